@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the application need.
+# Idempotent: only missing packages are installed; apt-get update runs once, and only when something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # build, tests, benchmarks
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # widgets, drawing, text, HTTP, XML, JSON, D-Bus
+  qt6-base-dev qt6-svg-dev libgl-dev
+  # capture and playback
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
+  # pixel work
+  libopencv-core-dev libopencv-imgproc-dev
+  # update signatures
+  libssl-dev
+  # logging to the journal
+  libsystemd-dev
+  # fonts drawn into frames
+  fonts-urw-base35 fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
+  # test peers
+  dbus
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  if [[ "$status" != "install ok installed" ]]; then
+    missing+=("$pkg")
+  fi
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  echo "install-deps: all ${#PACKAGES[@]} packages are present"
+  exit 0
+fi
+
+SUDO=()
+if [[ $(id -u) -ne 0 ]]; then
+  SUDO=(sudo)
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -q
+"${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,139 @@
+#include "tests/support/HttpTestServer.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace vidlark::test {
+
+namespace {
+
+QByteArray reasonPhrase(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
+  }
+}
+
+}  // namespace
+
+HttpTestServer::HttpTestServer(QObject* parent) : QObject(parent) {
+  connect(&server_, &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
+  if (!server_.listen(QHostAddress::LocalHost, 0)) {
+    throw std::runtime_error("HttpTestServer: cannot listen on 127.0.0.1");
+  }
+}
+
+HttpTestServer::~HttpTestServer() {
+  // The sockets are the server's children; drop them while the maps their signals touch still exist.
+  for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) {
+    socket->disconnect(this);
+    delete socket;
+  }
+  server_.close();
+}
+
+void HttpTestServer::route(const QString& path, Response response) {
+  routes_[path] = std::move(response);
+}
+
+void HttpTestServer::route(const QString& path, int status, const QByteArray& body, const QByteArray& contentType) {
+  Response response;
+  response.status = status;
+  response.body = body;
+  response.contentType = contentType;
+  route(path, std::move(response));
+}
+
+quint16 HttpTestServer::port() const {
+  return server_.serverPort();
+}
+
+QUrl HttpTestServer::url(const QString& pathAndQuery) const {
+  return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery));
+}
+
+void HttpTestServer::onNewConnection() {
+  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { handleReadyRead(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+      pending_.remove(socket);
+      socket->deleteLater();
+    });
+  }
+}
+
+void HttpTestServer::handleReadyRead(QTcpSocket* socket) {
+  QByteArray& buffer = pending_[socket];
+  buffer += socket->readAll();
+  for (;;) {
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+      return;
+    }
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    Request request;
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const qsizetype colon = lines[i].indexOf(':');
+      if (colon > 0) {
+        request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+      }
+    }
+    const qsizetype bodyLength = request.headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < headerEnd + 4 + bodyLength) {
+      return;
+    }
+    request.body = buffer.mid(headerEnd + 4, bodyLength);
+    buffer.remove(0, headerEnd + 4 + bodyLength);
+    requests_.append(request);
+    respond(socket, request);
+  }
+}
+
+void HttpTestServer::respond(QTcpSocket* socket, const Request& request) {
+  const QString path = QString::fromUtf8(request.target.split('?').value(0));
+  const auto found = routes_.find(path);
+  Response response;
+  if (found != routes_.end()) {
+    response = found->second;
+  } else {
+    response.status = 404;
+    response.body = "not found";
+  }
+  QByteArray message = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) +
+                       "\r\nContent-Type: " + response.contentType +
+                       "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+  for (const auto& [name, value] : response.headers) {
+    message += name + ": " + value + "\r\n";
+  }
+  message += "Connection: keep-alive\r\n\r\n" + response.body;
+  QPointer<QTcpSocket> guarded(socket);
+  auto send = [guarded, message] {
+    if (guarded) {
+      guarded->write(message);
+    }
+  };
+  if (response.delay.count() > 0) {
+    QTimer::singleShot(response.delay, this, send);
+  } else {
+    send();
+  }
+}
+
+}  // namespace vidlark::test
