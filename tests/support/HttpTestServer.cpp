@@ -2,9 +2,11 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <optional>
 #include <stdexcept>
 
 namespace vidlark::test {
@@ -30,20 +32,54 @@ QByteArray reasonPhrase(int status) {
 
 }  // namespace
 
-HttpTestServer::HttpTestServer(QObject* parent) : QObject(parent) {
-  connect(&server_, &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
-  if (!server_.listen(QHostAddress::LocalHost, 0)) {
+// Hands out plain sockets, or TLS sockets that have started the server handshake.
+class HttpTestServer::Listener : public QTcpServer {
+ public:
+  explicit Listener(std::optional<QSslConfiguration> tls) : tls_(std::move(tls)) {}
+
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    if (!tls_) {
+      QTcpServer::incomingConnection(descriptor);
+      return;
+    }
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+      delete socket;
+      return;
+    }
+    socket->setSslConfiguration(*tls_);
+    socket->startServerEncryption();
+    addPendingConnection(socket);
+  }
+
+ private:
+  std::optional<QSslConfiguration> tls_;
+};
+
+HttpTestServer::HttpTestServer(QObject* parent) : QObject(parent), server_(std::make_unique<Listener>(std::nullopt)) {
+  listen();
+}
+
+HttpTestServer::HttpTestServer(const QSslConfiguration& tls, QObject* parent)
+    : QObject(parent), server_(std::make_unique<Listener>(tls)), tls_(true) {
+  listen();
+}
+
+void HttpTestServer::listen() {
+  connect(server_.get(), &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
+  if (!server_->listen(QHostAddress::LocalHost, 0)) {
     throw std::runtime_error("HttpTestServer: cannot listen on 127.0.0.1");
   }
 }
 
 HttpTestServer::~HttpTestServer() {
   // The sockets are the server's children; drop them while the maps their signals touch still exist.
-  for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) {
+  for (QTcpSocket* socket : server_->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) {
     socket->disconnect(this);
     delete socket;
   }
-  server_.close();
+  server_->close();
 }
 
 void HttpTestServer::route(const QString& path, Response response) {
@@ -59,15 +95,15 @@ void HttpTestServer::route(const QString& path, int status, const QByteArray& bo
 }
 
 quint16 HttpTestServer::port() const {
-  return server_.serverPort();
+  return server_->serverPort();
 }
 
 QUrl HttpTestServer::url(const QString& pathAndQuery) const {
-  return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery));
+  return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(tls_ ? "https" : "http").arg(port()).arg(pathAndQuery));
 }
 
 void HttpTestServer::onNewConnection() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+  while (QTcpSocket* socket = server_->nextPendingConnection()) {
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { handleReadyRead(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
       pending_.remove(socket);

@@ -4,12 +4,14 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>
 
 #include <chrono>
 #include <map>
+#include <memory>
 
 namespace vidlark::test {
 
@@ -35,6 +37,8 @@ class HttpTestServer : public QObject {
   };
 
   explicit HttpTestServer(QObject* parent = nullptr);
+  // Serves HTTPS with the given local certificate and key instead of plain HTTP.
+  explicit HttpTestServer(const QSslConfiguration& tls, QObject* parent = nullptr);
   ~HttpTestServer() override;
 
   // Routes match the request path (without the query). Unknown paths answer 404.
@@ -50,7 +54,11 @@ class HttpTestServer : public QObject {
   void handleReadyRead(class QTcpSocket* socket);
   void respond(class QTcpSocket* socket, const Request& request);
 
-  QTcpServer server_;
+  class Listener;
+  void listen();
+
+  std::unique_ptr<Listener> server_;
+  bool tls_ = false;
   std::map<QString, Response> routes_;
   QHash<class QTcpSocket*, QByteArray> pending_;
   QList<Request> requests_;

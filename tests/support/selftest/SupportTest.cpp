@@ -15,6 +15,7 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/QtTestHelpers.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestCertificate.h"
 
 namespace vidlark::test {
 namespace {
@@ -100,6 +101,42 @@ TEST(HttpTestServerTest, DelayedResponseArrivesAfterItsDelay) {
   EXPECT_FALSE(waitUntil([&] { return result->done; }, std::chrono::milliseconds(50)));
   ASSERT_TRUE(waitUntil([&] { return result->done; }));
   EXPECT_EQ(result->body, "late");
+}
+
+TEST(HttpTestServerTest, ServesHttpsTrustedOnlyThroughTheGivenCertificate) {
+  const TestCertificate certificate = TestCertificate::make();
+  HttpTestServer server(certificate.serverConfiguration());
+  server.route("/secure", 200, "sealed");
+  EXPECT_EQ(server.url("/secure").scheme(), "https");
+
+  auto fetchWith = [&](QNetworkAccessManager& manager, bool trust) {
+    QNetworkRequest request(server.url("/secure"));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    if (trust) {
+      tls.addCaCertificate(certificate.certificate);
+    }
+    request.setSslConfiguration(tls);
+    auto result = std::make_shared<Fetched>();
+    QNetworkReply* reply = manager.get(request);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, result] {
+      result->status = reply->error() == QNetworkReply::NoError ? 200 : -1;
+      result->body = reply->readAll();
+      result->done = true;
+      reply->deleteLater();
+    });
+    return result;
+  };
+  // Separate managers: a kept-alive connection would skip the second handshake.
+  QNetworkAccessManager trustingManager;
+  QNetworkAccessManager plainManager;
+  auto trusted = fetchWith(trustingManager, true);
+  ASSERT_TRUE(waitUntil([&] { return trusted->done; }));
+  EXPECT_EQ(trusted->status, 200);
+  EXPECT_EQ(trusted->body, "sealed");
+
+  auto untrusted = fetchWith(plainManager, false);
+  ASSERT_TRUE(waitUntil([&] { return untrusted->done; }));
+  EXPECT_EQ(untrusted->status, -1) << "verification must reject an unknown certificate";
 }
 
 TEST(DBusTestSessionTest, PrivateBusAcceptsNamesAndGoesAway) {
