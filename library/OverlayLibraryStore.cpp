@@ -1,0 +1,173 @@
+#include "library/OverlayLibraryStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "library/LibraryMessages.h"
+#include "library/RegularFile.h"
+
+namespace vidlark::library {
+
+namespace {
+
+QString defaultDirectory() {
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (base.isEmpty()) {
+    base = QDir::homePath() + QStringLiteral("/.local/share");
+  }
+  return base + QStringLiteral("/Vidlark/Library");
+}
+
+// Nothing reads a manifest bigger than this: a thousand entries take a few hundred kilobytes.
+constexpr std::int64_t kMaxManifestBytes = 64LL * 1024 * 1024;
+
+}  // namespace
+
+OverlayLibraryStore::OverlayLibraryStore() : OverlayLibraryStore(defaultDirectory()) {}
+
+OverlayLibraryStore::OverlayLibraryStore(const QString& directory)
+    : directory_(QDir::cleanPath(directory)), manifestPath_(directory_ + QStringLiteral("/manifest.json")) {
+  // A failure shows later as failed writes, which are reported where they happen.
+  QDir().mkpath(directory_);
+}
+
+std::optional<QString> OverlayLibraryStore::pathInLibrary(const QString& fileName) const {
+  if (fileName.isEmpty() || !isSingleFileName(fileName)) {
+    return std::nullopt;
+  }
+  return directory_ + QLatin1Char('/') + fileName;
+}
+
+QUrl OverlayLibraryStore::url(const OverlayLibraryItem& item) const {
+  if (item.isReferencedVideo()) {
+    return QUrl::fromLocalFile(*item.originalPath);
+  }
+  // Names come from our own writes or from a manifest that was checked on reading; an empty one is the folder.
+  return QUrl::fromLocalFile(item.fileName.isEmpty() || !isSingleFileName(item.fileName)
+                                 ? directory_ + QLatin1Char('/')
+                                 : directory_ + QLatin1Char('/') + item.fileName);
+}
+
+std::optional<OverlayLibraryItem> OverlayLibraryStore::importVideo(const QString& sourcePath,
+                                                                   const QString& displayName,
+                                                                   const std::atomic<bool>* cancel) const {
+  const QUuid id = QUuid::createUuid();
+  QString extension = QFileInfo(sourcePath).suffix();
+  if (extension.isEmpty()) {
+    extension = QStringLiteral("mov");
+  }
+  const QString fileName = idString(id) + QLatin1Char('.') + extension;
+  if (!copyRegularFile(sourcePath, directory_ + QLatin1Char('/') + fileName, cancel)) {
+    return std::nullopt;
+  }
+  OverlayLibraryItem item;
+  item.id = id;
+  item.fileName = fileName;
+  item.displayName = displayName;
+  item.kind = OverlayLibraryItemKind::video;
+  item.posterFileName = idString(id) + QStringLiteral("-poster.jpg");
+  return item;
+}
+
+QStringList OverlayLibraryStore::deleteFiles(const OverlayLibraryItem& item) const {
+  QStringList kept;
+  if (item.kind == OverlayLibraryItemKind::video && item.fileName.isEmpty()) {
+    return kept;
+  }
+  const auto remove = [&kept](const std::optional<QString>& path, const QString& name) {
+    if (!path) {
+      return;
+    }
+    const QFileInfo info(*path);
+    if (!info.exists() && !info.isSymLink()) {
+      return;
+    }
+    if (!QFile::remove(*path)) {
+      kept.append(name);
+    }
+  };
+  remove(pathInLibrary(item.fileName), item.fileName);
+  if (item.posterFileName) {
+    remove(pathInLibrary(*item.posterFileName), *item.posterFileName);
+  }
+  return kept;
+}
+
+std::int64_t OverlayLibraryStore::videoStorageBytes(const std::vector<OverlayLibraryItem>& items) const {
+  std::int64_t total = 0;
+  const auto add = [&total](const std::optional<QString>& path) {
+    if (!path) {
+      return;
+    }
+    const QFileInfo info(*path);
+    if (info.exists() && info.isFile()) {
+      total += info.size();
+    }
+  };
+  for (const OverlayLibraryItem& item : items) {
+    if (item.kind != OverlayLibraryItemKind::video || item.fileName.isEmpty()) {
+      continue;
+    }
+    add(pathInLibrary(item.fileName));
+    if (item.posterFileName) {
+      add(pathInLibrary(*item.posterFileName));
+    }
+  }
+  return total;
+}
+
+OverlayLibraryStore::ManifestRead OverlayLibraryStore::readManifest() {
+  ManifestRead result;
+  const QFileInfo info(manifestPath_);
+  if (!info.exists() && !info.isSymLink()) {
+    return result;
+  }
+  const auto data = readRegularFile(manifestPath_, kMaxManifestBytes);
+  if (data) {
+    if (auto decoded = LibraryManifest::decode(*data)) {
+      result.status = ManifestRead::Status::loaded;
+      result.manifest = std::move(decoded->manifest);
+      result.olderForm = decoded->form == LibraryManifest::Form::older;
+      return result;
+    }
+  }
+  result.status = ManifestRead::Status::unreadable;
+  result.setAsideName = moveManifestAside();
+  protectUnreadableManifest_ = !result.setAsideName.has_value();
+  return result;
+}
+
+std::optional<QString> OverlayLibraryStore::moveManifestAside() {
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  for (int attempt = 1; attempt < 100; ++attempt) {
+    QString name = QStringLiteral("manifest-unreadable-") + stamp;
+    if (attempt > 1) {
+      name += QLatin1Char('-') + QString::number(attempt);
+    }
+    name += QStringLiteral(".json");
+    const QString target = directory_ + QLatin1Char('/') + name;
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+      continue;
+    }
+    if (QFile::rename(manifestPath_, target)) {
+      return name;
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> OverlayLibraryStore::writeManifest(const LibraryManifest& manifest) {
+  if (protectUnreadableManifest_) {
+    if (QFileInfo::exists(manifestPath_)) {
+      return messages::unreadableManifestInTheWay();
+    }
+    protectUnreadableManifest_ = false;
+  }
+  return writeFileAtomically(manifestPath_, manifest.encode());
+}
+
+}  // namespace vidlark::library
