@@ -1,0 +1,80 @@
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shared/FrameBridge.h"
+#include "shared/SharedContainer.h"
+
+namespace {
+
+// A private runtime folder for the run, removed afterwards. The real runtime folder is a tmpfs, as /dev/shm is.
+class ScratchRuntime {
+ public:
+  explicit ScratchRuntime(const std::filesystem::path& base = "/dev/shm") {
+    std::string pattern = (base / "vidlark-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      root_ = pattern;
+    }
+  }
+  ~ScratchRuntime() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  const std::filesystem::path& root() const { return root_; }
+  std::optional<std::filesystem::path> container() const { return vidlark::SharedContainer::containerIn(root_); }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// One state write per rendered frame (about 30 a second), with the container lookup the renderer pays for it.
+void writeStates(benchmark::State& state, const ScratchRuntime& runtime) {
+  ::setenv("XDG_RUNTIME_DIR", runtime.root().c_str(), 1);
+  std::uint64_t generation = 0;
+  for (auto _ : state) {
+    vidlark::FrameBridge::writeState(++generation);
+  }
+}
+
+void BM_WriteState(benchmark::State& state) {
+  writeStates(state, ScratchRuntime());
+}
+BENCHMARK(BM_WriteState);
+
+// The same on a disk file system, where replacing a file by rename costs a flush of the new one.
+void BM_WriteStateOnDisk(benchmark::State& state) {
+  writeStates(state, ScratchRuntime(std::filesystem::temp_directory_path()));
+}
+BENCHMARK(BM_WriteStateOnDisk);
+
+// The extension's per-tick read of the state record.
+void BM_ReadState(benchmark::State& state) {
+  ScratchRuntime runtime;
+  const auto container = runtime.container();
+  vidlark::FrameBridge::writeState(container, 1, vidlark::FrameBridge::wallClockNow());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vidlark::FrameBridge::readState(container));
+  }
+}
+BENCHMARK(BM_ReadState);
+
+// The extension's copy of one frame under the shared lock.
+void BM_CopyFrame(benchmark::State& state) {
+  ScratchRuntime runtime;
+  const auto container = runtime.container();
+  auto writer = vidlark::FrameBridge::openSharedBuffer(container, true);
+  auto reader = vidlark::FrameBridge::openSharedBuffer(container, false);
+  std::vector<std::uint8_t> out(vidlark::FrameBridge::bufferLength);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(reader->copyFrame(out.data(), vidlark::FrameBridge::bytesPerRow));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(out.size()));
+}
+BENCHMARK(BM_CopyFrame);
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "shared/SharedFrameBuffer.h"
+
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "shared/FrameBridge.h"
+
+namespace vidlark {
+
+namespace {
+
+// A reader holds its shared lock for one copy of the buffer (well under a millisecond). Waiting longer than this
+// means a stuck reader; the writer then skips the frame rather than freeze the render thread.
+constexpr auto kWriteLockPatience = std::chrono::milliseconds(50);
+constexpr auto kWriteLockRetry = std::chrono::microseconds(200);
+
+bool lockWithRetryOnSignal(int fd, int operation) {
+  while (::flock(fd, operation) != 0) {
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+SharedFrameBuffer::FrameWriteGuard::FrameWriteGuard(FrameWriteGuard&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), pixels_(std::exchange(other.pixels_, nullptr)) {}
+
+SharedFrameBuffer::FrameWriteGuard::~FrameWriteGuard() {
+  if (pixels_ != nullptr) {
+    lockWithRetryOnSignal(fd_, LOCK_UN);
+  }
+}
+
+SharedFrameBuffer::SharedFrameBuffer(SharedFrameBuffer&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), pixels_(std::exchange(other.pixels_, nullptr)), writable_(other.writable_) {}
+
+SharedFrameBuffer& SharedFrameBuffer::operator=(SharedFrameBuffer&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::exchange(other.fd_, -1);
+    pixels_ = std::exchange(other.pixels_, nullptr);
+    writable_ = other.writable_;
+  }
+  return *this;
+}
+
+SharedFrameBuffer::~SharedFrameBuffer() {
+  release();
+}
+
+void SharedFrameBuffer::release() {
+  if (pixels_ != nullptr) {
+    ::munmap(pixels_, FrameBridge::bufferLength);
+    pixels_ = nullptr;
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+std::size_t SharedFrameBuffer::size() const {
+  return pixels_ != nullptr ? FrameBridge::bufferLength : 0;
+}
+
+SharedFrameBuffer::FrameWriteGuard SharedFrameBuffer::beginFrameWrite() {
+  if (!writable_ || pixels_ == nullptr) {
+    return FrameWriteGuard(-1, nullptr);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kWriteLockPatience;
+  for (;;) {
+    if (lockWithRetryOnSignal(fd_, LOCK_EX | LOCK_NB)) {
+      return FrameWriteGuard(fd_, pixels_);
+    }
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      return FrameWriteGuard(-1, nullptr);
+    }
+    std::this_thread::sleep_for(kWriteLockRetry);
+  }
+}
+
+SharedFrameBuffer::CopyResult SharedFrameBuffer::copyFrame(std::uint8_t* destination,
+                                                           std::size_t destinationBytesPerRow) {
+  if (pixels_ == nullptr || destination == nullptr || destinationBytesPerRow < FrameBridge::bytesPerRow) {
+    return CopyResult::stale;
+  }
+  if (!lockWithRetryOnSignal(fd_, LOCK_SH | LOCK_NB)) {
+    return CopyResult::busy;
+  }
+  if (destinationBytesPerRow == FrameBridge::bytesPerRow) {
+    std::memcpy(destination, pixels_, FrameBridge::bufferLength);
+  } else {
+    for (int row = 0; row < FrameBridge::height; ++row) {
+      std::memcpy(destination + row * destinationBytesPerRow, pixels_ + row * FrameBridge::bytesPerRow,
+                  FrameBridge::bytesPerRow);
+    }
+  }
+  lockWithRetryOnSignal(fd_, LOCK_UN);
+  return CopyResult::copied;
+}
+
+SharedFrameBuffer::CopyResult SharedFrameBuffer::copyFrameIfFresh(const std::optional<FrameState>& state, double now,
+                                                                  std::uint8_t* destination,
+                                                                  std::size_t destinationBytesPerRow) {
+  if (!FrameBridge::isFresh(state, now)) {
+    return CopyResult::stale;
+  }
+  return copyFrame(destination, destinationBytesPerRow);
+}
+
+}  // namespace vidlark
