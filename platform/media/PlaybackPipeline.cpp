@@ -1,0 +1,378 @@
+#include "platform/media/PlaybackPipeline.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace vidlark::media {
+namespace {
+
+constexpr double kNanosecondsPerSecond = 1e9;
+// playbin's "flags": subtitles are never drawn into the pictures (the compositor gets the plain video).
+constexpr guint kPlayFlagText = 1u << 2;
+
+struct MessageRef {
+  explicit MessageRef(GstMessage* message) : message(gst_message_ref(message)) {}
+  ~MessageRef() { gst_message_unref(message); }
+  MessageRef(const MessageRef&) = delete;
+  MessageRef& operator=(const MessageRef&) = delete;
+  GstMessage* message;
+};
+
+// Keeps a decoded sample mapped for as long as any VideoFrame made from it lives.
+struct MappedSample {
+  GstSample* sample = nullptr;
+  GstVideoFrame frame{};
+  bool mapped = false;
+  ~MappedSample() {
+    if (mapped) {
+      gst_video_frame_unmap(&frame);
+    }
+    if (sample != nullptr) {
+      gst_sample_unref(sample);
+    }
+  }
+};
+
+std::optional<VideoFrame> frameFromSample(GstSample* sample) {
+  auto holder = std::make_shared<MappedSample>();
+  holder->sample = sample;  // takes the reference
+  GstCaps* caps = gst_sample_get_caps(sample);
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstVideoInfo info;
+  if (caps == nullptr || buffer == nullptr || !gst_video_info_from_caps(&info, caps) ||
+      GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRA) {
+    return std::nullopt;
+  }
+  if (!gst_video_frame_map(&holder->frame, &info, buffer, GST_MAP_READ)) {
+    return std::nullopt;
+  }
+  holder->mapped = true;
+  VideoFrame frame;
+  frame.width = GST_VIDEO_FRAME_WIDTH(&holder->frame);
+  frame.height = GST_VIDEO_FRAME_HEIGHT(&holder->frame);
+  frame.stride = GST_VIDEO_FRAME_PLANE_STRIDE(&holder->frame, 0);
+  frame.data = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&holder->frame, 0));
+  frame.owner = std::move(holder);
+  if (!frame.isValid()) {
+    return std::nullopt;
+  }
+  return frame;
+}
+
+GstFlowReturn publishSample(PlaybackFrameSlot& slot, GstSample* sample) {
+  if (sample == nullptr) {
+    return GST_FLOW_OK;
+  }
+  if (auto frame = frameFromSample(sample)) {
+    slot.publish(std::move(*frame));
+  }
+  return GST_FLOW_OK;
+}
+
+GstFlowReturn onNewPreroll(GstAppSink* sink, gpointer slot) {
+  return publishSample(*static_cast<PlaybackFrameSlot*>(slot), gst_app_sink_pull_preroll(sink));
+}
+
+GstFlowReturn onNewSample(GstAppSink* sink, gpointer slot) {
+  return publishSample(*static_cast<PlaybackFrameSlot*>(slot), gst_app_sink_pull_sample(sink));
+}
+
+GstElement* makeVideoSink(PlaybackFrameSlot& slot) {
+  GstElement* sink = gst_element_factory_make("appsink", "video-output");
+  if (sink == nullptr) {
+    return nullptr;
+  }
+  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", nullptr);
+  // sync: pictures arrive when they are due, so the slot always holds the picture for the present moment.
+  g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
+               "emit-signals", FALSE, nullptr);
+  gst_caps_unref(caps);
+  GstAppSinkCallbacks callbacks{};
+  callbacks.new_preroll = onNewPreroll;
+  callbacks.new_sample = onNewSample;
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &slot, nullptr);
+  return sink;
+}
+
+// A sink that swallows the sound at the pace of the clock, so that playback timing does not change.
+GstElement* makeSilentSink() {
+  GstElement* sink = gst_element_factory_make("fakesink", "silent-audio");
+  if (sink != nullptr) {
+    g_object_set(sink, "sync", TRUE, nullptr);
+  }
+  return sink;
+}
+
+// The default output when one can be opened now, else nothing.
+GstElement* makeDefaultAudioSink() {
+  GstElement* sink = gst_element_factory_make("autoaudiosink", "audio-output");
+  if (sink == nullptr) {
+    return nullptr;
+  }
+  gst_object_ref_sink(sink);
+  const bool opened = gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+  gst_element_set_state(sink, GST_STATE_NULL);
+  if (!opened) {
+    gst_object_unref(sink);
+    return nullptr;
+  }
+  return sink;  // the caller's reference (playbin takes its own)
+}
+
+std::optional<double> secondsFrom(bool ok, gint64 nanoseconds) {
+  if (!ok || nanoseconds < 0) {
+    return std::nullopt;
+  }
+  return static_cast<double>(nanoseconds) / kNanosecondsPerSecond;
+}
+
+}  // namespace
+
+PlaybackPipeline::PlaybackPipeline(const std::filesystem::path& file, AudioOutput audio, QObject* parent)
+    : QObject(parent) {
+  gst_init(nullptr, nullptr);
+  playbin_ = gst_element_factory_make("playbin", nullptr);
+  GstElement* videoSink = makeVideoSink(*slot_);
+  if (playbin_ == nullptr || videoSink == nullptr) {
+    if (videoSink != nullptr) {
+      gst_object_unref(gst_object_ref_sink(videoSink));
+    }
+    failed_ = true;
+    logger_.error("GStreamer's playbin or appsink is not installed");
+    QMetaObject::invokeMethod(
+        this, [this] { emit failed(QStringLiteral("The video player is not available.")); }, Qt::QueuedConnection);
+    return;
+  }
+  gst_object_ref_sink(playbin_);
+
+  GstElement* audioSink = nullptr;
+  if (audio == AudioOutput::defaultDevice) {
+    audioSink = makeDefaultAudioSink();
+    if (audioSink == nullptr) {
+      logger_.notice("no sound output can be opened; the video plays silently");
+    }
+  }
+  if (audioSink == nullptr) {
+    audioSink = static_cast<GstElement*>(gst_object_ref_sink(makeSilentSink()));
+    silentAudio_ = true;
+  }
+
+  GError* error = nullptr;
+  gchar* uri = gst_filename_to_uri(file.c_str(), &error);
+  if (uri == nullptr) {
+    logger_.error(std::string("cannot make a URI for the video: ") + (error != nullptr ? error->message : "?"));
+    g_clear_error(&error);
+  }
+  guint flags = 0;
+  g_object_get(playbin_, "flags", &flags, nullptr);
+  g_object_set(playbin_, "uri", uri != nullptr ? uri : "", "video-sink", videoSink, "audio-sink", audioSink, "flags",
+               flags & ~kPlayFlagText, nullptr);
+  g_free(uri);
+  if (audioSink != nullptr) {
+    gst_object_unref(audioSink);
+  }
+
+  // Every message is handled on the owner's thread; nothing is left queued on the bus.
+  GstBus* bus = gst_element_get_bus(playbin_);
+  gst_bus_set_sync_handler(
+      bus,
+      [](GstBus*, GstMessage* message, gpointer self) -> GstBusSyncReply {
+        switch (GST_MESSAGE_TYPE(message)) {
+          case GST_MESSAGE_EOS:
+          case GST_MESSAGE_ERROR:
+          case GST_MESSAGE_WARNING:
+          case GST_MESSAGE_ASYNC_DONE:
+          case GST_MESSAGE_DURATION_CHANGED: {
+            auto* pipeline = static_cast<PlaybackPipeline*>(self);
+            auto ref = std::make_shared<MessageRef>(message);
+            QMetaObject::invokeMethod(
+                pipeline, [pipeline, ref] { pipeline->handleMessage(ref->message); }, Qt::QueuedConnection);
+            break;
+          }
+          default:
+            break;
+        }
+        return GST_BUS_DROP;
+      },
+      this, nullptr);
+  gst_object_unref(bus);
+
+  if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    logger_.error("the video cannot be opened");
+  }
+}
+
+PlaybackPipeline::~PlaybackPipeline() {
+  if (playbin_ == nullptr) {
+    return;
+  }
+  // Stopping joins GStreamer's threads, so no callback or bus message can race the teardown below; messages
+  // already posted to this object die with it.
+  gst_element_set_state(playbin_, GST_STATE_NULL);
+  GstBus* bus = gst_element_get_bus(playbin_);
+  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+  gst_object_unref(bus);
+  gst_object_unref(playbin_);
+}
+
+void PlaybackPipeline::play() {
+  if (playbin_ == nullptr || failed_) {
+    return;
+  }
+  playing_ = true;
+  gst_element_set_state(playbin_, GST_STATE_PLAYING);
+}
+
+void PlaybackPipeline::pause() {
+  if (playbin_ == nullptr || failed_) {
+    return;
+  }
+  playing_ = false;
+  gst_element_set_state(playbin_, GST_STATE_PAUSED);
+}
+
+void PlaybackPipeline::seek(double seconds) {
+  if (playbin_ == nullptr || failed_) {
+    return;
+  }
+  if (!std::isfinite(seconds) || seconds < 0) {
+    seconds = 0;
+  }
+  if (!prerolled_) {
+    pendingSeek_ = seconds;
+    return;
+  }
+  startSeek(seconds);
+}
+
+void PlaybackPipeline::startSeek(double seconds) {
+  const auto target = static_cast<gint64>(std::llround(seconds * kNanosecondsPerSecond));
+  if (gst_element_seek_simple(playbin_, GST_FORMAT_TIME,
+                              static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), target)) {
+    seeking_ = true;
+  } else {
+    logger_.error("the video player refused a seek");
+  }
+}
+
+void PlaybackPipeline::setVolume(double fraction) {
+  if (playbin_ == nullptr) {
+    return;
+  }
+  const double applied = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+  g_object_set(playbin_, "volume", applied, nullptr);
+}
+
+double PlaybackPipeline::appliedVolume() const {
+  if (playbin_ == nullptr) {
+    return 0;
+  }
+  gdouble volume = 0;
+  g_object_get(playbin_, "volume", &volume, nullptr);
+  return volume;
+}
+
+std::optional<double> PlaybackPipeline::playingPosition() const {
+  if (!playing_ || isSeeking() || !prerolled_) {
+    return std::nullopt;
+  }
+  return position();
+}
+
+std::optional<double> PlaybackPipeline::position() const {
+  if (playbin_ == nullptr) {
+    return std::nullopt;
+  }
+  gint64 nanoseconds = -1;
+  const bool ok = gst_element_query_position(playbin_, GST_FORMAT_TIME, &nanoseconds);
+  return secondsFrom(ok, nanoseconds);
+}
+
+std::optional<double> PlaybackPipeline::duration() const {
+  if (playbin_ == nullptr) {
+    return std::nullopt;
+  }
+  gint64 nanoseconds = -1;
+  const bool ok = gst_element_query_duration(playbin_, GST_FORMAT_TIME, &nanoseconds);
+  return secondsFrom(ok, nanoseconds);
+}
+
+void PlaybackPipeline::handleMessage(GstMessage* message) {
+  switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ASYNC_DONE:
+      handleSettled();
+      break;
+    case GST_MESSAGE_DURATION_CHANGED:
+      reportDuration();
+      break;
+    case GST_MESSAGE_EOS:
+      // Like a player told to pause at the end: hold the last picture, report, never loop.
+      if (playbin_ != nullptr && !failed_) {
+        playing_ = false;
+        gst_element_set_state(playbin_, GST_STATE_PAUSED);
+        emit endOfStream();
+      }
+      break;
+    case GST_MESSAGE_ERROR: {
+      GError* error = nullptr;
+      gchar* debug = nullptr;
+      gst_message_parse_error(message, &error, &debug);
+      const QString text = QString::fromUtf8(error != nullptr ? error->message : "unknown error");
+      logger_.error("the video cannot be played: " + text.toStdString() +
+                    (debug != nullptr ? std::string(" (") + debug + ")" : std::string()));
+      g_clear_error(&error);
+      g_free(debug);
+      if (!failed_) {
+        failed_ = true;
+        playing_ = false;
+        seeking_ = false;
+        pendingSeek_.reset();
+        emit failed(text);
+      }
+      break;
+    }
+    case GST_MESSAGE_WARNING: {
+      GError* error = nullptr;
+      gst_message_parse_warning(message, &error, nullptr);
+      logger_.notice(std::string("video playback: ") + (error != nullptr ? error->message : "warning"));
+      g_clear_error(&error);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void PlaybackPipeline::handleSettled() {
+  if (failed_) {
+    return;
+  }
+  seeking_ = false;
+  if (!prerolled_) {
+    prerolled_ = true;
+    reportDuration();
+    if (pendingSeek_) {
+      const double target = *pendingSeek_;
+      pendingSeek_.reset();
+      startSeek(target);
+      return;  // settles again when the seek is done
+    }
+  }
+  emit settled();
+}
+
+void PlaybackPipeline::reportDuration() {
+  const auto seconds = duration();
+  if (!seconds || !std::isfinite(*seconds) || seconds == reportedDuration_) {
+    return;
+  }
+  reportedDuration_ = seconds;
+  emit durationChanged(*seconds);
+}
+
+}  // namespace vidlark::media
