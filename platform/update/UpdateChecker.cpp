@@ -1,0 +1,69 @@
+#include "platform/update/UpdateChecker.h"
+
+#include <QTimer>
+
+#include "platform/update/SecureFetcher.h"
+#include "platform/update/SignatureVerifier.h"
+#include "platform/update/UpdateTexts.h"
+
+namespace vidlark::update {
+
+namespace {
+
+constexpr qint64 kMaxSignatureBytes = 1024;
+
+UpdateCheckResult failure(const QString& reason) {
+  return UpdateCheckResult{UpdateCheckResult::Outcome::failed, std::nullopt, reason};
+}
+
+}  // namespace
+
+UpdateChecker::UpdateChecker(UpdateConfiguration configuration, QObject* parent)
+    : QObject(parent),
+      configuration_(std::move(configuration)),
+      fetcher_(new SecureFetcher(configuration_.extraCaCertificates, this)) {}
+
+UpdateChecker::~UpdateChecker() = default;
+
+void UpdateChecker::check(std::function<void(const UpdateCheckResult&)> done) {
+  if (!configuration_.isConfigured()) {
+    QTimer::singleShot(0, this, [done] {
+      done(UpdateCheckResult{UpdateCheckResult::Outcome::notConfigured, std::nullopt, UpdateTexts::notConfigured()});
+    });
+    return;
+  }
+  fetcher_->get(configuration_.feedUrl, configuration_.maxFeedBytes, configuration_.timeLimit,
+                [this, done](const SecureFetcher::Result& feed) {
+                  if (!feed.ok) {
+                    done(failure(feed.error));
+                    return;
+                  }
+                  fetcher_->get(
+                      configuration_.signatureUrl(), kMaxSignatureBytes, configuration_.timeLimit,
+                      [this, done, feedBytes = feed.body](const SecureFetcher::Result& signature) {
+                        if (!signature.ok) {
+                          done(failure(signature.error));
+                          return;
+                        }
+                        const auto decoded = QByteArray::fromBase64Encoding(signature.body.trimmed(),
+                                                                            QByteArray::AbortOnBase64DecodingErrors);
+                        const SignatureVerifier verifier(configuration_.publicKeys);
+                        if (!decoded || !verifier.verify(feedBytes, decoded.decoded)) {
+                          done(failure(UpdateTexts::badSignature()));
+                          return;
+                        }
+                        UpdateFeed::Parsed parsed = UpdateFeed::parse(feedBytes);
+                        if (!parsed.feed) {
+                          done(failure(parsed.error));
+                          return;
+                        }
+                        if (parsed.feed->build > configuration_.currentBuild) {
+                          done(UpdateCheckResult{UpdateCheckResult::Outcome::available, std::move(parsed.feed), {}});
+                        } else {
+                          done(UpdateCheckResult{UpdateCheckResult::Outcome::upToDate, std::nullopt, {}});
+                        }
+                      });
+                });
+}
+
+}  // namespace vidlark::update
