@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "platform/sysext/ExtensionRequestDelegate.h"
+#include "platform/sysext/SystemExtensionManager.h"
+
+namespace vidlark {
+
+// The one object that activates and deactivates the camera extension, and publishes a one-line status and whether
+// the system waits for the user's approval.
+class ExtensionManager : public QObject, public sysext::ExtensionRequestDelegate {
+  Q_OBJECT
+  Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+  Q_PROPERTY(bool isAwaitingApproval READ isAwaitingApproval NOTIFY isAwaitingApprovalChanged)
+
+ public:
+  static constexpr const char* kExtensionIdentifier = "com.wexton.Vidlark.CameraExtension";
+
+  // The backend does the platform work (the Linux one in the program, a fake in tests).
+  explicit ExtensionManager(std::unique_ptr<sysext::SystemExtensionManager> backend, QObject* parent = nullptr);
+  ~ExtensionManager() override;
+
+  const QString& statusText() const { return statusText_; }
+  bool isAwaitingApproval() const { return isAwaitingApproval_; }
+
+  void activate();
+  void deactivate(const QString& identifier);
+  void openSystemSettings();
+
+  // The backend's reports.
+  sysext::ReplacementAction actionForReplacingExtension(const sysext::ExtensionProperties& existing,
+                                                        const sysext::ExtensionProperties& replacement) override;
+  void requestNeedsUserApproval() override;
+  void requestDidFinishWithResult(int result) override;
+  void requestDidFailWithError(const QString& localizedDescription) override;
+
+ signals:
+  void statusTextChanged(const QString& statusText);
+  void isAwaitingApprovalChanged(bool isAwaitingApproval);
+
+ private:
+  void setStatusText(const QString& text);
+  void setAwaitingApproval(bool awaiting);
+
+  std::unique_ptr<sysext::SystemExtensionManager> backend_;
+  QString statusText_;
+  bool isAwaitingApproval_ = false;
+};
+
+}  // namespace vidlark

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace vidlark::sysext {
+
+// Descriptions of failed requests, shown after "Request failed: ".
+struct SystemExtensionTexts {
+  static QString deviceDidNotAppear() {
+    return QStringLiteral("The Vidlark camera device did not appear after its set-up.");
+  }
+  static QString moduleMissing() {
+    return QStringLiteral("The v4l2loopback kernel module is not installed (package v4l2loopback-dkms).");
+  }
+  static QString approvalDismissed() { return QStringLiteral("The camera device set-up was not approved."); }
+  static QString notAuthorized() { return QStringLiteral("You are not allowed to set up the camera device."); }
+  static QString deviceSetupFailed(const QString& detail) {
+    return detail.isEmpty() ? QStringLiteral("The camera device could not be set up.")
+                            : QStringLiteral("The camera device could not be set up: %1").arg(detail);
+  }
+  static QString replacementCancelled() { return QStringLiteral("The installed camera extension was kept."); }
+  static QString cannotWriteUnit(const QString& detail) {
+    return QStringLiteral("The camera extension could not be installed: %1").arg(detail);
+  }
+  static QString serviceFailed(const QString& detail) {
+    return detail.isEmpty() ? QStringLiteral("The camera extension service could not be changed.")
+                            : QStringLiteral("The camera extension service could not be changed: %1").arg(detail);
+  }
+  static QString notInstalled() { return QStringLiteral("The camera extension is not installed."); }
+};
+
+}  // namespace vidlark::sysext

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <vector>
+
+#include "app/ExtensionManager.h"
+
+namespace vidlark {
+namespace {
+
+// Records submissions; the test plays the platform's later callbacks.
+class FakeBackend : public sysext::SystemExtensionManager {
+ public:
+  struct Submission {
+    bool activation;
+    QString identifier;
+    sysext::ExtensionRequestDelegate* delegate;
+  };
+  void submitActivation(const QString& identifier, sysext::ExtensionRequestDelegate& delegate) override {
+    submissions.push_back({true, identifier, &delegate});
+  }
+  void submitDeactivation(const QString& identifier, sysext::ExtensionRequestDelegate& delegate) override {
+    submissions.push_back({false, identifier, &delegate});
+  }
+  void openApprovalPrompt() override { ++prompts; }
+
+  std::vector<Submission> submissions;
+  int prompts = 0;
+};
+
+class ExtensionManagerTest : public ::testing::Test {
+ protected:
+  ExtensionManagerTest() {
+    auto fake = std::make_unique<FakeBackend>();
+    backend = fake.get();
+    manager = std::make_unique<ExtensionManager>(std::move(fake));
+  }
+  FakeBackend* backend;
+  std::unique_ptr<ExtensionManager> manager;
+};
+
+TEST_F(ExtensionManagerTest, ActivationWalksThroughApprovalToItsResult) {
+  EXPECT_EQ(manager->statusText(), "Idle");
+  EXPECT_FALSE(manager->isAwaitingApproval());
+  struct Case {
+    std::function<void(sysext::ExtensionRequestDelegate&)> end;
+    QString finalText;
+  };
+  const Case cases[] = {
+      {[](auto& d) { d.requestDidFinishWithResult(0); }, "Request completed"},
+      {[](auto& d) { d.requestDidFinishWithResult(1); }, "Request will complete after reboot"},
+      {[](auto& d) { d.requestDidFinishWithResult(7); }, "Request finished with result 7"},
+      {[](auto& d) { d.requestDidFailWithError("The camera device set-up was not approved."); },
+       "Request failed: The camera device set-up was not approved."},
+  };
+  for (const Case& c : cases) {
+    manager->activate();
+    ASSERT_FALSE(backend->submissions.empty());
+    const auto& submission = backend->submissions.back();
+    EXPECT_TRUE(submission.activation);
+    EXPECT_EQ(submission.identifier, "com.wexton.Vidlark.CameraExtension");
+    EXPECT_EQ(manager->statusText(), "Activation requested…");
+    submission.delegate->requestNeedsUserApproval();
+    EXPECT_EQ(manager->statusText(), "Awaiting approval to set up the Vidlark camera device");
+    EXPECT_TRUE(manager->isAwaitingApproval());
+    c.end(*submission.delegate);
+    EXPECT_EQ(manager->statusText(), c.finalText);
+    EXPECT_FALSE(manager->isAwaitingApproval());
+  }
+}
+
+TEST_F(ExtensionManagerTest, FailedDeactivationReportsThePlatformsDescription) {
+  QSignalSpy awaiting(manager.get(), &ExtensionManager::isAwaitingApprovalChanged);
+  manager->deactivate("com.wexton.Vidlark.CameraExtension");
+  ASSERT_EQ(backend->submissions.size(), 1u);
+  EXPECT_FALSE(backend->submissions[0].activation);
+  EXPECT_EQ(manager->statusText(), "Deactivation requested…");
+  backend->submissions[0].delegate->requestDidFailWithError("The camera extension is not installed.");
+  EXPECT_EQ(manager->statusText(), "Request failed: The camera extension is not installed.");
+  EXPECT_FALSE(manager->isAwaitingApproval());
+  EXPECT_EQ(awaiting.count(), 0) << "the flag never rose, so it never changed";
+}
+
+TEST_F(ExtensionManagerTest, FirstOfTwoRequestsToFinishLowersTheOneFlag) {
+  manager->activate();
+  manager->activate();
+  ASSERT_EQ(backend->submissions.size(), 2u);
+  backend->submissions[0].delegate->requestNeedsUserApproval();
+  backend->submissions[1].delegate->requestNeedsUserApproval();
+  EXPECT_TRUE(manager->isAwaitingApproval());
+  backend->submissions[1].delegate->requestDidFinishWithResult(0);
+  EXPECT_FALSE(manager->isAwaitingApproval());
+  EXPECT_EQ(manager->statusText(), "Request completed");
+}
+
+TEST_F(ExtensionManagerTest, AlwaysReplacesAnInstalledCopyAndOpensThePrompt) {
+  EXPECT_EQ(manager->actionForReplacingExtension({"a", "/old"}, {"a", "/new"}), sysext::ReplacementAction::replace);
+  EXPECT_EQ(manager->actionForReplacingExtension({"a", "/same"}, {"a", "/same"}), sysext::ReplacementAction::replace);
+  const QString before = manager->statusText();
+  manager->openSystemSettings();
+  EXPECT_EQ(backend->prompts, 1);
+  EXPECT_EQ(manager->statusText(), before);
+}
+
+}  // namespace
+}  // namespace vidlark
