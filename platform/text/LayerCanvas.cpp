@@ -1,0 +1,271 @@
+#include "platform/text/LayerCanvas.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/GlyphCache.h"
+
+namespace vidlark::text {
+
+namespace {
+
+int roundHalfAway(double value) {
+  return static_cast<int>(std::lround(value));
+}
+
+// Qt's rectangle of device pixels touched by a y-up box under `transform`.
+QRect deviceRect(const QTransform& transform, const LineBounds& bounds) {
+  QRectF mapped = transform.mapRect(QRectF(bounds.x, bounds.y, bounds.width, bounds.height));
+  int x0 = static_cast<int>(std::floor(mapped.left()));
+  int y0 = static_cast<int>(std::floor(mapped.top()));
+  int x1 = static_cast<int>(std::ceil(mapped.right()));
+  int y1 = static_cast<int>(std::ceil(mapped.bottom()));
+  return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+}
+
+}  // namespace
+
+LayerCanvas::LayerCanvas(int width, int height)
+    : LayerCanvas(QSize(std::max(1, width), std::max(1, height)), QTransform(1, 0, 0, -1, 0, std::max(1, height))) {}
+
+LayerCanvas::LayerCanvas(QSize size, const QTransform& userToDevice)
+    : image_(size, QImage::Format_ARGB32_Premultiplied) {
+  begin(userToDevice);
+}
+
+LayerCanvas::~LayerCanvas() {
+  if (painter_) {
+    painter_->end();
+  }
+}
+
+void LayerCanvas::begin(const QTransform& userToDevice) {
+  if (image_.isNull()) {
+    return;
+  }
+  image_.fill(Qt::transparent);
+  // Taken before painting starts so that the glyph blits and the painter write the same buffer.
+  bits_ = image_.bits();
+  stride_ = image_.bytesPerLine();
+  painter_ = std::make_unique<QPainter>();
+  if (!painter_->begin(&image_)) {
+    painter_.reset();
+    return;
+  }
+  painter_->setRenderHint(QPainter::Antialiasing);
+  painter_->setRenderHint(QPainter::SmoothPixmapTransform);
+  painter_->setTransform(userToDevice);
+}
+
+QSize LayerCanvas::layerSize(double width, double height) {
+  auto side = [](double value) {
+    if (!std::isfinite(value) || value < 1) {
+      return 1;
+    }
+    return std::max(1, roundHalfAway(std::min(value, 65536.0)));
+  };
+  return QSize(side(width), side(height));
+}
+
+QImage LayerCanvas::finish() {
+  if (!painter_) {
+    return QImage();
+  }
+  painter_->end();
+  painter_.reset();
+  bits_ = nullptr;
+  return image_;
+}
+
+bool LayerCanvas::masksUsable() const {
+  QTransform t = painter_->combinedTransform();
+  return !painter_->hasClipping() && t.type() <= QTransform::TxScale && t.m11() == 1 && t.m22() == -1 &&
+         painter_->opacity() == 1 && painter_->compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+void LayerCanvas::drawLine(const TextLine& line, QPointF origin, const TextStyle& style) {
+  if (!painter_ || line.isEmpty()) {
+    return;
+  }
+  if (style.shadow) {
+    LineBounds ink = line.opticalBounds();
+    if (!ink.isEmpty()) {
+      double pad = 2 + (style.stroke ? style.stroke->width : 0);
+      LineBounds bounds{origin.x() + ink.x - pad, origin.y() + ink.y - pad, ink.width + 2 * pad, ink.height + 2 * pad};
+      TextStyle inner = style;
+      inner.shadow.reset();
+      drawWithShadow(*style.shadow, bounds, [&](LayerCanvas& canvas) { canvas.drawLine(line, origin, inner); });
+      return;
+    }
+  }
+  bool masks = !style.stroke && masksUsable();
+  for (const auto& run : line.runs()) {
+    const Face& face = *line.font().faces()[run.face];
+    if (face.colour) {
+      drawColourRun(line, run, origin, style.fill);
+    } else if (masks) {
+      drawRunWithMasks(line, run, origin, style.fill);
+    } else {
+      drawRunAsPaths(line, run, origin, style);
+    }
+  }
+}
+
+void LayerCanvas::drawRunWithMasks(const TextLine& line, const GlyphRun& run, QPointF origin, QColor color) {
+  GlyphCache& cache = GlyphCache::forThisThread();
+  const Face& face = *line.font().faces()[run.face];
+  QTransform t = painter_->combinedTransform();
+  QRgb rgba = color.rgba();
+  int ca = qAlpha(rgba);
+  if (ca == 0) {
+    return;
+  }
+  int cr = qRed(rgba), cg = qGreen(rgba), cb = qBlue(rgba);
+  int width = image_.width(), height = image_.height();
+  for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+    QPointF device = t.map(QPointF(origin.x() + run.x[i], origin.y()));
+    if (!std::isfinite(device.x()) || !std::isfinite(device.y()) || std::abs(device.x()) > 1e6 ||
+        std::abs(device.y()) > 1e6) {
+      continue;
+    }
+    long long qx = std::llround(device.x() * 4);
+    long long qy = std::llround(device.y() * 4);
+    long long baseX = qx >= 0 ? qx / 4 : -((-qx + 3) / 4);
+    long long baseY = qy >= 0 ? qy / 4 : -((-qy + 3) / 4);
+    const GlyphMask& mask = cache.mask(face, line.font().pixelSize(), run.glyphs[i], static_cast<int>(qx - baseX * 4),
+                                       static_cast<int>(qy - baseY * 4));
+    long long left = baseX + mask.x, top = baseY + mask.y;
+    for (int row = 0; row < mask.height; ++row) {
+      long long y = top + row;
+      if (y < 0 || y >= height) {
+        continue;
+      }
+      auto dst = reinterpret_cast<QRgb*>(bits_ + y * stride_);
+      const std::uint8_t* coverage = mask.alpha.data() + static_cast<std::size_t>(row) * mask.width;
+      int from = static_cast<int>(std::max<long long>(0, -left));
+      int to = static_cast<int>(std::min<long long>(mask.width, width - left));
+      for (int column = from; column < to; ++column) {
+        int a = (coverage[column] * ca + 127) / 255;
+        if (a == 0) {
+          continue;
+        }
+        QRgb& pixel = dst[left + column];
+        int keep = 255 - a;
+        pixel = qRgba((cr * a + qRed(pixel) * keep + 127) / 255, (cg * a + qGreen(pixel) * keep + 127) / 255,
+                      (cb * a + qBlue(pixel) * keep + 127) / 255, (255 * a + qAlpha(pixel) * keep + 127) / 255);
+      }
+    }
+  }
+}
+
+void LayerCanvas::drawRunAsPaths(const TextLine& line, const GlyphRun& run, QPointF origin, const TextStyle& style) {
+  GlyphCache& cache = GlyphCache::forThisThread();
+  const Face& face = *line.font().faces()[run.face];
+  double scale = line.font().scale(face);
+  painter_->save();
+  painter_->translate(origin);
+  painter_->scale(1, -1);
+  QPen pen;
+  if (style.stroke) {
+    pen = QPen(style.stroke->color, style.stroke->width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  }
+  for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+    const GlyphOutline& outline = cache.outline(face, run.glyphs[i]);
+    if (outline.path.isEmpty()) {
+      continue;
+    }
+    QPainterPath path = QTransform(scale, 0, 0, scale, run.x[i], 0).map(outline.path);
+    painter_->fillPath(path, style.fill);
+    if (style.stroke) {
+      painter_->strokePath(path, pen);
+    }
+  }
+  painter_->restore();
+}
+
+void LayerCanvas::drawColourRun(const TextLine& line, const GlyphRun& run, QPointF origin, QColor color) {
+  const Face& face = *line.font().faces()[run.face];
+  double scale = line.font().pixelSize() / kColourReferenceSize;
+  painter_->save();
+  painter_->translate(origin.x() + run.startX, origin.y());
+  painter_->scale(scale, -scale);
+  painter_->setFont(face.colourFont);
+  painter_->setPen(color);
+  painter_->drawText(QPointF(0, 0), run.text);
+  painter_->restore();
+}
+
+void LayerCanvas::drawImage(const QImage& image, const LineBounds& target, Interpolation interpolation) {
+  if (!painter_ || image.isNull() || target.isEmpty()) {
+    return;
+  }
+  painter_->save();
+  painter_->translate(target.x, target.maxY());
+  painter_->scale(1, -1);
+  painter_->setRenderHint(QPainter::SmoothPixmapTransform, interpolation == Interpolation::smooth);
+  painter_->drawImage(QRectF(0, 0, target.width, target.height), image);
+  painter_->restore();
+}
+
+void LayerCanvas::drawWithShadow(const Shadow& shadow, const LineBounds& bounds,
+                                 const std::function<void(LayerCanvas&)>& draw) {
+  if (!painter_ || bounds.isEmpty()) {
+    return;
+  }
+  // A shadow blur radius b spreads like a Gaussian of sigma b / 2, the usual reading of a blur radius.
+  double sigma = std::max(0.0, shadow.blur) / 2;
+  int margin = static_cast<int>(std::ceil(3 * sigma)) + 2;
+  QTransform t = painter_->combinedTransform();
+  // Device offset: y-up dy moves the shadow down the rows when negative.
+  QPointF offset(shadow.dx, -shadow.dy);
+  int reach = margin + static_cast<int>(std::ceil(std::abs(offset.x()) + std::abs(offset.y())));
+  QRect region = deviceRect(t, bounds).adjusted(-margin, -margin, margin, margin);
+  region &= image_.rect().adjusted(-reach, -reach, reach, reach);
+  if (region.isEmpty()) {
+    return;
+  }
+  LayerCanvas content(region.size(), t * QTransform::fromTranslate(-region.x(), -region.y()));
+  if (!content.isValid()) {
+    return;
+  }
+  draw(content);
+  QImage drawing = content.finish();
+
+  cv::Mat coverage(drawing.height(), drawing.width(), CV_8UC1);
+  for (int y = 0; y < drawing.height(); ++y) {
+    auto line = reinterpret_cast<const QRgb*>(drawing.constScanLine(y));
+    auto out = coverage.ptr<std::uint8_t>(y);
+    for (int x = 0; x < drawing.width(); ++x) {
+      out[x] = static_cast<std::uint8_t>(qAlpha(line[x]));
+    }
+  }
+  if (sigma > 0.05) {
+    cv::GaussianBlur(coverage, coverage, cv::Size(0, 0), sigma, sigma, cv::BORDER_CONSTANT);
+  }
+  QRgb tint = shadow.color.rgba();
+  int sa = qAlpha(tint);
+  QImage shade(drawing.size(), QImage::Format_ARGB32_Premultiplied);
+  if (!shade.isNull() && sa > 0) {
+    for (int y = 0; y < shade.height(); ++y) {
+      auto out = reinterpret_cast<QRgb*>(shade.scanLine(y));
+      auto in = coverage.ptr<std::uint8_t>(y);
+      for (int x = 0; x < shade.width(); ++x) {
+        int a = (in[x] * sa + 127) / 255;
+        out[x] = qRgba((qRed(tint) * a + 127) / 255, (qGreen(tint) * a + 127) / 255, (qBlue(tint) * a + 127) / 255, a);
+      }
+    }
+  }
+  painter_->save();
+  painter_->resetTransform();
+  if (!shade.isNull() && sa > 0) {
+    bool whole = offset.x() == std::round(offset.x()) && offset.y() == std::round(offset.y());
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, !whole);
+    painter_->drawImage(QPointF(region.x() + offset.x(), region.y() + offset.y()), shade);
+  }
+  painter_->drawImage(region.topLeft(), drawing);
+  painter_->restore();
+}
+
+}  // namespace vidlark::text

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QSize>
+#include <QTransform>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/text/TextLine.h"
+
+namespace vidlark::text {
+
+// A drop shadow: offset in y-up pixels ((1, -2) falls right and down), blur radius in pixels and colour. It is made
+// from the coverage of what it belongs to, so it has the shape of the text or drawing that casts it.
+struct Shadow {
+  double dx = 0;
+  double dy = 0;
+  double blur = 0;
+  QColor color = QColor(0, 0, 0, 85);
+};
+
+// Outline drawn over the fill of each glyph, centred on the outline.
+struct Stroke {
+  double width = 1;
+  QColor color = Qt::black;
+};
+
+struct TextStyle {
+  QColor fill = Qt::white;
+  std::optional<Shadow> shadow;
+  std::optional<Stroke> stroke;
+};
+
+enum class Interpolation { smooth, nearest };
+
+// A transparent layer bitmap drawn in bottom-left coordinates: (0, 0) is the lower-left corner, y grows upwards,
+// one unit per pixel. painter() is set up in those coordinates (antialiased) for rectangles, paths, gradients and
+// clips; text and images go through drawLine() and drawImage(), which keep them upright. finish() hands the layer
+// over as a Format_ARGB32_Premultiplied QImage, top row first, for the image engine to wrap.
+class LayerCanvas {
+ public:
+  LayerCanvas(int width, int height);
+  ~LayerCanvas();
+  LayerCanvas(const LayerCanvas&) = delete;
+  LayerCanvas& operator=(const LayerCanvas&) = delete;
+
+  // The size of a layer asked for as w x h: each side rounded half away from zero, at least 1.
+  static QSize layerSize(double width, double height);
+
+  // False when the bitmap could not be allocated; drawing then does nothing and finish() is a null image.
+  bool isValid() const { return painter_ != nullptr; }
+  int width() const { return image_.width(); }
+  int height() const { return image_.height(); }
+
+  QPainter& painter() { return *painter_; }
+
+  // Draws the line with its baseline origin at `origin` in the current coordinates. Repeated glyphs come from the
+  // glyph-mask cache when the coordinates are an unrotated, unscaled translation and nothing clips.
+  void drawLine(const TextLine& line, QPointF origin, const TextStyle& style);
+
+  // Draws `image` (top row first) upright into `target`, enlarged or reduced to fill it.
+  void drawImage(const QImage& image, const LineBounds& target, Interpolation interpolation);
+
+  // Runs `draw` on a canvas in the same coordinates, then lays the drawing's shadow and the drawing itself onto
+  // this canvas. `bounds` (current coordinates) must hold everything `draw` puts down.
+  void drawWithShadow(const Shadow& shadow, const LineBounds& bounds, const std::function<void(LayerCanvas&)>& draw);
+
+  // Ends drawing and returns the layer.
+  QImage finish();
+
+ private:
+  LayerCanvas(QSize size, const QTransform& userToDevice);
+  void begin(const QTransform& userToDevice);
+  void drawRunWithMasks(const TextLine& line, const GlyphRun& run, QPointF origin, QColor color);
+  void drawRunAsPaths(const TextLine& line, const GlyphRun& run, QPointF origin, const TextStyle& style);
+  void drawColourRun(const TextLine& line, const GlyphRun& run, QPointF origin, QColor color);
+  bool masksUsable() const;
+
+  QImage image_;
+  std::unique_ptr<QPainter> painter_;
+  std::uint8_t* bits_ = nullptr;
+  qsizetype stride_ = 0;
+};
+
+}  // namespace vidlark::text
