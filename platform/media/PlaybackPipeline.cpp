@@ -4,6 +4,8 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -190,8 +192,10 @@ PlaybackPipeline::PlaybackPipeline(const std::filesystem::path& file, AudioOutpu
           case GST_MESSAGE_DURATION_CHANGED: {
             auto* pipeline = static_cast<PlaybackPipeline*>(self);
             auto ref = std::make_shared<MessageRef>(message);
+            const std::uint64_t generation = pipeline->seekGeneration_.load();
             QMetaObject::invokeMethod(
-                pipeline, [pipeline, ref] { pipeline->handleMessage(ref->message); }, Qt::QueuedConnection);
+                pipeline, [pipeline, ref, generation] { pipeline->handleMessage(ref->message, generation); },
+                Qt::QueuedConnection);
             break;
           }
           default:
@@ -252,6 +256,7 @@ void PlaybackPipeline::seek(double seconds) {
 
 void PlaybackPipeline::startSeek(double seconds) {
   const auto target = static_cast<gint64>(std::llround(seconds * kNanosecondsPerSecond));
+  ++seekGeneration_;
   if (gst_element_seek_simple(playbin_, GST_FORMAT_TIME,
                               static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), target)) {
     seeking_ = true;
@@ -302,17 +307,18 @@ std::optional<double> PlaybackPipeline::duration() const {
   return secondsFrom(ok, nanoseconds);
 }
 
-void PlaybackPipeline::handleMessage(GstMessage* message) {
+void PlaybackPipeline::handleMessage(GstMessage* message, std::uint64_t seekGeneration) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ASYNC_DONE:
-      handleSettled();
+      handleSettled(seekGeneration);
       break;
     case GST_MESSAGE_DURATION_CHANGED:
       reportDuration();
       break;
     case GST_MESSAGE_EOS:
-      // Like a player told to pause at the end: hold the last picture, report, never loop.
-      if (playbin_ != nullptr && !failed_) {
+      // Like a player told to pause at the end: hold the last picture, report, never loop. An end reached before
+      // the latest seek (a rewind just as the video ended) is over already.
+      if (playbin_ != nullptr && !failed_ && seekGeneration == seekGeneration_.load()) {
         playing_ = false;
         gst_element_set_state(playbin_, GST_STATE_PAUSED);
         emit endOfStream();
@@ -348,19 +354,38 @@ void PlaybackPipeline::handleMessage(GstMessage* message) {
   }
 }
 
-void PlaybackPipeline::handleSettled() {
+void PlaybackPipeline::handleSettled(std::uint64_t seekGeneration) {
   if (failed_) {
     return;
   }
-  seeking_ = false;
-  if (!prerolled_) {
-    prerolled_ = true;
+  // Messages come over from GStreamer's threads: one posted before the latest seek was asked for says nothing
+  // about that seek, and one posted while a newer preroll is still under way (a pause and a seek in a row) is
+  // followed by another when that preroll is done. Only the step on to playing may still be pending.
+  GstState current = GST_STATE_VOID_PENDING;
+  GstState pending = GST_STATE_VOID_PENDING;
+  const bool stillPrerolling = gst_element_get_state(playbin_, &current, &pending, 0) == GST_STATE_CHANGE_ASYNC &&
+                               (current < GST_STATE_PAUSED || pending == GST_STATE_PAUSED);
+  if (stillPrerolling) {
+    return;
+  }
+  if (seekGeneration == seekGeneration_.load()) {
+    seeking_ = false;
+  }
+  const bool first = !prerolled_;
+  prerolled_ = true;
+  if (first && pendingSeek_) {
+    const double target = *pendingSeek_;
+    pendingSeek_.reset();
+    startSeek(target);  // settles again when the seek is done
     reportDuration();
-    if (pendingSeek_) {
-      const double target = *pendingSeek_;
-      pendingSeek_.reset();
-      startSeek(target);
-      return;  // settles again when the seek is done
+    return;
+  }
+  // A receiver may delete this pipeline from its slot: each signal is the last use of `this` or guarded.
+  if (first) {
+    const QPointer<PlaybackPipeline> alive(this);
+    reportDuration();
+    if (alive.isNull()) {
+      return;
     }
   }
   emit settled();

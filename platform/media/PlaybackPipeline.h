@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -66,8 +68,8 @@ class PlaybackPipeline final : public QObject {
   void failed(const QString& message);
 
  private:
-  void handleMessage(GstMessage* message);
-  void handleSettled();
+  void handleMessage(GstMessage* message, std::uint64_t seekGeneration);
+  void handleSettled(std::uint64_t seekGeneration);
   void startSeek(double seconds);
   void reportDuration();
 
@@ -80,6 +82,8 @@ class PlaybackPipeline final : public QObject {
   bool seeking_ = false;
   bool failed_ = false;
   std::optional<double> pendingSeek_;
+  // Rises with every seek; bus messages carry the value they were posted under.
+  std::atomic<std::uint64_t> seekGeneration_{0};
   std::optional<double> reportedDuration_;
 };
 
