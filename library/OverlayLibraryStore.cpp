@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 
 #include "library/LibraryMessages.h"
-#include "library/RegularFile.h"
+#include "pipeline/RegularFile.h"
 
 namespace vidlark::library {
 

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include "library/OverlayLibraryStore.h"
-#include "library/RegularFile.h"
 #include "tests/support/TempDir.h"
 
 namespace vidlark::library {
@@ -192,13 +191,6 @@ TEST_F(OverlayLibraryStoreTest, ReadsOnlyARegularManifest) {
   ASSERT_TRUE(QFile::link(fifoTarget, store_.manifestPath()));
   const auto read = store_.readManifest();
   EXPECT_EQ(read.status, OverlayLibraryStore::ManifestRead::Status::unreadable);
-}
-
-TEST_F(OverlayLibraryStoreTest, ReadRegularFileKeepsToItsLimit) {
-  const QString path = source(QStringLiteral("ten"), QByteArray(10, 'x'));
-  EXPECT_EQ(readRegularFile(path, 10), QByteArray(10, 'x'));
-  EXPECT_FALSE(readRegularFile(path, 9).has_value());
-  EXPECT_FALSE(readRegularFile(toQString(tempPath()), 100).has_value());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "library/RegularFile.h"
+#include "pipeline/RegularFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <cerrno>
 
-namespace vidlark::library {
+namespace vidlark {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
   return std::nullopt;
 }
 
-}  // namespace vidlark::library
+}  // namespace vidlark

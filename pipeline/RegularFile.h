@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace vidlark::library {
+namespace vidlark {
 
 // File work that takes its source from outside the library. Only regular files are read (a FIFO or a device
 // named by a dropped link must neither hang the import nor fill memory), and everything written lands atomically.
@@ -22,4 +22,4 @@ bool copyRegularFile(const QString& source, const QString& destination, const st
 // Writes the bytes to a temporary file beside path and moves it into place. Returns an error text, or none.
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
 
-}  // namespace vidlark::library
+}  // namespace vidlark
