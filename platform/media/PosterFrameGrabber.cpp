@@ -1,0 +1,248 @@
+#include "platform/media/PosterFrameGrabber.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace vidlark::media {
+namespace {
+
+struct ObjectUnref {
+  void operator()(gpointer object) const { gst_object_unref(object); }
+};
+using ElementPtr = std::unique_ptr<GstElement, ObjectUnref>;
+using BusPtr = std::unique_ptr<GstBus, ObjectUnref>;
+
+struct MessageUnref {
+  void operator()(GstMessage* message) const { gst_message_unref(message); }
+};
+using MessagePtr = std::unique_ptr<GstMessage, MessageUnref>;
+
+struct SampleUnref {
+  void operator()(GstSample* sample) const { gst_sample_unref(sample); }
+};
+using SamplePtr = std::unique_ptr<GstSample, SampleUnref>;
+
+void ensureInitialised() {
+  static std::once_flag once;
+  std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+// The pipeline is dropped to NULL before its last reference goes, as GStreamer requires.
+struct PipelineOwner {
+  ElementPtr pipeline;
+  ~PipelineOwner() {
+    if (pipeline) {
+      gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    }
+  }
+};
+
+// Links the first video stream of the decoder to the conversion chain and sends every other stream to a sink of
+// its own, so that an unlinked sound track cannot stall the decoder.
+void onPadAdded(GstElement* decoder, GstPad* pad, gpointer chainInput) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (caps == nullptr) {
+    caps = gst_pad_query_caps(pad, nullptr);
+  }
+  const GstStructure* structure = caps != nullptr ? gst_caps_get_structure(caps, 0) : nullptr;
+  const bool isVideo = structure != nullptr && g_str_has_prefix(gst_structure_get_name(structure), "video/");
+  if (caps != nullptr) {
+    gst_caps_unref(caps);
+  }
+  auto* input = static_cast<GstElement*>(chainInput);
+  GstPad* sinkPad = gst_element_get_static_pad(input, "sink");
+  if (isVideo && !gst_pad_is_linked(sinkPad)) {
+    gst_pad_link(pad, sinkPad);
+    gst_object_unref(sinkPad);
+    return;
+  }
+  gst_object_unref(sinkPad);
+  GstElement* bin = GST_ELEMENT(gst_element_get_parent(decoder));
+  if (bin == nullptr) {
+    return;
+  }
+  GstElement* discard = gst_element_factory_make("fakesink", nullptr);
+  if (discard != nullptr) {
+    g_object_set(discard, "async", FALSE, "sync", FALSE, nullptr);
+    gst_bin_add(GST_BIN(bin), discard);
+    gst_element_sync_state_with_parent(discard);
+    GstPad* discardPad = gst_element_get_static_pad(discard, "sink");
+    gst_pad_link(pad, discardPad);
+    gst_object_unref(discardPad);
+  }
+  gst_object_unref(bin);
+}
+
+enum class Wait { done, failed };
+
+// Waits for the pipeline to settle after a state change or a flushing seek.
+Wait waitForPreroll(GstElement* pipeline, std::chrono::milliseconds timeout, const std::atomic<bool>* cancel) {
+  BusPtr bus(gst_element_get_bus(pipeline));
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (cancel != nullptr && cancel->load()) {
+      return Wait::failed;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      return Wait::failed;
+    }
+    // Short slices keep a cancel prompt.
+    const auto slice = std::min<std::chrono::nanoseconds>(deadline - now, std::chrono::milliseconds(100));
+    MessagePtr message(gst_bus_timed_pop_filtered(
+        bus.get(), static_cast<GstClockTime>(slice.count()),
+        static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS)));
+    if (!message) {
+      continue;
+    }
+    switch (GST_MESSAGE_TYPE(message.get())) {
+      case GST_MESSAGE_ASYNC_DONE:
+        return Wait::done;
+      default:
+        return Wait::failed;
+    }
+  }
+}
+
+std::optional<VideoFrame> frameFromSample(SamplePtr sample) {
+  GstCaps* caps = gst_sample_get_caps(sample.get());
+  GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+  GstVideoInfo info;
+  if (caps == nullptr || buffer == nullptr || !gst_video_info_from_caps(&info, caps) ||
+      GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRA) {
+    return std::nullopt;
+  }
+  GstVideoFrame mapped;
+  if (!gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ)) {
+    return std::nullopt;
+  }
+  // One private copy: the poster outlives the pipeline that made it.
+  const int width = GST_VIDEO_FRAME_WIDTH(&mapped);
+  const int height = GST_VIDEO_FRAME_HEIGHT(&mapped);
+  const int sourceStride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0);
+  const auto* source = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
+  const int stride = width * 4;
+  auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(stride) * height);
+  for (int row = 0; row < height; ++row) {
+    std::copy_n(source + static_cast<std::ptrdiff_t>(row) * sourceStride, stride,
+                pixels->data() + static_cast<std::ptrdiff_t>(row) * stride);
+  }
+  gst_video_frame_unmap(&mapped);
+  VideoFrame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.stride = stride;
+  frame.data = pixels->data();
+  frame.owner = std::move(pixels);
+  if (!frame.isValid()) {
+    return std::nullopt;
+  }
+  return frame;
+}
+
+std::optional<double> sampleSeconds(GstSample* sample) {
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  const GstSegment* segment = gst_sample_get_segment(sample);
+  if (buffer == nullptr || !GST_BUFFER_PTS_IS_VALID(buffer)) {
+    return std::nullopt;
+  }
+  GstClockTime position = GST_BUFFER_PTS(buffer);
+  if (segment != nullptr) {
+    const guint64 streamTime = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, position);
+    if (streamTime != GST_CLOCK_TIME_NONE) {
+      position = streamTime;
+    }
+  }
+  return static_cast<double>(position) / GST_SECOND;
+}
+
+}  // namespace
+
+std::optional<VideoFrame> PosterFrameGrabber::grab(const std::string& path, const TimeRule& chooseTime,
+                                                   const Options& options, const std::atomic<bool>* cancel) {
+  ensureInitialised();
+  GError* error = nullptr;
+  gchar* uri = gst_filename_to_uri(path.c_str(), &error);
+  g_clear_error(&error);
+  if (uri == nullptr) {
+    return std::nullopt;
+  }
+  PipelineOwner owner;
+  owner.pipeline.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("poster"))));
+  GstElement* pipeline = owner.pipeline.get();
+  GstElement* decoder = gst_element_factory_make("uridecodebin", nullptr);
+  GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+  GstElement* flip = gst_element_factory_make("videoflip", nullptr);
+  GstElement* convertAgain = gst_element_factory_make("videoconvert", nullptr);
+  GstElement* scale = gst_element_factory_make("videoscale", nullptr);
+  GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+  GstElement* sink = gst_element_factory_make("appsink", nullptr);
+  if (decoder == nullptr || convert == nullptr || flip == nullptr || convertAgain == nullptr || scale == nullptr ||
+      filter == nullptr || sink == nullptr) {
+    g_free(uri);
+    for (GstElement* element : {decoder, convert, flip, convertAgain, scale, filter, sink}) {
+      if (element != nullptr) {
+        gst_object_unref(gst_object_ref_sink(element));
+      }
+    }
+    return std::nullopt;
+  }
+  gst_bin_add_many(GST_BIN(pipeline), decoder, convert, flip, convertAgain, scale, filter, sink, nullptr);
+  g_object_set(decoder, "uri", uri, nullptr);
+  g_free(uri);
+  // "auto" follows the stream's image-orientation tag, so rotated recordings come out upright.
+  gst_util_set_object_arg(G_OBJECT(flip), "video-direction", "auto");
+  GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRA,pixel-aspect-ratio=1/1");
+  g_object_set(filter, "caps", caps, nullptr);
+  gst_caps_unref(caps);
+  g_object_set(sink, "sync", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
+  if (!gst_element_link_many(convert, flip, convertAgain, scale, filter, sink, nullptr)) {
+    return std::nullopt;
+  }
+  g_signal_connect(decoder, "pad-added", G_CALLBACK(onPadAdded), convert);
+
+  if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
+      waitForPreroll(pipeline, options.stepTimeout, cancel) != Wait::done) {
+    return std::nullopt;
+  }
+
+  std::optional<double> duration;
+  gint64 nanoseconds = 0;
+  if (gst_element_query_duration(pipeline, GST_FORMAT_TIME, &nanoseconds) && nanoseconds > 0) {
+    duration = static_cast<double>(nanoseconds) / GST_SECOND;
+  }
+  const double target = chooseTime(duration);
+  const auto targetTime = static_cast<gint64>(std::llround(target * GST_SECOND));
+  const GstClockTime pullTimeout =
+      static_cast<GstClockTime>(std::chrono::duration_cast<std::chrono::nanoseconds>(options.stepTimeout).count());
+
+  // First the nearest key frame, which is cheap; the exact picture only when that key frame lies too far off.
+  const auto seekAndPull = [&](GstSeekFlags flags) -> SamplePtr {
+    if (!gst_element_seek_simple(pipeline, GST_FORMAT_TIME, static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | flags),
+                                 targetTime) ||
+        waitForPreroll(pipeline, options.stepTimeout, cancel) != Wait::done) {
+      return nullptr;
+    }
+    return SamplePtr(gst_app_sink_try_pull_preroll(GST_APP_SINK(sink), pullTimeout));
+  };
+  SamplePtr sample = seekAndPull(static_cast<GstSeekFlags>(GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST));
+  if (sample) {
+    const auto at = sampleSeconds(sample.get());
+    if (!at || *at < target - options.toleranceBefore || *at > target + options.toleranceAfter) {
+      sample = seekAndPull(GST_SEEK_FLAG_ACCURATE);
+    }
+  } else {
+    sample = seekAndPull(GST_SEEK_FLAG_ACCURATE);
+  }
+  if (!sample || (cancel != nullptr && cancel->load())) {
+    return std::nullopt;
+  }
+  return frameFromSample(std::move(sample));
+}
+
+}  // namespace vidlark::media
