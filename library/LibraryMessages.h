@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace vidlark::library::messages {
 
 // Every text the library shows to the user, in one place.
@@ -37,8 +39,9 @@ inline QString downloadFailed(const QString& description) {
 }
 
 // Descriptions of the download's own limits, used after "Download failed: ".
-inline QString downloadTooLarge() {
-  return QStringLiteral("The image is larger than 50 MB.");
+inline QString downloadTooLarge(std::int64_t maxBytes) {
+  return QStringLiteral("The image is larger than ") + QString::number(maxBytes / (1024 * 1024)) +
+         QStringLiteral(" MB.");
 }
 
 inline QString downloadTimedOut() {

@@ -1,0 +1,397 @@
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeDatabase>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "library/LibraryMessages.h"
+#include "library/OverlayLibraryController.h"
+#include "pipeline/RegularFile.h"
+
+namespace vidlark::library {
+
+namespace {
+
+// Qt's allocation limit still guards the decode itself; this only keeps a huge file from being read first.
+constexpr std::int64_t kMaxImageFileBytes = 256LL * 1024 * 1024;
+
+QImage decode(const QByteArray& data) {
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  return reader.read();
+}
+
+std::optional<QByteArray> encodePNG(const QImage& image) {
+  if (image.isNull()) {
+    return std::nullopt;
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(image) || png.isEmpty()) {
+    return std::nullopt;
+  }
+  return png;
+}
+
+bool hasPNGExtension(const QString& name) {
+  return QFileInfo(name).suffix().toLower() == QLatin1String("png");
+}
+
+enum class MediaKind { image, video, other };
+
+// By content type, as the file manager would see it: images, movies, and any other audio-visual content (sound
+// files included) count; folders and everything else do not.
+MediaKind classify(const QString& path) {
+  static const QMimeDatabase database;
+  const QMimeType type = database.mimeTypeForFile(path);
+  const QString name = type.name();
+  if (name.startsWith(QLatin1String("image/"))) {
+    return MediaKind::image;
+  }
+  if (name.startsWith(QLatin1String("video/")) || name.startsWith(QLatin1String("audio/"))) {
+    return MediaKind::video;
+  }
+  return MediaKind::other;
+}
+
+QString lastPathComponent(const QUrl& url) {
+  QString path = url.path(QUrl::FullyDecoded);
+  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
+    path.chop(1);
+  }
+  return path == QLatin1String("/") ? QString() : path.section(QLatin1Char('/'), -1);
+}
+
+QString withoutExtension(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot > 0 ? name.left(dot) : name;
+}
+
+// Ctrl+V from the application's windows reaches the library unless a text field takes it.
+class PasteKeyMonitor : public QObject {
+ public:
+  explicit PasteKeyMonitor(OverlayLibraryController* controller) : QObject(controller), controller_(controller) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Each key press reaches its window first and only then the focus widget: look at it once, there.
+    if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+      controller_->handlePasteKeyEvent(*static_cast<QKeyEvent*>(event), QApplication::focusWidget());
+    }
+    return false;
+  }
+
+ private:
+  OverlayLibraryController* controller_;
+};
+
+bool isTextInput(const QObject* focus) {
+  if (focus == nullptr) {
+    return false;
+  }
+  return qobject_cast<const QLineEdit*>(focus) != nullptr || qobject_cast<const QTextEdit*>(focus) != nullptr ||
+         qobject_cast<const QPlainTextEdit*>(focus) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(focus) != nullptr;
+}
+
+}  // namespace
+
+struct OverlayLibraryController::ImportOutcome {
+  std::vector<OverlayLibraryItem> images;
+  std::vector<OverlayLibraryItem> videos;
+  QStringList skipped;
+};
+
+std::optional<QByteArray> OverlayLibraryController::normalizedImageData(const QByteArray& data, bool keepOriginal) {
+  const QImage image = decode(data);
+  if (image.isNull()) {
+    return std::nullopt;
+  }
+  if (keepOriginal) {
+    return data;
+  }
+  return encodePNG(image);
+}
+
+OverlayLibraryItem OverlayLibraryController::makeImageItem(const QString& displayName) const {
+  OverlayLibraryItem item;
+  item.id = QUuid::createUuid();
+  item.fileName = idString(item.id) + QStringLiteral(".png");
+  item.displayName = displayName;
+  item.kind = OverlayLibraryItemKind::image;
+  return item;
+}
+
+void OverlayLibraryController::importFiles(const QList<QUrl>& urls, const std::optional<QUuid>& intoFolder) {
+  auto cancelled = cancelled_;
+  startJob([this, urls, intoFolder, cancelled] {
+    ImportOutcome outcome;
+    QStringList unrecognised;
+    QStringList unreadableImages;
+    QStringList failedVideos;
+
+    // Folders open one level deep; their hidden entries are left out.
+    QStringList paths;
+    for (const QUrl& url : urls) {
+      if (!url.isLocalFile()) {
+        unrecognised.append(lastPathComponent(url));
+        continue;
+      }
+      const QString path = url.toLocalFile();
+      const QFileInfo info(path);
+      if (info.isDir()) {
+        const QDir folder(path);
+        for (const QFileInfo& entry :
+             folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+          paths.append(entry.filePath());
+        }
+      } else {
+        paths.append(path);
+      }
+    }
+
+    QStringList imagePaths;
+    QStringList videoPaths;
+    for (const QString& path : paths) {
+      switch (classify(path)) {
+        case MediaKind::image:
+          imagePaths.append(path);
+          break;
+        case MediaKind::video:
+          videoPaths.append(path);
+          break;
+        case MediaKind::other:
+          unrecognised.append(QFileInfo(path).fileName());
+          break;
+      }
+    }
+
+    for (const QString& path : imagePaths) {
+      const QString name = QFileInfo(path).fileName();
+      const auto data = cancelled->load() ? std::nullopt : readRegularFile(path, kMaxImageFileBytes);
+      const auto png = data ? normalizedImageData(*data, hasPNGExtension(name)) : std::nullopt;
+      if (!png) {
+        unreadableImages.append(name);
+        continue;
+      }
+      OverlayLibraryItem item = makeImageItem(withoutExtension(name));
+      if (const auto target = store_.pathInLibrary(item.fileName)) {
+        writeFileAtomically(*target, *png);  // a failed write is not reported; the entry is still added
+      }
+      outcome.images.push_back(std::move(item));
+    }
+    for (const QString& path : videoPaths) {
+      const QString name = QFileInfo(path).fileName();
+      auto item = store_.importVideo(path, withoutExtension(name), cancelled.get());
+      if (!item) {
+        failedVideos.append(name);
+        continue;
+      }
+      outcome.videos.push_back(std::move(*item));
+    }
+    outcome.skipped = unrecognised + unreadableImages + failedVideos;
+
+    QMetaObject::invokeMethod(
+        this,
+        [this, outcome = std::move(outcome), intoFolder]() mutable {
+          finishImport(std::move(outcome), intoFolder);
+          jobFinished();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void OverlayLibraryController::finishImport(ImportOutcome outcome, const std::optional<QUuid>& intoFolder) {
+  const std::size_t firstNew = items_.size();
+  for (OverlayLibraryItem& item : outcome.images) {
+    items_.push_back(std::move(item));
+  }
+  const std::size_t firstVideo = items_.size();
+  for (OverlayLibraryItem& item : outcome.videos) {
+    items_.push_back(std::move(item));
+  }
+  if (intoFolder) {
+    for (std::size_t i = firstNew; i < items_.size(); ++i) {
+      items_[i].folderID = intoFolder;
+    }
+  }
+  emit itemsChanged();
+  // Posters are made from the library's copy, not from the file that was dropped.
+  for (std::size_t i = firstVideo; i < items_.size(); ++i) {
+    makePoster(items_[i], store_.url(items_[i]));
+  }
+  save();
+  if (!selectedID_ && !items_.empty()) {
+    setSelectedID(items_.front().id);
+  }
+  if (outcome.skipped.size() == 1) {
+    setLastError(messages::oneFileSkipped(outcome.skipped.front()));
+  } else if (outcome.skipped.size() > 1) {
+    setLastError(messages::filesSkipped(outcome.skipped));
+  } else {
+    setLastError(std::nullopt);
+  }
+  emit importFinished();
+}
+
+bool OverlayLibraryController::pasteImageFromClipboard() {
+  const QImage image = options_.clipboardImage ? options_.clipboardImage() : QGuiApplication::clipboard()->image();
+  if (image.isNull()) {
+    return false;
+  }
+  auto cancelled = cancelled_;
+  startJob([this, image, cancelled] {
+    const auto png = cancelled->load() ? std::nullopt : encodePNG(image);
+    OverlayLibraryItem item = makeImageItem(QString());
+    if (png) {
+      if (const auto target = store_.pathInLibrary(item.fileName)) {
+        writeFileAtomically(*target, *png);
+      }
+    }
+    const bool encoded = png.has_value();
+    QMetaObject::invokeMethod(
+        this,
+        [this, item, encoded]() mutable {
+          if (encoded) {
+            item.displayName = QStringLiteral("Pasted Image ") + QString::number(items_.size() + 1);
+            items_.push_back(item);
+            emit itemsChanged();
+            save();
+            setSelectedID(item.id);
+            setLastError(std::nullopt);
+          } else {
+            setLastError(messages::clipboardHasNoImage());
+          }
+          emit importFinished();
+          jobFinished();
+        },
+        Qt::QueuedConnection);
+  });
+  return true;
+}
+
+void OverlayLibraryController::installPasteMonitor() {
+  if (pasteMonitor_ != nullptr || QCoreApplication::instance() == nullptr) {
+    return;
+  }
+  pasteMonitor_ = new PasteKeyMonitor(this);
+  QCoreApplication::instance()->installEventFilter(pasteMonitor_);
+}
+
+void OverlayLibraryController::handlePasteKeyEvent(const QKeyEvent& event, const QObject* focus) {
+  if (event.key() != Qt::Key_V) {
+    return;
+  }
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  if (!modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::AltModifier) ||
+      modifiers.testFlag(Qt::MetaModifier)) {
+    return;
+  }
+  if (isTextInput(focus)) {
+    return;  // text fields keep their own paste
+  }
+  if (!pasteImageFromClipboard()) {
+    setLastError(messages::clipboardHasNoImage());
+  }
+}
+
+void OverlayLibraryController::setDownloading(bool downloading) {
+  if (isDownloading_ != downloading) {
+    isDownloading_ = downloading;
+    emit isDownloadingChanged();
+  }
+}
+
+void OverlayLibraryController::addImage(const QString& urlText, std::function<void(std::optional<QString>)> done) {
+  const QUrl url(urlText.trimmed(), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    const QString message = messages::invalidImageURL();
+    setLastError(message);
+    if (done) {
+      done(message);
+    }
+    emit downloadFinished(false);
+    return;
+  }
+  if (downloader_ == nullptr) {
+    downloader_ = new ImageDownloader(options_.downloadLimits, this);
+  }
+  setDownloading(true);
+  ++jobsRunning_;
+  auto fail = [this, done](const QString& message) {
+    setLastError(message);
+    setDownloading(false);
+    if (done) {
+      done(message);
+    }
+    emit downloadFinished(false);
+    jobFinished();
+  };
+  downloader_->get(url, [this, url, done, fail](ImageDownloader::Result result) {
+    switch (result.outcome) {
+      case ImageDownloader::Result::Outcome::httpStatus:
+        fail(messages::downloadHTTPStatus(result.httpStatus));
+        return;
+      case ImageDownloader::Result::Outcome::transferFailed:
+        fail(messages::downloadFailed(result.description));
+        return;
+      case ImageDownloader::Result::Outcome::body:
+        break;
+    }
+    // Decoding (and re-encoding) a large picture happens off the GUI thread.
+    const bool keepOriginal = hasPNGExtension(url.path());
+    QString displayName = withoutExtension(lastPathComponent(url));
+    if (displayName.isEmpty()) {
+      displayName = QStringLiteral("Downloaded Image");
+    }
+    OverlayLibraryItem item = makeImageItem(displayName);
+    auto cancelled = cancelled_;
+    startJob([this, body = std::move(result.body), keepOriginal, item, done, fail, cancelled] {
+      const auto png = cancelled->load() ? std::nullopt : normalizedImageData(body, keepOriginal);
+      if (png) {
+        if (const auto target = store_.pathInLibrary(item.fileName)) {
+          writeFileAtomically(*target, *png);
+        }
+      }
+      const bool decoded = png.has_value();
+      QMetaObject::invokeMethod(
+          this,
+          [this, item, done, fail, decoded] {
+            if (!decoded) {
+              fail(messages::downloadNotAnImage());
+            } else {
+              items_.push_back(item);
+              emit itemsChanged();
+              save();
+              if (!selectedID_) {
+                setSelectedID(item.id);
+              }
+              setLastError(std::nullopt);
+              setDownloading(false);
+              if (done) {
+                done(std::nullopt);
+              }
+              emit downloadFinished(true);
+              jobFinished();
+            }
+            jobFinished();
+          },
+          Qt::QueuedConnection);
+    });
+  });
+}
+
+}  // namespace vidlark::library
