@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "platform/text/FontTable.h"
+#include "platform/text/TextLine.h"
+
+namespace vidlark {
+
+enum class LowerThirdBarAlignment { leading, center, trailing };
+
+// What the bar reads for one frame (the settings of the bar, with their defaults).
+struct LowerThirdBarSettings {
+  QColor barColor = QColor(0x18, 0x8A, 0x8A);
+  QColor textColor = QColor(0xFF, 0xFF, 0xFF);
+  // Alpha of the fill only; clamped to 0...1 before drawing.
+  double opacity = 1.0;
+  LowerThirdBarAlignment alignment = LowerThirdBarAlignment::center;
+  // Pixels per second.
+  double scrollSpeed = 90;
+  bool textShadow = true;
+  // Feed mode or the always-scroll switch: the text scrolls even when it fits.
+  bool forceScroll = false;
+  QString text;
+};
+
+// Where the bar puts its text in one frame, in the bar's bottom-left coordinates.
+struct LowerThirdBarLayout {
+  int lift = 0;
+  int height = 0;
+  bool scrolling = false;
+  // The line drawn at each copy: the trimmed text, or when scrolling the text followed by the separator. Empty
+  // when there is no text to show.
+  text::TextLine line;
+  double baselineY = 0;
+  std::vector<double> copiesX;
+};
+
+// The lower-third bar: a 1280-wide strip along the bottom of the published picture with the bar colour, a shading
+// at its bottom edge, a white accent line along its top and one line of text, static or scrolling. The frame time
+// of the marquee comes from the bar's own clock reading, not from the effects' time.
+//
+// Belongs to one thread (the render thread): its caches hold the glyphs and the fill between frames, so a frame
+// costs a copy of the fill and a few cached text strips.
+class LowerThirdBar {
+ public:
+  // Seconds since 1 January 2001 00:00:00 UTC.
+  using ReferenceClock = std::function<double()>;
+
+  static constexpr int kWidth = 1280;
+  static constexpr int kBandHeight = 83;  // 0.115 of 720, rounded
+  static constexpr double kShadingHeight = 0.12 * kBandHeight;
+  static constexpr double kAccentHeight = 0.035 * kBandHeight;
+  static constexpr double kFontSize = 0.46 * kBandHeight;
+  static constexpr double kTextBandHeight = kBandHeight - kAccentHeight;
+  static constexpr double kSideMargin = 24;
+  static constexpr double kScrollThreshold = kWidth - 2 * kSideMargin;
+  static constexpr const char* kFontName = "HelveticaNeue-Bold";
+  static const QString& separator();
+
+  // `fonts` must outlive the bar.
+  explicit LowerThirdBar(ReferenceClock clock = systemReferenceClock(),
+                         const text::FontTable& fonts = text::FontTable::standard());
+
+  // The bar bitmap (1280 x max(1, lift + 83), top row first), or a null image when it cannot be made. `textLift`
+  // is 36 with the video-call safe area, else 0.
+  QImage render(const LowerThirdBarSettings& settings, double textLift);
+
+  // The text placement of a frame at clock reading `tb`.
+  static LowerThirdBarLayout layout(const LowerThirdBarSettings& settings, double textLift, double tb,
+                                    const text::FontTable& fonts = text::FontTable::standard());
+
+  static ReferenceClock systemReferenceClock();
+
+ private:
+  struct Strip {
+    QImage image;
+    // Lower-left corner of the strip relative to the whole-pixel part of the baseline origin.
+    int left = 0;
+    int bottom = 0;
+  };
+
+  const QImage& background(int height, QColor barColor, double opacity);
+  const Strip& strip(const text::TextLine& line, QColor color, bool shadow, int phaseX, int phaseY);
+
+  ReferenceClock clock_;
+  const text::FontTable& fonts_;
+  std::tuple<int, QRgb, double> backgroundKey_{0, 0, -1};
+  QImage background_;
+  std::map<std::tuple<QString, QRgb, bool, int, int>, Strip> strips_;
+};
+
+// Typographic width of `text` in the bar's font at `fontSize` pixels, untrimmed: the measure the bar previews use
+// to decide when their marquee scrolls and how wide a cycle is. The same line measure the bar draws with.
+double lowerThirdTextWidth(const QString& text, double fontSize);
+
+}  // namespace vidlark
