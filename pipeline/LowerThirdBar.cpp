@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "pipeline/HexColor.h"
 #include "platform/text/LayerCanvas.h"
 
 namespace vidlark {
@@ -31,6 +32,19 @@ double clampedOpacity(double opacity) {
 }
 
 }  // namespace
+
+LowerThirdBarSettings LowerThirdBarSettings::read(const SharedSettings& settings) {
+  LowerThirdBarSettings out;
+  out.barColor = QColor(static_cast<QRgb>(HexColor::fromHexString(settings.lowerThirdBarColorHex()).rgb));
+  out.textColor = QColor(static_cast<QRgb>(HexColor::fromHexString(settings.lowerThirdTextColorHex()).rgb));
+  out.opacity = settings.lowerThirdBarOpacity();
+  out.alignment = settings.lowerThirdTextAlignment();
+  out.scrollSpeed = settings.lowerThirdScrollSpeed();
+  out.textShadow = settings.lowerThirdTextShadowEnabled();
+  out.forceScroll = settings.plainBoolean(SharedSettingsKey::rssFeedEnabled) || settings.lowerThirdAlwaysScroll();
+  out.text = settings.effectiveLowerThirdText();
+  return out;
+}
 
 const QString& LowerThirdBar::separator() {
   static const QString value = QString::fromUtf16(u"   \u2022   ");
@@ -84,19 +98,27 @@ LowerThirdBarLayout LowerThirdBar::layout(const LowerThirdBarSettings& settings,
 
   double x = 0;
   switch (settings.alignment) {
-    case LowerThirdBarAlignment::leading:
+    case LowerThirdTextAlignment::leading:
       x = kSideMargin - bounds.x;
       break;
-    case LowerThirdBarAlignment::center:
+    case LowerThirdTextAlignment::center:
       x = (kWidth - bounds.width) / 2 - bounds.x;
       break;
-    case LowerThirdBarAlignment::trailing:
+    case LowerThirdTextAlignment::trailing:
       x = kWidth - kSideMargin - bounds.width - bounds.x;
       break;
   }
   out.copiesX.push_back(x);
   out.line = std::move(line);
   return out;
+}
+
+std::optional<QImage> LowerThirdBar::layer(const SharedSettings& settings) {
+  if (!settings.plainBoolean(SharedSettingsKey::lowerThirdEnabled)) {
+    return std::nullopt;
+  }
+  double lift = textLift(true, settings.lowerThirdGoogleMeetSafeArea());
+  return render(LowerThirdBarSettings::read(settings), lift);
 }
 
 QImage LowerThirdBar::render(const LowerThirdBarSettings& settings, double textLift) {

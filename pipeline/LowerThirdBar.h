@@ -7,15 +7,16 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
+#include "pipeline/LowerThirdTextAlignment.h"
+#include "pipeline/SharedSettings.h"
 #include "platform/text/FontTable.h"
 #include "platform/text/TextLine.h"
 
 namespace vidlark {
-
-enum class LowerThirdBarAlignment { leading, center, trailing };
 
 // What the bar reads for one frame (the settings of the bar, with their defaults).
 struct LowerThirdBarSettings {
@@ -23,13 +24,17 @@ struct LowerThirdBarSettings {
   QColor textColor = QColor(0xFF, 0xFF, 0xFF);
   // Alpha of the fill only; clamped to 0...1 before drawing.
   double opacity = 1.0;
-  LowerThirdBarAlignment alignment = LowerThirdBarAlignment::center;
+  LowerThirdTextAlignment alignment = LowerThirdTextAlignment::center;
   // Pixels per second.
   double scrollSpeed = 90;
   bool textShadow = true;
   // Feed mode or the always-scroll switch: the text scrolls even when it fits.
   bool forceScroll = false;
   QString text;
+
+  // A fresh reading of the suite: colours by the hex colour rule, forced scrolling by feed mode or, when that is
+  // off, the always-scroll switch, and the text by SharedSettings::effectiveLowerThirdText.
+  static LowerThirdBarSettings read(const SharedSettings& settings);
 };
 
 // Where the bar puts its text in one frame, in the bar's bottom-left coordinates.
@@ -73,6 +78,14 @@ class LowerThirdBar {
   // The bar bitmap (1280 x max(1, lift + 83), top row first), or a null image when it cannot be made. `textLift`
   // is 36 with the video-call safe area, else 0.
   QImage render(const LowerThirdBarSettings& settings, double textLift);
+
+  // The compositor's bar step: nothing while the bar is off (`lowerThirdEnabled`), else the bar image of this
+  // frame's settings, lifted by the safe band when the video-call safe area is on (a null image when the bitmap
+  // cannot be made).
+  std::optional<QImage> layer(const SharedSettings& settings);
+
+  // 36 (0.05 of 720) when the bar and the video-call safe area are both on, else 0.
+  static double textLift(bool barOn, bool safeAreaOn) { return barOn && safeAreaOn ? 36.0 : 0.0; }
 
   // The text placement of a frame at clock reading `tb`.
   static LowerThirdBarLayout layout(const LowerThirdBarSettings& settings, double textLift, double tb,

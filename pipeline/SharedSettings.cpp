@@ -178,6 +178,25 @@ QStringList SharedSettings::lowerThirdPresets() const {
   return readJSONList(SharedSettingsKey::lowerThirdPresets);
 }
 
+QString SharedSettings::effectiveLowerThirdText() const {
+  if (plainBoolean(SharedSettingsKey::lowerThirdVideoTitleEnabled)) {
+    QString title = lowerThirdVideoTitleText();
+    if (!title.isEmpty()) {
+      return title;
+    }
+  }
+  if (plainBoolean(SharedSettingsKey::rssFeedEnabled)) {
+    return rssFeedDisplayText();
+  }
+  if (plainBoolean(SharedSettingsKey::nowPlayingEnabled)) {
+    return nowPlayingDisplayText();
+  }
+  if (plainBoolean(SharedSettingsKey::weatherEnabled)) {
+    return weatherDisplayText();
+  }
+  return lowerThirdText();
+}
+
 void SharedSettings::setOverlayPlacement(OverlayPlacement placement) const {
   if (suite_) {
     const std::string_view raw = rawValue(placement);

@@ -72,6 +72,9 @@ class SharedSettings {
   QString nowPlayingDisplayText() const;
   QString rssFeedDisplayText() const;
   QStringList lowerThirdPresets() const;
+  // The bar's text, by the first live source that is on: the video title (only when not empty), the feed text,
+  // the now-playing text, the weather text (these three even when empty); else the typed text.
+  QString effectiveLowerThirdText() const;
 
   void setOverlayPlacement(OverlayPlacement placement) const;
   void setLowerThirdVideoTitleText(const QString& text) const;

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "pipeline/LowerThirdBar.h"
+#include "pipeline/SharedSettings.h"
+#include "pipeline/SharedSettingsKey.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/text/Font.h"
 #include "platform/text/TextLine.h"
 
@@ -91,12 +94,12 @@ TEST(LowerThirdBarTest, StaticTextIsAlignedAndCentredInTheTextBand) {
   text::TextLine line = barLine(text);
   const text::LineBounds& b = line.opticalBounds();
   const struct {
-    LowerThirdBarAlignment alignment;
+    LowerThirdTextAlignment alignment;
     double inkLeft;
   } cases[] = {
-      {LowerThirdBarAlignment::leading, 24},
-      {LowerThirdBarAlignment::center, (1280 - b.width) / 2},
-      {LowerThirdBarAlignment::trailing, 1256 - b.width},
+      {LowerThirdTextAlignment::leading, 24},
+      {LowerThirdTextAlignment::center, (1280 - b.width) / 2},
+      {LowerThirdTextAlignment::trailing, 1256 - b.width},
   };
   for (double lift : {0.0, 36.0}) {
     for (const auto& c : cases) {
@@ -191,7 +194,7 @@ TEST(LowerThirdBarTest, CycleWithoutWidthNeverScrolls) {
 
 TEST(LowerThirdBarTest, ShadowFallsBelowRightOfTheTextOnlyWhenSwitchedOn) {
   LowerThirdBarSettings settings = plainSettings("H");
-  settings.alignment = LowerThirdBarAlignment::leading;
+  settings.alignment = LowerThirdTextAlignment::leading;
   LowerThirdBarLayout placed = LowerThirdBar::layout(settings, 0, 0);
   text::LineBounds ink = barLine("H").opticalBounds();
   int inkBottom = static_cast<int>(std::floor(placed.baselineY + ink.y));
@@ -219,6 +222,94 @@ TEST(LowerThirdBarTest, TextWidthIsTheUntrimmedTypographicWidth) {
   EXPECT_GT(lowerThirdTextWidth(" Hello ", 20), lowerThirdTextWidth("Hello", 20));
   EXPECT_NEAR(lowerThirdTextWidth("Hello", 46.5 * 0.46) * 2, lowerThirdTextWidth("Hello", 46.5 * 0.92), 1e-9);
   EXPECT_EQ(lowerThirdTextWidth("", 20), 0);
+}
+
+SharedSettings memorySettings() {
+  return SharedSettings(std::make_shared<settings::SettingsStore>());
+}
+
+TEST(EffectiveLowerThirdTextTest, FirstSourceThatIsOnWins) {
+  namespace key = SharedSettingsKey;
+  const struct {
+    const char* name;
+    bool title, rss, nowPlaying, weather;
+    const char* titleText;
+    const char* rssText;
+    const char* expected;
+  } cases[] = {
+      {"nothing on: typed text", false, false, false, false, "Clip", "Headline", "typed"},
+      {"video title first", true, true, true, true, "Clip", "Headline", "Clip"},
+      {"empty title falls through to the feed", true, true, false, false, "", "Headline", "Headline"},
+      {"empty headline wins over typed text", false, true, false, false, "Clip", "", ""},
+      {"now playing before weather", false, false, true, true, "", "", "Song"},
+      {"weather", false, false, false, true, "", "", "Sunny 21"},
+      {"title is tested before trimming", true, false, false, false, " ", "", " "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedSettings settings = memorySettings();
+    auto& suite = *settings.suite();
+    suite.setString(key::lowerThirdText, "typed");
+    suite.setBool(key::lowerThirdVideoTitleEnabled, c.title);
+    suite.setBool(key::rssFeedEnabled, c.rss);
+    suite.setBool(key::nowPlayingEnabled, c.nowPlaying);
+    suite.setBool(key::weatherEnabled, c.weather);
+    settings.setLowerThirdVideoTitleText(c.titleText);
+    settings.setRSSFeedDisplayText(c.rssText);
+    settings.setNowPlayingDisplayText("Song");
+    settings.setWeatherDisplayText("Sunny 21");
+    EXPECT_EQ(settings.effectiveLowerThirdText(), c.expected);
+  }
+  EXPECT_EQ(SharedSettings(nullptr).effectiveLowerThirdText(), "");
+}
+
+TEST(LowerThirdBarSettingsTest, ReadsTheSuiteAndForcesScrollingByFeedModeOrAlwaysScroll) {
+  namespace key = SharedSettingsKey;
+  SharedSettings settings = memorySettings();
+  LowerThirdBarSettings defaults = LowerThirdBarSettings::read(settings);
+  EXPECT_EQ(defaults.barColor, QColor(0x18, 0x8A, 0x8A));
+  EXPECT_EQ(defaults.textColor, QColor(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(defaults.opacity, 1.0);
+  EXPECT_EQ(defaults.alignment, LowerThirdTextAlignment::center);
+  EXPECT_EQ(defaults.scrollSpeed, 90);
+  EXPECT_TRUE(defaults.textShadow);
+  EXPECT_FALSE(defaults.forceScroll);
+
+  auto& suite = *settings.suite();
+  suite.setString(key::lowerThirdBarColorHex, " #ff0000\n");
+  suite.setString(key::lowerThirdTextColorHex, "zz");
+  suite.setString(key::lowerThirdTextAlignment, "trailing");
+  suite.setBool(key::lowerThirdTextShadowEnabled, false);
+  LowerThirdBarSettings read = LowerThirdBarSettings::read(settings);
+  EXPECT_EQ(read.barColor, QColor(255, 0, 0));
+  EXPECT_EQ(read.textColor, QColor(0, 0, 0));  // unparsable: black
+  EXPECT_EQ(read.alignment, LowerThirdTextAlignment::trailing);
+  EXPECT_FALSE(read.textShadow);
+
+  suite.setBool(key::lowerThirdAlwaysScroll, true);
+  EXPECT_TRUE(LowerThirdBarSettings::read(settings).forceScroll);
+  suite.setBool(key::lowerThirdAlwaysScroll, false);
+  suite.setBool(key::rssFeedEnabled, true);
+  EXPECT_TRUE(LowerThirdBarSettings::read(settings).forceScroll);
+}
+
+TEST(LowerThirdBarSettingsTest, LayerIsDrawnOnlyWhileTheBarIsOnAndLiftedByTheSafeArea) {
+  namespace key = SharedSettingsKey;
+  SharedSettings settings = memorySettings();
+  auto& suite = *settings.suite();
+  suite.setString(key::lowerThirdText, "Short line");
+  suite.setBool(key::rssFeedEnabled, false);
+  LowerThirdBar bar(fixedClock(0));
+  EXPECT_FALSE(bar.layer(settings).has_value());
+  EXPECT_FALSE(LowerThirdBar(fixedClock(0)).layer(SharedSettings(nullptr)).has_value());
+
+  suite.setBool(key::lowerThirdEnabled, true);
+  EXPECT_EQ(bar.layer(settings)->height(), 83);
+  suite.setBool(key::lowerThirdGoogleMeetSafeArea, true);
+  EXPECT_EQ(bar.layer(settings)->height(), 119);
+  EXPECT_EQ(LowerThirdBar::textLift(true, true), 36);
+  EXPECT_EQ(LowerThirdBar::textLift(false, true), 0);
+  EXPECT_EQ(LowerThirdBar::textLift(true, false), 0);
 }
 
 }  // namespace
