@@ -1,0 +1,38 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/gfx/Node.h"
+
+namespace vidlark::gfx::detail {
+
+// Gaussian blur of the input (transparent outside its extent), extent grown by 3 sigma. Small sigmas are convolved
+// at full resolution (kernel cut at 3 sigma, renormalised); larger ones, as Core Image does, on a copy reduced by
+// a power of two with the sigma lessened by what the 2x2-box reduction and the bilinear enlargement already
+// spread, so that the result is the same Gaussian within a few hundredths.
+class BlurNode final : public Node {
+ public:
+  BlurNode(NodeRef input, double sigma);
+  double sigma() const { return sigma_; }
+  // The reduction factor (1, 2, 4 or 8) chosen for this sigma.
+  int reduction() const { return reduction_; }
+  PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+
+  // Full-resolution separable convolution of src (transparent outside it) with a symmetric kernel
+  // weights[0] + weights[k] at distance k, producing `out`.
+  static Tile convolve(EvalContext& ctx, const Tile& src, const PixelRect& out, const std::vector<float>& weights);
+  static std::vector<float> gaussianWeights(double sigma);
+  static int reductionFor(double sigma);
+
+ private:
+  // The reduced grid cells that region needs (before the blur margin).
+  PixelRect cellsFor(const PixelRect& region) const;
+
+  double sigma_;
+  int reduction_;
+  double reducedSigma_;
+  std::vector<float> weights_;
+};
+
+}  // namespace vidlark::gfx::detail

@@ -1,0 +1,195 @@
+#include "platform/gfx/CompositeNodes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gfx/Sampling.h"
+
+namespace vidlark::gfx::detail {
+
+namespace {
+
+// The background's pixels over region as a tile that may be changed: the background itself when nobody else sees
+// it and it covers region exactly, else a copy.
+Tile writableCopy(EvalContext& ctx, Tile background, const PixelRect& region) {
+  if (!background.isEmpty() && background.isUnique() && background.rect == region)
+    return background;
+  return ctx.copyOf(background, region);
+}
+
+float luma(const float* p) {
+  return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
+}
+
+}  // namespace
+
+BlendNode::BlendNode(NodeRef source, NodeRef background, Mode mode)
+    : Node(mode == Mode::multiply ? source->extent().intersected(background->extent())
+                                  : source->extent().united(background->extent()),
+           {source, background}),
+      mode_(mode) {
+  if (mode == Mode::multiply) {
+    setDomain(inputs()[0]->domain().intersected(inputs()[1]->domain()));
+  } else {
+    setDomain(inputs()[0]->domain().united(inputs()[1]->domain()));
+  }
+}
+
+Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  const Tile& s = inputs[0];
+  ctx.countPixels(region.area());
+  if (mode_ == Mode::multiply) {
+    if (s.isEmpty() || inputs[1].isEmpty())
+      return {};
+    Tile out = writableCopy(ctx, std::move(inputs[1]), region);
+    ctx.parallelRows(region, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        float* d = out.row(y);
+        for (int x = region.x0; x < region.x1; ++x, d += 4)
+          store4(d, load4(d) * pixelAt(s, x, y));
+      }
+    });
+    return out;
+  }
+  Tile out = writableCopy(ctx, std::move(inputs[1]), region);
+  const PixelRect area = s.isEmpty() ? PixelRect::none() : s.rect.intersected(region);
+  const bool over = mode_ == Mode::sourceOver;
+  ctx.parallelRows(area, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const float* sp = s.at(area.x0, y);
+      float* d = out.at(area.x0, y);
+      const int n = area.width();
+      if (over) {
+        for (int i = 0; i < n; ++i) {
+          const F4 src = load4(sp + i * 4);
+          store4(d + i * 4, src + load4(d + i * 4) * (1 - src[3]));
+        }
+      } else {
+        for (int i = 0; i < n * 4; ++i)
+          d[i] = sp[i] + d[i] - sp[i] * d[i];
+      }
+    }
+  });
+  return out;
+}
+
+BlendWithMaskNode::BlendWithMaskNode(NodeRef source, NodeRef background, NodeRef mask)
+    : Node(background->extent().united(source->extent().intersected(mask->extent())), {source, background, mask}) {
+  setDomain(inputs()[1]->domain().united(inputs()[0]->domain().intersected(inputs()[2]->domain())));
+}
+
+Tile BlendWithMaskNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  const Tile& s = inputs[0];
+  const Tile& m = inputs[2];
+  ctx.countPixels(region.area());
+  Tile out = writableCopy(ctx, std::move(inputs[1]), region);
+  const PixelRect area = m.isEmpty() ? PixelRect::none() : m.rect.intersected(region);
+  ctx.parallelRows(area, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const float* mp = m.at(area.x0, y);
+      float* d = out.at(area.x0, y);
+      for (int x = area.x0; x < area.x1; ++x, mp += 4, d += 4) {
+        const float k = std::clamp(luma(mp), 0.0f, 1.0f);
+        const F4 b = load4(d);
+        store4(d, b + (pixelAt(s, x, y) - b) * k);
+      }
+    }
+  });
+  return out;
+}
+
+BloomCombineNode::BloomCombineNode(NodeRef input, NodeRef blurred, float intensity)
+    : Node(input->extent().united(blurred->extent()), {input, blurred}), intensity_(intensity) {}
+
+Tile BloomCombineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  const Tile& glow = inputs[1];
+  ctx.countPixels(region.area());
+  Tile out = writableCopy(ctx, std::move(inputs[0]), region);
+  const PixelRect area = glow.isEmpty() ? PixelRect::none() : glow.rect.intersected(region);
+  const float k = intensity_;
+  ctx.parallelRows(area, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const float* g = glow.at(area.x0, y);
+      float* d = out.at(area.x0, y);
+      for (int i = 0; i < area.width(); ++i, g += 4, d += 4) {
+        const float a = d[3];
+        d[0] += k * g[0];
+        d[1] += k * g[1];
+        d[2] += k * g[2];
+        d[3] = a + (1 - a) * std::min(1.0f, k * g[3]);
+      }
+    }
+  });
+  return out;
+}
+
+EdgesNode::EdgesNode(NodeRef input, float intensity) : Node(input->extent(), {input}), intensity_(intensity) {}
+
+PixelRect EdgesNode::inputRegion(std::size_t, const PixelRect& region) const {
+  return region.grownBy(1, 1);
+}
+
+Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  const Tile& src = inputs[0];
+  if (src.isEmpty())
+    return {};
+  Tile padded = ctx.copyOf(src, region.grownBy(1, 1));
+  Tile out = ctx.allocate(region);
+  ctx.countPixels(region.area());
+  const float k = intensity_ * 0.25f;  // a unit step gives a Sobel response of 4
+  ctx.parallelRows(region, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const float* up = padded.at(region.x0, y + 1);
+      const float* mid = padded.at(region.x0, y);
+      const float* down = padded.at(region.x0, y - 1);
+      float* d = out.row(y);
+      for (int x = 0; x < region.width(); ++x, d += 4) {
+        const int l = (x - 1) * 4, c = x * 4, r = (x + 1) * 4;
+        const F4 gx = (load4(up + r) + load4(mid + r) * 2 + load4(down + r)) -
+                      (load4(up + l) + load4(mid + l) * 2 + load4(down + l));
+        const F4 gy = (load4(up + l) + load4(up + c) * 2 + load4(up + r)) -
+                      (load4(down + l) + load4(down + c) * 2 + load4(down + r));
+        for (int ch = 0; ch < 3; ++ch)
+          d[ch] = k * std::sqrt(gx[ch] * gx[ch] + gy[ch] * gy[ch]);
+        d[3] = mid[c + 3];
+      }
+    }
+  });
+  return out;
+}
+
+DisplacementNode::DisplacementNode(NodeRef input, NodeRef map, float scale)
+    : Node(input->extent(), {input, map}), scale_(scale) {}
+
+PixelRect DisplacementNode::inputRegion(std::size_t index, const PixelRect& region) const {
+  if (index == 1)
+    return region;
+  const int reach = static_cast<int>(std::ceil(std::abs(scale_) * 0.5)) + 1;
+  return region.grownBy(reach, reach);
+}
+
+Tile DisplacementNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  const Tile& src = inputs[0];
+  const Tile& map = inputs[1];
+  if (src.isEmpty())
+    return {};
+  Tile out = ctx.allocate(region);
+  ctx.countPixels(region.area());
+  ctx.parallelRows(region, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      float* d = out.row(y);
+      for (int x = region.x0; x < region.x1; ++x, d += 4) {
+        const F4 m = pixelAt(map, x, y);
+        float mx = 0.5f, my = 0.5f;
+        if (m[3] > 0) {
+          mx = std::clamp(m[0] / m[3], 0.0f, 1.0f);
+          my = std::clamp(m[1] / m[3], 0.0f, 1.0f);
+        }
+        store4(d, sampleBilinear(src, x + 0.5 + scale_ * (mx - 0.5), y + 0.5 + scale_ * (my - 0.5)));
+      }
+    }
+  });
+  return out;
+}
+
+}  // namespace vidlark::gfx::detail

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/gfx/Node.h"
+
+// Filters that combine pictures, all on premultiplied values.
+namespace vidlark::gfx::detail {
+
+// Two-picture blends: source over (s + b (1 - sa)), screen (s + b - s b, alpha included) and multiply (s b, every
+// channel: transparent where either is, so its extent is the intersection).
+class BlendNode final : public Node {
+ public:
+  enum class Mode { sourceOver, screen, multiply };
+  BlendNode(NodeRef source, NodeRef background, Mode mode);
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  Mode mode() const { return mode_; }
+
+ private:
+  Mode mode_;
+};
+
+// CIBlendWithMask: b + (s - b) m, m = the mask's luma clamped to 0...1 (0 outside the mask).
+class BlendWithMaskNode final : public Node {
+ public:
+  BlendWithMaskNode(NodeRef source, NodeRef background, NodeRef mask);
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+};
+
+// The last step of CIBloom: the picture plus intensity times its blur (colour), alpha a + (1 - a) min(1, k ab).
+class BloomCombineNode final : public Node {
+ public:
+  BloomCombineNode(NodeRef input, NodeRef blurred, float intensity);
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+
+ private:
+  float intensity_;
+};
+
+// CIEdges: the Sobel gradient magnitude of each colour channel (scaled so that a unit step gives 1) times the
+// intensity; alpha kept.
+class EdgesNode final : public Node {
+ public:
+  EdgesNode(NodeRef input, float intensity);
+  PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+
+ private:
+  float intensity_;
+};
+
+// CIDisplacementDistortion: each pixel shows the input at p + scale (m.r - 0.5, m.g - 0.5), m the displacement
+// map's straight colour at p clamped to 0...1 (grey 0.5, or no map, moves nothing).
+class DisplacementNode final : public Node {
+ public:
+  DisplacementNode(NodeRef input, NodeRef map, float scale);
+  PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+
+ private:
+  float scale_;
+};
+
+}  // namespace vidlark::gfx::detail

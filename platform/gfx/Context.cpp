@@ -1,0 +1,99 @@
+#include "platform/gfx/Context.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Evaluator.h"
+
+namespace vidlark::gfx {
+
+namespace {
+
+// Encodes n working-space pixels as premultiplied sRGB BGRA8.
+void encodeRow(const float* p, std::uint8_t* out, int n) {
+  const std::uint8_t* lut = detail::srgb8FromLinear();
+  constexpr float kSteps = static_cast<float>(detail::kEncodeSteps);
+  for (int i = 0; i < n; ++i, p += 4, out += 4) {
+    const float a = std::clamp(p[3], 0.0f, 1.0f);
+    if (a >= 1.0f) {
+      out[0] = lut[static_cast<int>(std::clamp(p[2], 0.0f, 1.0f) * kSteps + 0.5f)];
+      out[1] = lut[static_cast<int>(std::clamp(p[1], 0.0f, 1.0f) * kSteps + 0.5f)];
+      out[2] = lut[static_cast<int>(std::clamp(p[0], 0.0f, 1.0f) * kSteps + 0.5f)];
+      out[3] = 255;
+      continue;
+    }
+    if (!(a > 0.0f)) {
+      std::memset(out, 0, 4);
+      continue;
+    }
+    const float inv = 1.0f / a;
+    auto channel = [&](float c) {
+      const int code = lut[static_cast<int>(std::clamp(c * inv, 0.0f, 1.0f) * kSteps + 0.5f)];
+      return static_cast<std::uint8_t>(std::lround(code * a));
+    };
+    out[0] = channel(p[2]);
+    out[1] = channel(p[1]);
+    out[2] = channel(p[0]);
+    out[3] = static_cast<std::uint8_t>(std::lround(a * 255.0f));
+  }
+}
+
+}  // namespace
+
+Context::Context(int threads) : pool_(threads) {}
+
+Context::~Context() = default;
+
+RenderStats Context::render(const Image& image, const Rect& bounds, std::uint8_t* destination,
+                            std::ptrdiff_t rowBytes) {
+  RenderStats stats;
+  const PixelRect b = PixelRect::centresInside(bounds);
+  if (destination == nullptr || b.isEmpty() || rowBytes < static_cast<std::ptrdiff_t>(b.width()) * 4)
+    return stats;
+  detail::EvalContext ctx(pool_, buffers_);
+  detail::Evaluator evaluator(ctx);
+  // Rows top first: picture row y goes to memory row (b.y1 - 1 - y).
+  auto rowOf = [&](int y) { return destination + static_cast<std::ptrdiff_t>(b.y1 - 1 - y) * rowBytes; };
+  std::vector<unsigned char> written(static_cast<std::size_t>(b.height()), 0);
+  evaluator.evaluateInto(image.node(), b, [&](int y, const float* pixels, int x0, int n) {
+    std::uint8_t* row = rowOf(y);
+    const std::size_t before = static_cast<std::size_t>(x0 - b.x0) * 4;
+    const std::size_t after = static_cast<std::size_t>(b.x1 - (x0 + n)) * 4;
+    std::memset(row, 0, before);
+    encodeRow(pixels, row + before, n);
+    std::memset(row + before + static_cast<std::size_t>(n) * 4, 0, after);
+    written[static_cast<std::size_t>(y - b.y0)] = 1;
+  });
+  for (int y = b.y0; y < b.y1; ++y) {
+    if (!written[static_cast<std::size_t>(y - b.y0)])
+      std::memset(rowOf(y), 0, static_cast<std::size_t>(b.width()) * 4);
+  }
+  stats.evaluatedPixels = ctx.evaluatedPixels();
+  return stats;
+}
+
+std::vector<Pixel> Context::renderPixels(const Image& image, const PixelRect& bounds, RenderStats* stats) {
+  std::vector<Pixel> out(static_cast<std::size_t>(std::max<std::int64_t>(0, bounds.area())));
+  if (out.empty())
+    return out;
+  detail::EvalContext ctx(pool_, buffers_);
+  detail::Evaluator evaluator(ctx);
+  evaluator.evaluateInto(image.node(), bounds, [&](int y, const float* pixels, int x0, int n) {
+    std::memcpy(reinterpret_cast<float*>(out.data()) +
+                    4 * (static_cast<std::size_t>(y - bounds.y0) * static_cast<std::size_t>(bounds.width()) +
+                         static_cast<std::size_t>(x0 - bounds.x0)),
+                pixels, sizeof(float) * 4 * static_cast<std::size_t>(n));
+  });
+  if (stats)
+    stats->evaluatedPixels = ctx.evaluatedPixels();
+  return out;
+}
+
+Pixel Context::pixelAt(const Image& image, int x, int y) {
+  return renderPixels(image, {x, y, x + 1, y + 1})[0];
+}
+
+}  // namespace vidlark::gfx

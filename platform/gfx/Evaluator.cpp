@@ -1,0 +1,162 @@
+#include "platform/gfx/Evaluator.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vidlark::gfx::detail {
+
+void Evaluator::plan(const NodeRef& root, const PixelRect& bounds) {
+  order_.clear();
+  entries_.clear();
+  keep_.clear();
+  root_ = root.get();
+  // Post-order walk without recursion (graphs of effects run a hundred nodes deep).
+  struct Frame {
+    const Node* node;
+    std::size_t next;
+  };
+  std::vector<Frame> stack{{root.get(), 0}};
+  entries_[root.get()];
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const auto& inputs = f.node->inputs();
+    if (f.next < inputs.size()) {
+      const Node* child = inputs[f.next++].get();
+      auto [it, inserted] = entries_.try_emplace(child);
+      ++it->second.consumers;
+      if (inserted)
+        stack.push_back({child, 0});
+    } else {
+      order_.push_back(f.node);
+      stack.pop_back();
+    }
+  }
+  // Regions, parents before children (reverse post-order is a topological order).
+  entries_[root_].region = bounds.intersected(root_->domain());
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+    const Node* node = *it;
+    const PixelRect region = entries_[node].region;
+    if (region.isEmpty())
+      continue;
+    const auto& inputs = node->inputs();
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const PixelRect need = node->inputRegion(i, region).intersected(inputs[i]->domain());
+      Entry& e = entries_[inputs[i].get()];
+      e.region = e.region.united(need);
+    }
+  }
+  for (auto& [node, e] : entries_)
+    e.remaining = e.consumers;
+  // A point stage whose only consumer is a point stage runs inside that consumer's pass.
+  for (const Node* node : order_) {
+    if (!node->isPointStage())
+      continue;
+    const Node* input = node->inputs()[0].get();
+    Entry& e = entries_[input];
+    if (input->isPointStage() && e.consumers == 1)
+      e.fused = true;
+  }
+}
+
+std::vector<const Node*> Evaluator::chainOf(const Node* top, const Node** base) const {
+  std::vector<const Node*> stages;
+  const Node* n = top;
+  for (;;) {
+    stages.push_back(n);
+    const Node* input = n->inputs()[0].get();
+    if (!entries_.at(input).fused) {
+      *base = input;
+      break;
+    }
+    n = input;
+  }
+  std::reverse(stages.begin(), stages.end());
+  return stages;
+}
+
+Tile Evaluator::takeInput(const Node* input) {
+  Entry& e = entries_.at(input);
+  if (--e.remaining == 0)
+    return std::move(e.tile);
+  return e.tile;
+}
+
+void Evaluator::run(bool stopBeforeRootChain) {
+  for (const Node* node : order_) {
+    Entry& entry = entries_[node];
+    if (entry.fused)
+      continue;
+    if (stopBeforeRootChain && node == root_ && node->isPointStage())
+      break;
+    const auto& inputs = node->inputs();
+    if (node->isPointStage()) {
+      const Node* base = nullptr;
+      const auto stages = chainOf(node, &base);
+      Tile source = takeInput(base);
+      if (!entry.region.isEmpty())
+        entry.tile = runPointStages(ctx_, stages, std::move(source), entry.region);
+      continue;
+    }
+    std::vector<Tile> tiles;
+    tiles.reserve(inputs.size());
+    for (const auto& input : inputs)
+      tiles.push_back(takeInput(input.get()));
+    if (!entry.region.isEmpty())
+      entry.tile = node->evaluate(ctx_, entry.region, tiles);
+  }
+}
+
+Tile Evaluator::evaluate(const NodeRef& root, const PixelRect& bounds) {
+  plan(root, bounds);
+  run(false);
+  Tile result = std::move(entries_[root_].tile);
+  entries_.clear();
+  return result;
+}
+
+void Evaluator::evaluateInto(const NodeRef& root, const PixelRect& bounds, const RowSink& rowSink) {
+  plan(root, bounds);
+  run(true);
+  const PixelRect region = entries_[root_].region;
+  std::vector<const Node*> stages;
+  Tile source;
+  if (root_->isPointStage()) {
+    const Node* base = nullptr;
+    for (const Node* s : chainOf(root_, &base)) {
+      if (!s->isIdentityStage())
+        stages.push_back(s);
+    }
+    source = takeInput(base);
+  } else {
+    source = std::move(entries_[root_].tile);
+  }
+  entries_.clear();
+  const PixelRect area = source.isEmpty() ? PixelRect::none() : source.rect.intersected(region);
+  if (area.isEmpty())
+    return;
+  if (!stages.empty())
+    ctx_.countPixels(area.area());
+  const bool inPlace = source.isUnique();
+  constexpr int kChunk = 256;
+  ctx_.parallelRows(area, [&](int y0, int y1) {
+    std::vector<float> scratch(inPlace || stages.empty() ? 0 : static_cast<std::size_t>(area.width()) * 4);
+    for (int y = y0; y < y1; ++y) {
+      float* row = source.at(area.x0, y);
+      if (!stages.empty()) {
+        if (!inPlace) {
+          std::memcpy(scratch.data(), row, scratch.size() * sizeof(float));
+          row = scratch.data();
+        }
+        for (int x = area.x0; x < area.x1; x += kChunk) {
+          const int n = std::min(kChunk, area.x1 - x);
+          float* p = row + static_cast<std::ptrdiff_t>(x - area.x0) * 4;
+          for (const Node* s : stages)
+            s->applyRow(p, x, y, n);
+        }
+      }
+      rowSink(y, row, area.x0, area.width());
+    }
+  });
+}
+
+}  // namespace vidlark::gfx::detail

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gfx/Node.h"
+
+namespace vidlark::gfx::detail {
+
+// Evaluates an image graph over one pixel rectangle, computing each node only over the pixels that the rectangle
+// and the nodes after it need (their regions of interest), intersected with the node's own domain. Nodes shared by
+// several consumers are computed once over the union of what they need; tiles are released as soon as their last
+// consumer has run; chains of point stages are fused into one pass.
+class Evaluator {
+ public:
+  explicit Evaluator(EvalContext& ctx) : ctx_(ctx) {}
+
+  // The pixels of root over bounds (the tile may be smaller where the picture is transparent).
+  Tile evaluate(const NodeRef& root, const PixelRect& bounds);
+
+  // As evaluate(), but a trailing chain of point stages is run row by row straight into rowSink(y, pixels, x0, n)
+  // (called for every row of bounds that has pixels, possibly from several threads, each row once), so the last
+  // full-size tile is never written.
+  using RowSink = std::function<void(int y, const float* pixels, int x0, int n)>;
+  void evaluateInto(const NodeRef& root, const PixelRect& bounds, const RowSink& rowSink);
+
+ private:
+  struct Entry {
+    PixelRect region;
+    int consumers = 0;
+    int remaining = 0;
+    bool fused = false;
+    Tile tile;
+  };
+  void plan(const NodeRef& root, const PixelRect& bounds);
+  // Evaluates every node but those fused into the root's chain when `stopBeforeRootChain`.
+  void run(bool stopBeforeRootChain);
+  // The stages of the chain that ends at top (first applied first) and the node below it.
+  std::vector<const Node*> chainOf(const Node* top, const Node** base) const;
+  Tile takeInput(const Node* input);
+
+  EvalContext& ctx_;
+  std::vector<const Node*> order_;  // children before parents
+  std::vector<NodeRef> keep_;
+  std::unordered_map<const Node*, Entry> entries_;
+  const Node* root_ = nullptr;
+};
+
+}  // namespace vidlark::gfx::detail

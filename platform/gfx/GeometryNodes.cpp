@@ -1,0 +1,276 @@
+#include "platform/gfx/GeometryNodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/gfx/Sampling.h"
+
+namespace vidlark::gfx::detail {
+
+namespace {
+
+Rect quadBounds(const std::array<Point, 4>& q) {
+  double x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
+  for (const Point& p : q) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool nearInteger(double v, int* out) {
+  const double r = std::round(v);
+  if (std::abs(v - r) > 1e-7 || std::abs(r) > PixelRect::kUnbounded)
+    return false;
+  *out = static_cast<int>(r);
+  return true;
+}
+
+}  // namespace
+
+CropNode::CropNode(NodeRef input, const Rect& rect) : PointNode(input->extent().intersected(rect), input), rect_(rect) {
+  setDomain(inputs()[0]->domain().intersected(PixelRect::centresInside(rect)));
+}
+
+ClampNode::ClampNode(NodeRef input) : Node(Rect::infinite(), {std::move(input)}) {}
+
+PixelRect ClampNode::inputRegion(std::size_t, const PixelRect& region) const {
+  const PixelRect d = inputs()[0]->domain();
+  if (d.isEmpty() || region.isEmpty())
+    return PixelRect::none();
+  return {std::clamp(region.x0, d.x0, d.x1 - 1), std::clamp(region.y0, d.y0, d.y1 - 1),
+          std::clamp(region.x1, d.x0 + 1, d.x1), std::clamp(region.y1, d.y0 + 1, d.y1)};
+}
+
+Tile ClampNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  const Tile& src = inputs[0];
+  if (src.isEmpty())
+    return {};
+  if (src.rect.contains(region))
+    return src.view(region);
+  Tile out = ctx.allocate(region);
+  ctx.countPixels(region.area());
+  const PixelRect s = src.rect;
+  // Columns left of the source, over it, right of it.
+  const int a = std::clamp(s.x0, region.x0, region.x1), b = std::clamp(s.x1, region.x0, region.x1);
+  ctx.parallelRows(region, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const float* srcRow = src.row(std::clamp(y, s.y0, s.y1 - 1));
+      float* dst = out.row(y);
+      const float* left = srcRow;
+      const float* right = srcRow + static_cast<std::ptrdiff_t>(s.width() - 1) * 4;
+      for (int x = region.x0; x < a; ++x)
+        std::memcpy(dst + (x - region.x0) * 4, left, sizeof(float) * 4);
+      if (b > a) {
+        std::memcpy(dst + (a - region.x0) * 4, srcRow + (a - s.x0) * 4,
+                    sizeof(float) * 4 * static_cast<std::size_t>(b - a));
+      }
+      for (int x = b; x < region.x1; ++x)
+        std::memcpy(dst + (x - region.x0) * 4, right, sizeof(float) * 4);
+    }
+  });
+  return out;
+}
+
+AffineNode::AffineNode(NodeRef input, const Affine& transform)
+    : Node(transform.mapRect(input->extent()), {input}), transform_(transform), inverse_(transform.inverted()) {
+  int dx = 0, dy = 0;
+  if (wholePixelShift(&dx, &dy))
+    setDomain(inputs()[0]->domain().translated(dx, dy));
+}
+
+bool AffineNode::wholePixelShift(int* dx, int* dy) const {
+  return transform_.isTranslation() && nearInteger(transform_.tx, dx) && nearInteger(transform_.ty, dy);
+}
+
+PixelRect AffineNode::inputRegion(std::size_t, const PixelRect& region) const {
+  int dx = 0, dy = 0;
+  if (wholePixelShift(&dx, &dy))
+    return region.translated(-dx, -dy);
+  if (!transform_.isInvertible())
+    return PixelRect::none();
+  return PixelRect::coveringPixels(inverse_.mapRect(region.toRect())).grownBy(1, 1);
+}
+
+Tile AffineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  const Tile& src = inputs[0];
+  int dx = 0, dy = 0;
+  if (wholePixelShift(&dx, &dy))
+    return src.shifted(dx, dy).view(region);
+  if (src.isEmpty() || !transform_.isInvertible())
+    return {};
+  Tile out = ctx.allocate(region);
+  ctx.countPixels(region.area());
+  const Affine& inv = inverse_;
+  const int w = src.rect.width(), h = src.rect.height();
+  if (inv.b == 0 && inv.c == 0) {
+    // Separable: each output column reads the same two source columns with the same weights, each row the same two
+    // rows. Taps outside the source get weight 0 (transparent).
+    struct Tap {
+      int i0, i1;
+      float w0, w1;
+    };
+    auto taps = [](int n, int first, double scale, double offset, int origin) {
+      std::vector<Tap> t(static_cast<std::size_t>(n));
+      for (int k = 0; k < n; ++k) {
+        const double u = scale * (first + k + 0.5) + offset - 0.5 - origin;
+        const double fu = std::clamp(std::floor(u), -2.0, double(1 << 29));
+        const float f = static_cast<float>(std::clamp(u - fu, 0.0, 1.0));
+        const int i = static_cast<int>(fu);
+        t[static_cast<std::size_t>(k)] = Tap{i, i + 1, 1 - f, f};
+      }
+      return t;
+    };
+    std::vector<Tap> cols = taps(region.width(), region.x0, inv.a, inv.tx, src.rect.x0);
+    std::vector<Tap> rows = taps(region.height(), region.y0, inv.d, inv.ty, src.rect.y0);
+    auto fix = [](std::vector<Tap>& t, int n) {
+      for (Tap& tap : t) {
+        if (tap.i0 < 0 || tap.i0 >= n)
+          tap.w0 = 0;
+        if (tap.i1 < 0 || tap.i1 >= n)
+          tap.w1 = 0;
+        tap.i0 = std::clamp(tap.i0, 0, n - 1);
+        tap.i1 = std::clamp(tap.i1, 0, n - 1);
+      }
+    };
+    fix(cols, w);
+    fix(rows, h);
+    ctx.parallelRows(region, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        const Tap& ry = rows[static_cast<std::size_t>(y - region.y0)];
+        float* dst = out.row(y);
+        if (ry.w0 == 0 && ry.w1 == 0) {
+          std::memset(dst, 0, sizeof(float) * 4 * static_cast<std::size_t>(region.width()));
+          continue;
+        }
+        const float* r0 = src.data + static_cast<std::ptrdiff_t>(ry.i0) * src.stride;
+        const float* r1 = src.data + static_cast<std::ptrdiff_t>(ry.i1) * src.stride;
+        for (int k = 0; k < region.width(); ++k) {
+          const Tap& cx = cols[static_cast<std::size_t>(k)];
+          const F4 bottom = load4(r0 + cx.i0 * 4) * cx.w0 + load4(r0 + cx.i1 * 4) * cx.w1;
+          const F4 top = load4(r1 + cx.i0 * 4) * cx.w0 + load4(r1 + cx.i1 * 4) * cx.w1;
+          store4(dst + k * 4, bottom * ry.w0 + top * ry.w1);
+        }
+      }
+    });
+    return out;
+  }
+  ctx.parallelRows(region, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      float* dst = out.row(y);
+      const double py = y + 0.5;
+      for (int k = 0; k < region.width(); ++k) {
+        const double px = region.x0 + k + 0.5;
+        const double sx = inv.a * px + inv.c * py + inv.tx;
+        const double sy = inv.b * px + inv.d * py + inv.ty;
+        store4(dst + k * 4, sampleBilinear(src, sx, sy));
+      }
+    }
+  });
+  return out;
+}
+
+Point Homography::map(const Point& p) const {
+  const double w = m[6] * p.x + m[7] * p.y + m[8];
+  if (w == 0)
+    return {1e300, 1e300};
+  return {(m[0] * p.x + m[1] * p.y + m[2]) / w, (m[3] * p.x + m[4] * p.y + m[5]) / w};
+}
+
+Homography Homography::inverted() const {
+  const auto& a = m;
+  Homography r;
+  r.m = {a[4] * a[8] - a[5] * a[7], a[2] * a[7] - a[1] * a[8], a[1] * a[5] - a[2] * a[4],
+         a[5] * a[6] - a[3] * a[8], a[0] * a[8] - a[2] * a[6], a[2] * a[3] - a[0] * a[5],
+         a[3] * a[7] - a[4] * a[6], a[1] * a[6] - a[0] * a[7], a[0] * a[4] - a[1] * a[3]};
+  const double det = a[0] * r.m[0] + a[1] * r.m[3] + a[2] * r.m[6];
+  if (std::abs(det) < 1e-300)
+    return {};
+  for (double& v : r.m)
+    v /= det;
+  return r;
+}
+
+Homography Homography::rectToQuad(const Rect& r, const std::array<Point, 4>& q) {
+  // Unit square to quad (the classic construction), after the rectangle has been mapped onto the unit square.
+  const double x0 = q[0].x, y0 = q[0].y, x1 = q[1].x, y1 = q[1].y, x2 = q[2].x, y2 = q[2].y, x3 = q[3].x, y3 = q[3].y;
+  const double dx1 = x1 - x2, dx2 = x3 - x2, dx3 = x0 - x1 + x2 - x3;
+  const double dy1 = y1 - y2, dy2 = y3 - y2, dy3 = y0 - y1 + y2 - y3;
+  double a, b, c, d, e, f, g = 0, h = 0;
+  const double den = dx1 * dy2 - dx2 * dy1;
+  if ((dx3 == 0 && dy3 == 0) || den == 0) {
+    a = x1 - x0;
+    b = x3 - x0;
+    c = x0;
+    d = y1 - y0;
+    e = y3 - y0;
+    f = y0;
+  } else {
+    g = (dx3 * dy2 - dx2 * dy3) / den;
+    h = (dx1 * dy3 - dx3 * dy1) / den;
+    a = x1 - x0 + g * x1;
+    b = x3 - x0 + h * x3;
+    c = x0;
+    d = y1 - y0 + g * y1;
+    e = y3 - y0 + h * y3;
+    f = y0;
+  }
+  // Rectangle to unit square: u = (x - r.x) / r.width, v = (y - r.y) / r.height.
+  const double sx = r.width > 0 ? 1.0 / r.width : 0, sy = r.height > 0 ? 1.0 / r.height : 0;
+  const double ox = -r.x * sx, oy = -r.y * sy;
+  Homography out;
+  out.m = {a * sx, b * sy, a * ox + b * oy + c, d * sx, e * sy, d * ox + e * oy + f,
+           g * sx, h * sy, g * ox + h * oy + 1};
+  return out;
+}
+
+PerspectiveNode::PerspectiveNode(NodeRef input, const std::array<Point, 4>& quad)
+    : Node(input->extent().isEmpty() ? Rect::null() : quadBounds(quad), {input}) {
+  forward_ = Homography::rectToQuad(inputs()[0]->extent(), quad);
+  inverse_ = forward_.inverted();
+}
+
+PixelRect PerspectiveNode::inputRegion(std::size_t, const PixelRect& region) const {
+  const Rect r = region.toRect();
+  const Point corners[4] = {{r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}};
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const Point& c : corners) {
+    const auto& m = inverse_.m;
+    if (m[6] * c.x + m[7] * c.y + m[8] <= 0)
+      return inputs()[0]->domain();  // crosses the horizon: take it all
+    const Point p = inverse_.map(c);
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  return PixelRect::coveringPixels({x0, y0, x1 - x0, y1 - y0}).grownBy(2, 2);
+}
+
+Tile PerspectiveNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  const Tile& src = inputs[0];
+  if (src.isEmpty())
+    return {};
+  Tile out = ctx.allocate(region);
+  ctx.countPixels(region.area());
+  const Rect inExtent = this->inputs()[0]->extent();
+  ctx.parallelRows(region, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      float* dst = out.row(y);
+      for (int k = 0; k < region.width(); ++k) {
+        const Point p = inverse_.map({region.x0 + k + 0.5, y + 0.5});
+        // Only points that come from inside the source's extent; the rest of the bounding box is transparent.
+        const bool inside = p.x >= inExtent.minX() - 0.5 && p.x <= inExtent.maxX() + 0.5 &&
+                            p.y >= inExtent.minY() - 0.5 && p.y <= inExtent.maxY() + 0.5;
+        store4(dst + k * 4, inside ? sampleBilinear(src, p.x, p.y) : splat(0));
+      }
+    }
+  });
+  return out;
+}
+
+}  // namespace vidlark::gfx::detail

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+
+#include "platform/gfx/Node.h"
+
+namespace vidlark::gfx::detail {
+
+// A crop: nothing is computed, the domain narrows to the pixels whose centre lies inside the rectangle.
+class CropNode final : public PointNode {
+ public:
+  CropNode(NodeRef input, const Rect& rect);
+  bool isIdentityStage() const override { return true; }
+  const Rect& rect() const { return rect_; }
+
+ private:
+  Rect rect_;
+};
+
+// Infinite; every pixel shows the nearest pixel of the input's domain.
+class ClampNode final : public Node {
+ public:
+  explicit ClampNode(NodeRef input);
+  PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+};
+
+// The input mapped by an affine transform with bilinear sampling. Whole-pixel moves share the input's pixels;
+// scales without rotation use a separable loop.
+class AffineNode final : public Node {
+ public:
+  AffineNode(NodeRef input, const Affine& transform);
+  const Affine& transform() const { return transform_; }
+  PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  // The whole-pixel move when the transform is one, else false.
+  bool wholePixelShift(int* dx, int* dy) const;
+
+ private:
+  Affine transform_;
+  Affine inverse_;
+};
+
+// A 3 x 3 projective map (row-major, last element 1 after normalisation).
+struct Homography {
+  std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  Point map(const Point& p) const;
+  Homography inverted() const;
+  // The map of the rectangle's corners to four points (bottom-left, bottom-right, top-right, top-left).
+  static Homography rectToQuad(const Rect& r, const std::array<Point, 4>& quad);
+};
+
+// The input drawn into a quadrilateral (CIPerspectiveTransform); transparent outside it.
+class PerspectiveNode final : public Node {
+ public:
+  PerspectiveNode(NodeRef input, const std::array<Point, 4>& quad);
+  PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+
+ private:
+  Homography forward_;
+  Homography inverse_;
+};
+
+}  // namespace vidlark::gfx::detail

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/BufferPool.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/PixelRect.h"
+#include "platform/gfx/Tile.h"
+#include "platform/gfx/WorkerPool.h"
+
+// The engine's inside: images are immutable graphs of nodes, evaluated by the Context over the pixels a render
+// needs. Nothing here is part of the interface that effects use; it is exposed for the engine's own files and tests.
+namespace vidlark::gfx::detail {
+
+class Node;
+using NodeRef = std::shared_ptr<const Node>;
+
+// What a node's evaluation may use: the worker pool, the buffer pool, and the count of evaluated pixels.
+class EvalContext {
+ public:
+  EvalContext(WorkerPool& pool, BufferPool& buffers) : pool_(pool), buffers_(buffers) {}
+
+  // A tile of `rect` with undefined contents (cleared: all transparent).
+  Tile allocate(const PixelRect& rect);
+  Tile allocateCleared(const PixelRect& rect);
+  // A new tile of `rect` holding src's pixels (transparent where src has none).
+  Tile copyOf(const Tile& src, const PixelRect& rect);
+
+  // Runs body(y0, y1) over row bands of [rect.y0, rect.y1).
+  void parallelRows(const PixelRect& rect, const std::function<void(int y0, int y1)>& body, int minBand = 8);
+
+  // Every node that produces pixels adds its region here (the crop-before-work seam).
+  void countPixels(std::int64_t n) { evaluatedPixels_ += n; }
+  std::int64_t evaluatedPixels() const { return evaluatedPixels_; }
+
+  WorkerPool& pool() { return pool_; }
+  BufferPool& buffers() { return buffers_; }
+
+ private:
+  WorkerPool& pool_;
+  BufferPool& buffers_;
+  std::int64_t evaluatedPixels_ = 0;
+};
+
+class Node {
+ public:
+  Node(Rect extent, std::vector<NodeRef> inputs);
+  virtual ~Node();
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  const Rect& extent() const { return extent_; }
+  // The pixels that may be other than transparent.
+  const PixelRect& domain() const { return domain_; }
+  const std::vector<NodeRef>& inputs() const { return inputs_; }
+
+  // The pixels of input `index` needed to produce `region` of this node (region lies inside domain()).
+  virtual PixelRect inputRegion(std::size_t index, const PixelRect& region) const;
+  // Produces the node's pixels over `region`. inputs[i] holds input i over at least
+  // inputRegion(i, region) ∩ its domain (reads outside a tile are transparent); a node may change a tile in place
+  // only when it is unique. The result may cover less than region where the node is transparent.
+  virtual Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const = 0;
+
+  // A point stage maps each pixel of its one input to the pixel at the same place; chains of them are run in one
+  // pass over the rows (see Evaluator). `applyRow` works in place on n pixels of row y starting at column x.
+  virtual bool isPointStage() const { return false; }
+  // A point stage that leaves every pixel as it is (a crop only narrows the domain).
+  virtual bool isIdentityStage() const { return false; }
+  virtual void applyRow(float* pixels, int x, int y, int n) const;
+
+ protected:
+  void setDomain(const PixelRect& domain) { domain_ = domain; }
+
+ private:
+  Rect extent_;
+  PixelRect domain_;
+  std::vector<NodeRef> inputs_;
+};
+
+// A point stage over one input; evaluate() runs it alone (the evaluator normally fuses it into a chain).
+class PointNode : public Node {
+ public:
+  PointNode(Rect extent, NodeRef input) : Node(extent, {std::move(input)}) {}
+  bool isPointStage() const override { return true; }
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+};
+
+// Runs the stages (first = applied first) over `region` of `source`, into a new tile or in place when source is
+// unique and covers region exactly.
+Tile runPointStages(EvalContext& ctx, const std::vector<const Node*>& stages, Tile source, const PixelRect& region);
+
+// Row helpers for filters that work on straight colour: unpremultiply, change, premultiply.
+inline void unpremultiply(float* p, float& r, float& g, float& b, float& a) {
+  a = p[3];
+  if (a > 0) {
+    const float inv = 1.0f / a;
+    r = p[0] * inv;
+    g = p[1] * inv;
+    b = p[2] * inv;
+  } else {
+    r = g = b = 0;
+  }
+}
+inline void premultiply(float* p, float r, float g, float b, float a) {
+  p[0] = r * a;
+  p[1] = g * a;
+  p[2] = b * a;
+  p[3] = a;
+}
+
+}  // namespace vidlark::gfx::detail

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/gfx/Tile.h"
+
+// Small pixel helpers shared by the engine's loops. A pixel is four floats; `F4` lets the compiler keep one in a
+// vector register on every x86-64 (SSE2 is the baseline, nothing wider is assumed).
+namespace vidlark::gfx::detail {
+
+typedef float F4 __attribute__((vector_size(16)));
+
+inline F4 load4(const float* p) {
+  F4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(float* p, F4 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+inline F4 splat(float s) {
+  return F4{s, s, s, s};
+}
+
+// Bilinear sample of a tile at (sx, sy) in picture coordinates (pixel centres at i + 0.5); pixels outside the tile
+// count as transparent.
+inline F4 sampleBilinear(const Tile& t, double sx, double sy) {
+  if (t.isEmpty())
+    return splat(0);
+  const double u = sx - 0.5 - t.rect.x0;
+  const double v = sy - 0.5 - t.rect.y0;
+  const double fu = std::floor(u), fv = std::floor(v);
+  const int w = t.rect.width(), h = t.rect.height();
+  if (fu < -1 || fv < -1 || fu >= w || fv >= h)
+    return splat(0);
+  const int i = static_cast<int>(fu), j = static_cast<int>(fv);
+  const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
+  F4 top = splat(0), bottom = splat(0);
+  if (j >= 0) {
+    const float* r = t.data + static_cast<std::ptrdiff_t>(j) * t.stride;
+    if (i >= 0)
+      bottom += load4(r + i * 4) * (1 - ax);
+    if (i + 1 < w)
+      bottom += load4(r + (i + 1) * 4) * ax;
+  }
+  if (j + 1 < h) {
+    const float* r = t.data + static_cast<std::ptrdiff_t>(j + 1) * t.stride;
+    if (i >= 0)
+      top += load4(r + i * 4) * (1 - ax);
+    if (i + 1 < w)
+      top += load4(r + (i + 1) * 4) * ax;
+  }
+  return bottom * (1 - ay) + top * ay;
+}
+
+// The pixel at (x, y) or transparent.
+inline F4 pixelAt(const Tile& t, int x, int y) {
+  if (t.isEmpty() || x < t.rect.x0 || x >= t.rect.x1 || y < t.rect.y0 || y >= t.rect.y1)
+    return splat(0);
+  return load4(t.at(x, y));
+}
+
+}  // namespace vidlark::gfx::detail

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Node.h"
+
+namespace vidlark::gfx::detail {
+
+// 8-bit premultiplied BGRA rows, top row first, in sRGB; linearised over the region a render asks for.
+class Bgra8SourceNode final : public Node {
+ public:
+  Bgra8SourceNode(const std::uint8_t* data, int width, int height, int stride, std::shared_ptr<const void> owner,
+                  Point origin);
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+
+ private:
+  const std::uint8_t* data_;
+  int width_, height_, stride_;
+  int originX_, originY_;
+  std::shared_ptr<const void> owner_;
+};
+
+// Working-space pixels kept in memory; renders read them without copying.
+class PixelsNode final : public Node {
+ public:
+  explicit PixelsNode(Tile pixels);
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+
+ private:
+  Tile pixels_;
+};
+
+// One colour everywhere.
+class ConstantNode final : public Node {
+ public:
+  explicit ConstantNode(Pixel color);
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  const Pixel& color() const { return color_; }
+
+ private:
+  Pixel color_;
+};
+
+}  // namespace vidlark::gfx::detail

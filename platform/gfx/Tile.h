@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/gfx/PixelRect.h"
+
+namespace vidlark::gfx {
+
+// A block of working-space pixels (float RGBA, premultiplied, linear) covering `rect`, rows stored bottom-up.
+// Pixels outside `rect` are transparent. Tiles are cheap views: cropping or moving one by whole pixels shares the
+// storage; `isUnique()` tells whether nobody else sees the storage, which is when it may be changed in place.
+struct Tile {
+  PixelRect rect;
+  float* data = nullptr;      // pixel (rect.x0, rect.y0)
+  std::ptrdiff_t stride = 0;  // floats from one row to the next
+  std::shared_ptr<float> storage;
+
+  bool isEmpty() const { return rect.isEmpty() || data == nullptr; }
+  bool isUnique() const { return storage.use_count() == 1; }
+  // The first pixel of row y (y in rect), i.e. pixel (rect.x0, y).
+  float* row(int y) const { return data + static_cast<std::ptrdiff_t>(y - rect.y0) * stride; }
+  float* at(int x, int y) const { return row(y) + static_cast<std::ptrdiff_t>(x - rect.x0) * 4; }
+
+  // The part inside `sub` (intersected with rect), sharing the storage.
+  Tile view(const PixelRect& sub) const {
+    Tile t;
+    const PixelRect r = rect.intersected(sub);
+    if (r.isEmpty() || data == nullptr)
+      return t;
+    t.rect = r;
+    t.stride = stride;
+    t.storage = storage;
+    t.data = at(r.x0, r.y0);
+    return t;
+  }
+  // The same pixels moved by whole pixels, sharing the storage.
+  Tile shifted(int dx, int dy) const {
+    Tile t = *this;
+    t.rect = rect.translated(dx, dy);
+    return t;
+  }
+};
+
+}  // namespace vidlark::gfx

@@ -1,0 +1,94 @@
+#include "platform/gfx/WarpNodes.h"
+
+#include <cmath>
+
+#include "platform/gfx/Sampling.h"
+
+namespace vidlark::gfx::detail {
+
+namespace {
+PixelRect roiPixels(const RoiFunction& roi, const PixelRect& region) {
+  const Rect r = region.toRect();
+  return PixelRect::coveringPixels(roi ? roi(r) : r).grownBy(1, 1);
+}
+}  // namespace
+
+WarpNode::WarpNode(NodeRef input, const Rect& extent, Function function, RoiFunction roi, std::vector<double> arguments)
+    : Node(extent, {std::move(input)}),
+      function_(std::move(function)),
+      roi_(std::move(roi)),
+      arguments_(std::move(arguments)) {}
+
+PixelRect WarpNode::inputRegion(std::size_t, const PixelRect& region) const {
+  return roiPixels(roi_, region);
+}
+
+Tile WarpNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  const Tile& src = inputs[0];
+  if (src.isEmpty())
+    return {};
+  Tile out = ctx.allocate(region);
+  ctx.countPixels(region.area());
+  ctx.parallelRows(region, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      float* d = out.row(y);
+      for (int x = region.x0; x < region.x1; ++x, d += 4) {
+        const Point s = function_({x + 0.5, y + 0.5}, arguments_);
+        store4(d, sampleBilinear(src, s.x, s.y));
+      }
+    }
+  });
+  return out;
+}
+
+SeparableWarpNode::SeparableWarpNode(NodeRef input, const Rect& extent, Shift shiftXOfY, Shift shiftYOfX,
+                                     RoiFunction roi, std::vector<double> arguments)
+    : Node(extent, {std::move(input)}),
+      shiftX_(std::move(shiftXOfY)),
+      shiftY_(std::move(shiftYOfX)),
+      roi_(std::move(roi)),
+      arguments_(std::move(arguments)) {}
+
+PixelRect SeparableWarpNode::inputRegion(std::size_t, const PixelRect& region) const {
+  return roiPixels(roi_, region);
+}
+
+Tile SeparableWarpNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  const Tile& src = inputs[0];
+  if (src.isEmpty())
+    return {};
+  Tile out = ctx.allocate(region);
+  ctx.countPixels(region.area());
+  std::vector<double> dy(static_cast<std::size_t>(region.width()), 0.0);
+  if (shiftY_) {
+    for (int x = region.x0; x < region.x1; ++x)
+      dy[static_cast<std::size_t>(x - region.x0)] = shiftY_(x + 0.5, arguments_);
+  }
+  ctx.parallelRows(region, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      float* d = out.row(y);
+      const double dx = shiftX_ ? shiftX_(y + 0.5, arguments_) : 0.0;
+      if (!shiftY_ && y >= src.rect.y0 && y < src.rect.y1) {
+        // One sideways move for the whole row: two taps with fixed weights.
+        const double u = dx;
+        const double fu = std::floor(u);
+        const int shift = static_cast<int>(fu);
+        const float f = static_cast<float>(u - fu);
+        const float* row = src.row(y);
+        auto tap = [&](int sx) {
+          return sx >= src.rect.x0 && sx < src.rect.x1 ? load4(row + (sx - src.rect.x0) * 4) : splat(0);
+        };
+        for (int x = region.x0; x < region.x1; ++x, d += 4) {
+          store4(d, tap(x + shift) * (1 - f) + tap(x + shift + 1) * f);
+        }
+        continue;
+      }
+      for (int x = region.x0; x < region.x1; ++x, d += 4) {
+        store4(d, sampleBilinear(src, x + 0.5 + dx, y + 0.5 + dy[static_cast<std::size_t>(x - region.x0)]));
+      }
+    }
+  });
+  return out;
+}
+
+}  // namespace vidlark::gfx::detail
