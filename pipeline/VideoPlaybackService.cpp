@@ -17,11 +17,8 @@ VideoPlaybackService::VideoPlaybackService(SharedSettings settings, media::Audio
 
 VideoPlaybackService::~VideoPlaybackService() {
   timeObserver_.reset();
-  {
-    std::lock_guard lock(frameMutex_);
-    videoOutput_.reset();
-    lastFrame_.reset();
-  }
+  output_->setSlot(nullptr);
+  output_->clearLastFrame();
   player_.reset();
 }
 
@@ -67,11 +64,11 @@ void VideoPlaybackService::load(const QUrl& url) {
   connect(timeObserver_.get(), &QTimer::timeout, this, &VideoPlaybackService::observePosition);
   timeObserver_->start();
 
-  setVideoOutput(player->frameSlot());
+  output_->setSlot(player->frameSlot());
   player_ = std::move(player);
   setLoadedURL(url);
   setIsPlaying(false);
-  setLastFrame(std::nullopt);
+  output_->clearLastFrame();
   setLastError(std::nullopt);
   setCurrentTime(0);
 }
@@ -88,30 +85,14 @@ void VideoPlaybackService::unload() {
     player_->pause();
   }
   player_.reset();
-  setVideoOutput(nullptr);
+  output_->setSlot(nullptr);
 
   setLoadedURL(std::nullopt);
   setIsPlaying(false);
-  setLastFrame(std::nullopt);
+  output_->clearLastFrame();
   setDuration(0);
   setCurrentTime(0);
   setLastError(std::nullopt);
-}
-
-std::optional<media::VideoFrame> VideoPlaybackService::currentFrame() {
-  std::lock_guard lock(frameMutex_);
-  if (!videoOutput_) {
-    return std::nullopt;
-  }
-  // A picture already taken is handed out again as it is: no lock on the slot and no pixel copy.
-  const std::uint64_t sequence = videoOutput_->sequence();
-  if (sequence != lastSequence_) {
-    if (auto frame = videoOutput_->latest()) {
-      lastSequence_ = frame->sequence;
-      lastFrame_ = std::move(frame);
-    }
-  }
-  return lastFrame_;
 }
 
 void VideoPlaybackService::seek(double position) {
@@ -233,19 +214,6 @@ void VideoPlaybackService::setDuration(double seconds) {
 void VideoPlaybackService::setCurrentTime(double seconds) {
   currentTime_ = seconds;
   emit currentTimeChanged();
-}
-
-void VideoPlaybackService::setLastFrame(std::optional<media::VideoFrame> frame) {
-  std::optional<media::VideoFrame> previous;
-  std::lock_guard lock(frameMutex_);
-  previous = std::exchange(lastFrame_, std::move(frame));
-  lastSequence_ = lastFrame_ ? lastFrame_->sequence : 0;  // with no picture kept, the slot's next one is new
-}
-
-void VideoPlaybackService::setVideoOutput(std::shared_ptr<const media::PlaybackFrameSlot> output) {
-  std::lock_guard lock(frameMutex_);
-  videoOutput_ = std::move(output);
-  lastSequence_ = 0;
 }
 
 }  // namespace vidlark

@@ -8,11 +8,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "pipeline/SharedSettings.h"
 #include "pipeline/VideoFrameSource.h"
+#include "pipeline/VideoPlaybackOutput.h"
 #include "platform/log/Logger.h"
 #include "platform/media/PlaybackPipeline.h"
 
@@ -51,7 +51,10 @@ class VideoPlaybackService final : public QObject, public VideoFrameSource {
   void load(const QUrl& url);
   void unload();
   // The picture for this moment: the newest decoded one, else the one kept from before; nothing without a video.
-  std::optional<media::VideoFrame> currentFrame() override;
+  std::optional<media::VideoFrame> currentFrame() override { return output_->currentFrame(); }
+  // The same lookup as an object of its own, for the compositor to hold weakly from its render thread: the last
+  // holder there never ends up destroying the service.
+  std::shared_ptr<VideoFrameSource> frameSource() const { return output_; }
   void seek(double position);
   void togglePlayPause();
   void stop();
@@ -72,8 +75,6 @@ class VideoPlaybackService final : public QObject, public VideoFrameSource {
   void setLastError(std::optional<QString> error);
   void setDuration(double seconds);
   void setCurrentTime(double seconds);
-  void setLastFrame(std::optional<media::VideoFrame> frame);
-  void setVideoOutput(std::shared_ptr<const media::PlaybackFrameSlot> output);
   void observePosition();
 
   std::optional<double> storedVolume() const;
@@ -96,11 +97,8 @@ class VideoPlaybackService final : public QObject, public VideoFrameSource {
   // Rises with every load and unload, so that news from a replaced video is dropped.
   std::uint64_t loadToken_ = 0;
 
-  // Shared with the render thread.
-  std::mutex frameMutex_;
-  std::shared_ptr<const media::PlaybackFrameSlot> videoOutput_;
-  std::optional<media::VideoFrame> lastFrame_;
-  std::uint64_t lastSequence_ = 0;
+  // The render thread's side: `videoOutput` and `lastFrame`.
+  std::shared_ptr<VideoPlaybackOutput> output_ = std::make_shared<VideoPlaybackOutput>();
 };
 
 }  // namespace vidlark

@@ -322,36 +322,60 @@ TEST_F(VideoPlaybackServiceTest, CurrentFrameGivesThePrerollPictureAndKeepsIt) {
   EXPECT_EQ(again->sequence, first->sequence);
   EXPECT_EQ(again->owner, first->owner);
 
+  // The lookup held on its own gives the same picture.
+  const auto source = service.frameSource();
+  ASSERT_TRUE(source->currentFrame().has_value());
+  EXPECT_EQ(source->currentFrame()->data, first->data);
+
   // A picture handed out stays readable after the video is gone.
   service.unload();
   EXPECT_FALSE(service.currentFrame().has_value());
+  EXPECT_FALSE(source->currentFrame().has_value());
   expectColour(*first, {0xc0, 0x60, 0x20});
 }
 
 TEST_F(VideoPlaybackServiceTest, TheRenderThreadCanAskForPicturesWhileVideosComeAndGo) {
   const QUrl url = clip("busy.avi", 1.0);
   ASSERT_FALSE(HasFatalFailure());
-  VideoPlaybackService service(settings(), media::AudioOutput::silent);
+  auto service = std::make_unique<VideoPlaybackService>(settings(), media::AudioOutput::silent);
+  // The compositor holds the lookup weakly, as the camera engine does.
+  const std::weak_ptr<VideoFrameSource> source = service->frameSource();
   std::atomic<bool> done{false};
   std::atomic<int> pictures{0};
+  std::atomic<int> afterService{0};
+  std::atomic<bool> serviceGone{false};
   std::thread render([&] {
     while (!done) {
-      if (auto frame = service.currentFrame()) {
+      const auto held = source.lock();
+      if (!held) {
+        continue;
+      }
+      const bool gone = serviceGone;
+      if (auto frame = held->currentFrame()) {
         volatile std::uint8_t sink = frame->data[frame->stride * (frame->height - 1)];
         (void)sink;
         ++pictures;
+        if (gone) {
+          ++afterService;
+        }
       }
     }
   });
   for (int round = 0; round < 3; ++round) {
-    service.load(url);
-    service.togglePlayPause();
-    EXPECT_TRUE(waitUntil([&] { return service.currentTime() > 0.2; }));
-    service.unload();
+    service->load(url);
+    service->togglePlayPause();
+    EXPECT_TRUE(waitUntil([&] { return service->currentTime() > 0.2; }));
+    if (round < 2) {
+      service->unload();
+    }
   }
+  service.reset();  // while playing, with the render thread still asking
+  serviceGone = true;
   done = true;
   render.join();
   EXPECT_GT(pictures.load(), 0);
+  EXPECT_EQ(afterService.load(), 0);
+  EXPECT_TRUE(source.expired());
 }
 
 }  // namespace
