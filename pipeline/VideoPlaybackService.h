@@ -12,16 +12,17 @@
 
 #include "pipeline/SharedSettings.h"
 #include "pipeline/VideoFrameSource.h"
+#include "pipeline/VideoLoader.h"
 #include "pipeline/VideoPlaybackOutput.h"
 #include "platform/log/Logger.h"
 #include "platform/media/PlaybackPipeline.h"
 
 namespace vidlark {
 
-// Plays one library video so that its pictures replace the camera picture as the base of the published frame.
-// Everything but currentFrame() belongs to the GUI thread; currentFrame() is called by the compositor on the render
-// thread. Each published property emits its signal whenever it is set.
-class VideoPlaybackService final : public QObject, public VideoFrameSource {
+// Plays one library video so that its pictures replace the camera picture as the base of the published frame; the
+// library's selection loads and unloads it. Everything but currentFrame() belongs to the GUI thread; currentFrame()
+// is called by the compositor on the render thread. Each published property emits its signal whenever it is set.
+class VideoPlaybackService final : public QObject, public VideoFrameSource, public VideoLoader {
   Q_OBJECT
 
  public:
@@ -48,8 +49,8 @@ class VideoPlaybackService final : public QObject, public VideoFrameSource {
   media::PlaybackPipeline* player() const { return player_.get(); }
 
   // Replaces whatever was loaded; never starts playback. Only local files are opened.
-  void load(const QUrl& url);
-  void unload();
+  void load(const QUrl& url) override;
+  void unload() override;
   // The picture for this moment: the newest decoded one, else the one kept from before; nothing without a video.
   std::optional<media::VideoFrame> currentFrame() override { return output_->currentFrame(); }
   // The same lookup as an object of its own, for the compositor to hold weakly from its render thread: the last
