@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gfx/Sampling.h"
+
 namespace vidlark::gfx::detail {
 
 ColorMatrixNode::ColorMatrixNode(NodeRef input, const std::array<std::array<float, 4>, 5>& rows)
@@ -20,19 +22,18 @@ void ColorMatrixNode::applyRow(float* p, int, int, int n) const {
       p[i] *= s;
     return;
   }
-  const auto& R = m_[0];
-  const auto& G = m_[1];
-  const auto& B = m_[2];
-  const auto& A = m_[3];
-  const auto& bias = m_[4];
+  // Columns of the matrix, so that one pixel is four vector multiply-adds.
+  const F4 cr{m_[0][0], m_[1][0], m_[2][0], m_[3][0]};
+  const F4 cg{m_[0][1], m_[1][1], m_[2][1], m_[3][1]};
+  const F4 cb{m_[0][2], m_[1][2], m_[2][2], m_[3][2]};
+  const F4 ca{m_[0][3], m_[1][3], m_[2][3], m_[3][3]};
+  const F4 bias{m_[4][0], m_[4][1], m_[4][2], m_[4][3]};
   for (int i = 0; i < n; ++i, p += 4) {
-    float r, g, b, a;
-    unpremultiply(p, r, g, b, a);
-    const float nr = R[0] * r + R[1] * g + R[2] * b + R[3] * a + bias[0];
-    const float ng = G[0] * r + G[1] * g + G[2] * b + G[3] * a + bias[1];
-    const float nb = B[0] * r + B[1] * g + B[2] * b + B[3] * a + bias[2];
-    const float na = A[0] * r + A[1] * g + A[2] * b + A[3] * a + bias[3];
-    premultiply(p, nr, ng, nb, na);
+    const F4 v = load4(p);
+    const float a = v[3];
+    const float inv = a > 0 ? 1.0f / a : 0.0f;
+    const F4 out = cr * (v[0] * inv) + cg * (v[1] * inv) + cb * (v[2] * inv) + ca * a + bias;
+    store4(p, F4{out[0], out[1], out[2], 1.0f} * out[3]);
   }
 }
 
@@ -42,18 +43,18 @@ ColorControlsNode::ColorControlsNode(NodeRef input, float saturation, float brig
 void ColorControlsNode::applyRow(float* p, int, int, int n) const {
   const float s = saturation_, c = contrast_;
   const float offset = (1 - c) * 0.5f + brightness_;
+  // Per channel: ((luma + (x - luma) s) c + offset) a = x (s c) + luma (1 - s) c + offset, all times a.
+  const F4 sc = splat(s * c);
+  const F4 lumaWeights = F4{kLumaR, kLumaG, kLumaB, 0} * ((1 - s) * c);
   for (int i = 0; i < n; ++i, p += 4) {
-    const float a = p[3];
-    // With alpha 1 (the usual case) unpremultiplying is the identity; written once so the loop vectorises.
+    const F4 v = load4(p);
+    const float a = v[3];
     const float inv = a > 0 ? 1.0f / a : 0.0f;
-    float r = p[0] * inv, g = p[1] * inv, b = p[2] * inv;
-    const float luma = kLumaR * r + kLumaG * g + kLumaB * b;
-    r = luma + (r - luma) * s;
-    g = luma + (g - luma) * s;
-    b = luma + (b - luma) * s;
-    p[0] = (r * c + offset) * a;
-    p[1] = (g * c + offset) * a;
-    p[2] = (b * c + offset) * a;
+    const F4 w = lumaWeights * v;
+    const float shared = (w[0] + w[1] + w[2]) * inv + offset;
+    F4 out = (v * inv * sc + shared) * a;
+    out[3] = a;
+    store4(p, out);
   }
 }
 

@@ -1,0 +1,148 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/gfx/BufferPool.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Evaluator.h"
+#include "platform/gfx/Filter.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/WorkerPool.h"
+
+// The image engine at the frame size, on 1 and 2 threads (the benchmark argument). Each figure sits next to a
+// plain memcpy of the same bytes, measured in the same run: the float frame (1280 x 720 x 16 bytes) for the
+// working-space passes, the BGRA frame (x 4 bytes) for the final write.
+namespace vidlark::gfx {
+namespace {
+
+constexpr int kW = 1280;
+constexpr int kH = 720;
+const Rect kFrame{0, 0, kW, kH};
+
+Image testPicture() {
+  std::vector<Pixel> pixels(static_cast<std::size_t>(kW) * kH);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const float v = 0.5f + 0.5f * std::sin(x * 0.05f) * std::cos(y * 0.07f);
+      pixels[static_cast<std::size_t>(y) * kW + x] = {v, v * 0.8f, 1 - v, 1};
+    }
+  }
+  return Image::fromPixels(kW, kH, std::move(pixels));
+}
+
+const Image& picture() {
+  static const Image p = testPicture();
+  return p;
+}
+
+// Evaluates the image over the frame into working-space memory (no encoding), as a step inside a frame would.
+void evaluateLoop(benchmark::State& state, const Image& image) {
+  WorkerPool pool(static_cast<int>(state.range(0)));
+  BufferPool buffers;
+  for (auto _ : state) {
+    detail::EvalContext ctx(pool, buffers);
+    detail::Evaluator evaluator(ctx);
+    Tile t = evaluator.evaluate(image.node(), {0, 0, kW, kH});
+    benchmark::DoNotOptimize(t.data);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH * 16);
+}
+
+void BM_MemcpyFloatFrame(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(kW) * kH * 16;
+  std::vector<float> src(bytes / 4, 0.5f), dst(bytes / 4);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), bytes);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_MemcpyFloatFrame)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyBgraFrame(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(kW) * kH * 4;
+  std::vector<std::uint8_t> src(bytes, 0x5a), dst(bytes);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), bytes);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_MemcpyBgraFrame)->Unit(benchmark::kMillisecond);
+
+// Three colour filters and a vignette, fused into one pass over the frame.
+void BM_FusedPointPass(benchmark::State& state) {
+  const Image image =
+      picture()
+          .applyingFilter("CIColorControls",
+                          {{kCIInputSaturationKey, 0.6}, {kCIInputContrastKey, 0.75}, {kCIInputBrightnessKey, 0.05}})
+          .applyingFilter("CIColorMatrix",
+                          {{"inputRVector", Vector{1.1, 0, 0, 0}}, {"inputBiasVector", Vector{0.02, 0.01, -0.02, 0}}})
+          .applyingFilter("CIVignette", {{kCIInputIntensityKey, 1.1}, {kCIInputRadiusKey, 1.6}});
+  evaluateLoop(state, image);
+}
+BENCHMARK(BM_FusedPointPass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A Gaussian blur of the clamped frame, cropped back (sigma x 10 is the argument's second value).
+void BM_GaussianBlur(benchmark::State& state) {
+  const double sigma = static_cast<double>(state.range(1)) / 10.0;
+  evaluateLoop(state, picture().clampedToExtent().gaussianBlurred(sigma).cropped(kFrame));
+  state.SetLabel("sigma " + std::to_string(sigma).substr(0, 4));
+}
+BENCHMARK(BM_GaussianBlur)->ArgsProduct({{1, 2}, {6, 25, 60, 140}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A bilinear resample: a zoom by 1.06 about the centre (separable) and a small rotation with it (general).
+void BM_AffineResample(benchmark::State& state) {
+  Affine m = Affine::translation(kW / 2.0, kH / 2.0);
+  if (state.range(1) != 0)
+    m = m.rotated(0.0104);
+  m = m.scaled(1.06, 1.06).translated(-kW / 2.0, -kH / 2.0);
+  evaluateLoop(state, picture().transformed(m).cropped(kFrame));
+  state.SetLabel(state.range(1) != 0 ? "rotated" : "scaled");
+}
+BENCHMARK(BM_AffineResample)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Bloom(benchmark::State& state) {
+  evaluateLoop(
+      state,
+      picture().applyingFilter("CIBloom", {{kCIInputRadiusKey, 4.0}, {kCIInputIntensityKey, 0.35}}).cropped(kFrame));
+}
+BENCHMARK(BM_Bloom)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The final render: clamp, sRGB encode and BGRA8 write of the frame into a buffer 5,120 bytes a row.
+void BM_FinalBgraWrite(benchmark::State& state) {
+  Context context(static_cast<int>(state.range(0)));
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(kW) * 4 * kH);
+  for (auto _ : state) {
+    context.render(picture(), kFrame, out.data(), kW * 4);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH * 4);
+}
+BENCHMARK(BM_FinalBgraWrite)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A wrapped BGRA camera frame linearised, graded and written back: the cheapest whole frame road.
+void BM_CameraFrameRoad(benchmark::State& state) {
+  std::vector<std::uint8_t> camera(static_cast<std::size_t>(kW) * 4 * kH, 0x80);
+  const Image image =
+      Image::fromBGRA8(camera.data(), kW, kH, kW * 4, nullptr)
+          .applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.0}, {kCIInputContrastKey, 1.1}});
+  Context context(static_cast<int>(state.range(0)));
+  std::vector<std::uint8_t> out(camera.size());
+  for (auto _ : state) {
+    context.render(image, kFrame, out.data(), kW * 4);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH * 4);
+}
+BENCHMARK(BM_CameraFrameRoad)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace vidlark::gfx
