@@ -2,6 +2,7 @@
 
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,6 +97,12 @@ SharedFrameBuffer::CopyResult SharedFrameBuffer::copyFrame(std::uint8_t* destina
   }
   if (!lockWithRetryOnSignal(fd_, LOCK_SH | LOCK_NB)) {
     return CopyResult::busy;
+  }
+  // Someone cut the file short after it was mapped: touching the pages past its end would raise SIGBUS.
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || status.st_size < static_cast<off_t>(FrameBridge::bufferLength)) {
+    lockWithRetryOnSignal(fd_, LOCK_UN);
+    return CopyResult::stale;
   }
   if (destinationBytesPerRow == FrameBridge::bytesPerRow) {
     std::memcpy(destination, pixels_, FrameBridge::bufferLength);

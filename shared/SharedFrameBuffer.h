@@ -41,7 +41,7 @@ class SharedFrameBuffer {
   enum class CopyResult {
     copied,  // the whole frame was copied
     busy,    // the writer is rendering; nothing was copied, resend the previous frame
-    stale,   // no state record, or one 0.75 s old or older; nothing was copied, send the fill frame
+    stale,   // no state record, one 0.75 s old or older, or frame.raw cut short; nothing was copied, send the fill
   };
 
   SharedFrameBuffer(SharedFrameBuffer&& other) noexcept;
