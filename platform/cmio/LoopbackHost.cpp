@@ -1,0 +1,154 @@
+#include "platform/cmio/LoopbackHost.h"
+
+#include <cmath>
+
+#include "platform/cmio/ExtensionProvider.h"
+
+namespace vidlark::cmio {
+
+LoopbackHost::LoopbackHost(Context& context) : LoopbackHost(context, Options{}) {}
+
+LoopbackHost::LoopbackHost(Context& context, Options options)
+    : options_(std::move(options)),
+      finder_(options_.sysfsRoot, options_.deviceRoot, options_.cardLabel),
+      logger_("com.wexton.Vidlark.CameraExtension", "LoopbackHost", context.logSink()) {}
+
+LoopbackHost::~LoopbackHost() {
+  withdraw();
+}
+
+void LoopbackHost::run() {
+  std::unique_lock lock(runMutex_);
+  while (!stopping_) {
+    lock.unlock();
+    poll();
+    lock.lock();
+    if (isPublishing()) {
+      wake_.wait(lock, [this] { return stopping_ || outputFailed_.load(); });
+    } else {
+      wake_.wait_for(lock, options_.retryInterval, [this] { return stopping_; });
+    }
+  }
+}
+
+void LoopbackHost::stop() {
+  {
+    std::lock_guard lock(runMutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool LoopbackHost::isPublishing() const {
+  std::lock_guard lock(outputMutex_);
+  return output_.has_value() && !outputFailed_.load();
+}
+
+void LoopbackHost::poll() {
+  {
+    std::lock_guard lock(outputMutex_);
+    if (output_ && !outputFailed_.load()) {
+      return;
+    }
+  }
+  withdraw();
+  if (provider() == nullptr) {
+    return;
+  }
+  const auto node = finder_.find();
+  if (!node) {
+    report("No video device labelled \"" + options_.cardLabel +
+           "\"; load v4l2loopback with card_label=" + options_.cardLabel + ". Looking again every " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options_.retryInterval).count()) + " s.");
+    return;
+  }
+  publish(*node);
+}
+
+void LoopbackHost::publish(const std::filesystem::path& node) {
+  ExtensionStream* stream = firstStream();
+  if (stream == nullptr) {
+    report("The provider publishes no stream.");
+    return;
+  }
+  LoopbackOutput::Format format;
+  format.pixelFormat = options_.pixelFormat;
+  {
+    // The node takes the stream's active format.
+    const auto formats = stream->source().formats();
+    const int index = stream->source().activeFormatIndex();
+    const auto& chosen = formats.at(index >= 0 && static_cast<std::size_t>(index) < formats.size() ? index : 0);
+    format.width = chosen.formatDescription.width();
+    format.height = chosen.formatDescription.height();
+    if (chosen.maxFrameDuration.isValid() && chosen.maxFrameDuration.value > 0) {
+      format.framesPerSecond = static_cast<int>(std::lround(1.0 / chosen.maxFrameDuration.seconds()));
+    }
+  }
+  auto opened = LoopbackOutput::open(node, format);
+  if (!opened) {
+    report(opened.error().localizedDescription + "; looking again later.");
+    return;
+  }
+  {
+    std::lock_guard lock(outputMutex_);
+    output_.emplace(std::move(opened).value());
+    outputFailed_ = false;
+  }
+  lastProblem_.clear();
+  logger_.notice("Publishing the camera on " + node.string() + " (" + std::to_string(format.width) + " x " +
+                 std::to_string(format.height) + ", " + std::to_string(format.framesPerSecond) + " fps, " +
+                 (format.pixelFormat == LoopbackPixelFormat::yuyv ? "YUYV" : "BGRA") + ")");
+  stream_ = stream;
+  client_ = Client{nextClientID_++, std::nullopt};
+  connect(*client_);
+  if (auto error = startStream(*stream, *client_)) {
+    report("The stream did not start: " + error->localizedDescription);
+    withdraw();
+  }
+}
+
+void LoopbackHost::withdraw() {
+  if (client_) {
+    if (stream_ != nullptr && provider() != nullptr) {
+      stopStream(*stream_);
+    }
+    disconnect(*client_);
+    client_.reset();
+    stream_ = nullptr;
+  }
+  std::lock_guard lock(outputMutex_);
+  output_.reset();
+  outputFailed_ = false;
+}
+
+void LoopbackHost::report(const std::string& problem) {
+  if (problem != lastProblem_) {
+    logger_.error(problem);
+    lastProblem_ = problem;
+  }
+}
+
+void LoopbackHost::streamSent(ExtensionStream& /*stream*/, const SampleBuffer& sample,
+                              StreamDiscontinuity /*discontinuity*/, std::uint64_t /*hostTimeInNanoseconds*/) {
+  PixelBuffer& picture = *sample.imageBuffer();
+  std::optional<Error> failure;
+  {
+    std::lock_guard lock(outputMutex_);
+    if (!output_ || outputFailed_.load()) {
+      return;
+    }
+    PixelBufferLock pixels(picture, PixelBuffer::LockFlags::readOnly);
+    failure = output_->writeFrame(picture, pixels.baseAddress());
+    if (failure) {
+      outputFailed_ = true;
+    }
+  }
+  if (failure) {
+    logger_.error("Lost the camera device: " + failure->localizedDescription);
+    // Taking the run lock once orders the flag before the run loop's next look at it.
+    { std::lock_guard lock(runMutex_); }
+    wake_.notify_all();
+  }
+}
+
+}  // namespace vidlark::cmio

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/cmio/Error.h"
+#include "platform/cmio/PixelBuffer.h"
+
+namespace vidlark::cmio {
+
+// The pixel format written to the loopback node. Most call programs do not take BGRA, so YUYV is the default.
+enum class LoopbackPixelFormat { yuyv, bgra };
+
+// A loopback video node opened for output with its format set: one write() per frame.
+class LoopbackOutput {
+ public:
+  struct Format {
+    int width = 1280;
+    int height = 720;
+    int framesPerSecond = 30;
+    LoopbackPixelFormat pixelFormat = LoopbackPixelFormat::yuyv;
+  };
+
+  // Opens the node (it must be a character device that takes video output) and sets format and frame rate.
+  static Result<LoopbackOutput> open(const std::filesystem::path& node, const Format& format);
+
+  LoopbackOutput(LoopbackOutput&& other) noexcept;
+  LoopbackOutput& operator=(LoopbackOutput&& other) noexcept;
+  LoopbackOutput(const LoopbackOutput&) = delete;
+  LoopbackOutput& operator=(const LoopbackOutput&) = delete;
+  ~LoopbackOutput();
+
+  // Converts the BGRA picture to the node's format and writes it. A full driver queue drops the frame quietly;
+  // other failures (the node went away) are returned.
+  std::optional<Error> writeFrame(const PixelBuffer& picture, const std::uint8_t* baseAddress);
+
+  const std::filesystem::path& node() const { return node_; }
+  const Format& format() const { return format_; }
+  std::size_t frameSize() const { return staging_.size(); }
+  // The converted frame last written (for inspection).
+  const std::vector<std::uint8_t>& lastFrame() const { return staging_; }
+
+  // Converts without writing; the same path writeFrame takes. Used by tests and benchmarks.
+  static void convert(const PixelBuffer& picture, const std::uint8_t* baseAddress, LoopbackPixelFormat pixelFormat,
+                      std::size_t destinationBytesPerRow, std::uint8_t* destination);
+
+ private:
+  LoopbackOutput(int fd, std::filesystem::path node, const Format& format, std::size_t bytesPerLine,
+                 std::size_t frameSize);
+
+  int fd_ = -1;
+  std::filesystem::path node_;
+  Format format_;
+  std::size_t bytesPerLine_ = 0;
+  std::vector<std::uint8_t> staging_;
+};
+
+}  // namespace vidlark::cmio
