@@ -1,0 +1,263 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/cmio/TestHost.h"
+#include "tests/extension/ExtensionTestFixture.h"
+
+namespace vidlark::extension::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(ExtensionTest, TwoClientsCountUpAndDownAndTheLastStopCancelsTheTimer) {
+  const auto first = host_.connectClient(std::string("com.example.A"));
+  const auto second = host_.connectClient(std::string("com.example.B"));
+
+  EXPECT_FALSE(host_.startStream(first).has_value());
+  EXPECT_EQ(device().streamingCounter(), 1u);
+  EXPECT_TRUE(device().isPumping());
+  settle();
+  EXPECT_EQ(host_.frameCount(), 1u);  // the first tick comes at once
+
+  EXPECT_FALSE(host_.startStream(second).has_value());
+  EXPECT_EQ(device().streamingCounter(), 2u);
+  tick();
+  host_.clearFrames();
+
+  EXPECT_FALSE(host_.stopStream().has_value());
+  EXPECT_EQ(device().streamingCounter(), 1u);
+  EXPECT_TRUE(device().isPumping());
+  tick(3);
+  EXPECT_EQ(host_.frameCount(), 3u);  // frames keep flowing for the remaining client
+
+  EXPECT_FALSE(host_.stopStream().has_value());
+  EXPECT_EQ(device().streamingCounter(), 0u);
+  EXPECT_FALSE(device().isPumping());
+  host_.clearFrames();
+  tick(3);
+  EXPECT_EQ(host_.frameCount(), 0u);
+
+  // A stop with nobody streaming leaves everything idle.
+  EXPECT_FALSE(host_.stopStream().has_value());
+  EXPECT_EQ(device().streamingCounter(), 0u);
+  EXPECT_FALSE(device().isPumping());
+}
+
+TEST_F(ExtensionTest, PumpRunsAtThirtyFramesPerSecondStampedWithTheHostClock) {
+  host_.startStream(host_.connectClient(std::nullopt));
+  host_.clock().advance(1s);  // 30 more deadlines pass
+  settle();
+  const auto frames = host_.frames();
+  ASSERT_EQ(frames.size(), 31u);
+  for (const auto& frame : frames) {
+    const auto pts = frame.presentationTimeStamp;
+    ASSERT_TRUE(pts.isValid());
+    ASSERT_EQ(pts.timescale, 1'000'000'000);
+    EXPECT_EQ(frame.hostTimeInNanoseconds, static_cast<std::uint64_t>(pts.value));
+  }
+  ASSERT_TRUE(frames.back().sample.has_value());
+  EXPECT_FALSE(frames.back().sample->timing().duration.isValid());
+  EXPECT_FALSE(frames.back().sample->timing().decodeTimeStamp.isValid());
+  // The manual clock jumped a whole second at once, so every tick saw its end.
+  EXPECT_EQ(frames.back().hostTimeInNanoseconds, 1001'000'000'000ull);
+  EXPECT_EQ(frames.back().sample->formatDescription(), *device().videoDescription());
+}
+
+TEST_F(ExtensionTest, WithoutAFrameFileEveryTickSendsTheFillAndTheFileIsPickedUpLater) {
+  host_.setHeldSampleLimit(std::nullopt);
+  host_.startStream(host_.connectClient(std::nullopt));
+  tick(2);
+  ASSERT_EQ(host_.frameCount(), 3u);
+  for (const auto& frame : host_.frames()) {
+    ASSERT_TRUE(frame.sample.has_value());
+    EXPECT_TRUE(isDarkGreyFill(*frame.sample));
+  }
+  EXPECT_FALSE(device().hasFrameBufferMapping());
+  host_.clearFrames();
+
+  // The application starts after the pump.
+  const auto pixels = patternFrame(3);
+  publishFrame(pixels, host_.wallClockSeconds());
+  tick();
+  EXPECT_TRUE(device().hasFrameBufferMapping());
+  EXPECT_EQ(pixelsOf(*lastFrame().sample), pixels);
+}
+
+TEST_F(ExtensionTest, FreshFramesAreCopiedByteForByteUntilTheirRecordIsThreeQuartersOfASecondOld) {
+  host_.startStream(host_.connectClient(std::nullopt));
+  settle();
+  const auto first = patternFrame(1);
+  publishFrame(first, host_.wallClockSeconds());
+  tick();
+  EXPECT_EQ(pixelsOf(*lastFrame().sample), first);
+
+  const auto second = patternFrame(2);
+  publishFrame(second, host_.wallClockSeconds());
+  tick();
+  EXPECT_EQ(pixelsOf(*lastFrame().sample), second);
+  host_.clearFrames();
+
+  // The application quits: the record was written one tick (1/30 s) before the copy above; 21 more ticks
+  // (0.733 s old) still copy it, the next (0.767 s) sends the fill.
+  tick(21);
+  EXPECT_EQ(pixelsOf(*lastFrame().sample), second);
+  tick();
+  EXPECT_TRUE(isDarkGreyFill(*lastFrame().sample));
+}
+
+TEST_F(ExtensionTest, FreshnessFollowsTheRecordsTimestamp) {
+  struct Case {
+    const char* name;
+    double age;  // seconds before now
+    bool fresh;
+  };
+  const Case cases[] = {
+      {"just written", 0.0, true}, {"just under the limit", 0.7499, true}, {"exactly at the limit", 0.75, false},
+      {"old", 5.0, false},         {"from the future", -30.0, true},
+  };
+  host_.startStream(host_.connectClient(std::nullopt));
+  settle();
+  const auto pixels = patternFrame(9);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    publishFrame(pixels, host_.wallClockSeconds() + CameraExtensionDeviceSource::kTickInterval.count() / 1e9 - c.age);
+    tick();
+    const auto frame = lastFrame();
+    if (c.fresh) {
+      EXPECT_EQ(pixelsOf(*frame.sample), pixels);
+    } else {
+      EXPECT_TRUE(isDarkGreyFill(*frame.sample));
+    }
+  }
+}
+
+TEST_F(ExtensionTest, BrokenStateRecordsAndShortFrameFilesGiveTheFill) {
+  host_.startStream(host_.connectClient(std::nullopt));
+  settle();
+  // A frame.raw shorter than one frame is no buffer: no mapping, no crash.
+  {
+    std::ofstream shortFile(container() / "frame.raw", std::ios::binary);
+    shortFile << std::string(1000, 'x');
+  }
+  FrameBridge::writeState(container(), 1, host_.wallClockSeconds());
+  tick();
+  EXPECT_FALSE(device().hasFrameBufferMapping());
+  EXPECT_TRUE(isDarkGreyFill(*lastFrame().sample));
+
+  std::filesystem::remove(container() / "frame.raw");
+  publishFrame(patternFrame(4), host_.wallClockSeconds());
+  // A state file of the wrong length reads as no state.
+  {
+    std::ofstream state(container() / "frame_state.bin", std::ios::binary | std::ios::trunc);
+    state << std::string(15, '\0');
+  }
+  tick();
+  EXPECT_TRUE(device().hasFrameBufferMapping());
+  EXPECT_TRUE(isDarkGreyFill(*lastFrame().sample));
+}
+
+TEST_F(ExtensionTest, AFrameFileCutShortAfterItWasMappedGivesTheFillNotACrash) {
+  host_.startStream(host_.connectClient(std::nullopt));
+  settle();
+  const auto pixels = patternFrame(2);
+  publishFrame(pixels, host_.wallClockSeconds());
+  tick();
+  ASSERT_TRUE(device().hasFrameBufferMapping());
+  std::filesystem::resize_file(container() / "frame.raw", 1000);
+  FrameBridge::writeState(container(), 50, host_.wallClockSeconds());
+  tick();
+  EXPECT_TRUE(isDarkGreyFill(*lastFrame().sample));
+
+  // Back to full length (the application opened it again): copying resumes on the same mapping.
+  std::filesystem::resize_file(container() / "frame.raw", FrameBridge::bufferLength);
+  publishFrame(pixels, host_.wallClockSeconds());
+  tick();
+  EXPECT_EQ(pixelsOf(*lastFrame().sample), pixels);
+}
+
+TEST_F(ExtensionTest, ABusyBufferResendsThePreviousFrame) {
+  host_.startStream(host_.connectClient(std::nullopt));
+  settle();
+  const auto pixels = patternFrame(5);
+  publishFrame(pixels, host_.wallClockSeconds());
+  tick();
+  const auto previous = lastFrame();
+  ASSERT_EQ(pixelsOf(*previous.sample), pixels);
+
+  // The application is rendering the next frame (it holds the exclusive lock).
+  FrameBridge::writeState(container(), 99, host_.wallClockSeconds());
+  const int fd = ::open((container() / "frame.raw").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  tick();
+  const auto resent = lastFrame();
+  EXPECT_EQ(resent.sample->imageBuffer(), previous.sample->imageBuffer());
+  EXPECT_GT(resent.hostTimeInNanoseconds, previous.hostTimeInNanoseconds);
+  ::close(fd);
+
+  const auto next = patternFrame(6);
+  publishFrame(next, host_.wallClockSeconds());
+  tick();
+  EXPECT_EQ(pixelsOf(*lastFrame().sample), next);
+}
+
+TEST_F(ExtensionTest, ABusyBufferBeforeAnyFrameWasSentGivesTheFill) {
+  publishFrame(patternFrame(7), host_.wallClockSeconds());
+  const int fd = ::open((container() / "frame.raw").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  host_.startStream(host_.connectClient(std::nullopt));
+  settle();
+  EXPECT_TRUE(isDarkGreyFill(*lastFrame().sample));
+  ::close(fd);
+}
+
+TEST_F(ExtensionTest, AtMostFiveBuffersAreOutAndTicksBeyondThatSendNothing) {
+  host_.setHeldSampleLimit(std::nullopt);  // the client holds on to every sample
+  host_.startStream(host_.connectClient(std::nullopt));
+  tick(6);  // 7 ticks
+  EXPECT_EQ(host_.frameCount(), 5u);
+  const auto messages = host_.log().messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Out of pixel buffers: -3"), 2);
+
+  // Clients let go: the pool serves again.
+  host_.clearFrames();
+  tick();
+  EXPECT_EQ(host_.frameCount(), 1u);
+}
+
+TEST_F(ExtensionTest, StreamingNeverStartsWithoutAPool) {
+  source_.reset();
+  host_.context().setRefusesPixelBufferPools(true);
+  source_ = std::make_unique<CameraExtensionProviderSource>(host_.context(), nullptr);
+  cmio::ExtensionProvider::startService(source_->provider(), host_);
+  EXPECT_EQ(device().bufferPool(), nullptr);
+
+  const auto error = host_.startStream(host_.connectClient(std::nullopt));
+  ASSERT_TRUE(error.has_value());  // reported, not a silent success
+  EXPECT_EQ(error->localizedDescription, "The stream cannot start: there is no pixel buffer pool");
+  EXPECT_EQ(device().streamingCounter(), 0u);
+  EXPECT_FALSE(device().isPumping());
+  tick(3);
+  EXPECT_EQ(host_.frameCount(), 0u);
+}
+
+TEST_F(ExtensionTest, StopAndStartAgainKeepsTheMapping) {
+  host_.startStream(host_.connectClient(std::nullopt));
+  settle();
+  publishFrame(patternFrame(8), host_.wallClockSeconds());
+  tick();
+  ASSERT_TRUE(device().hasFrameBufferMapping());
+  host_.stopStream();
+  host_.startStream(host_.connectClient(std::nullopt));
+  settle();
+  EXPECT_TRUE(device().hasFrameBufferMapping());
+  EXPECT_EQ(pixelsOf(*lastFrame().sample), patternFrame(8));
+}
+
+}  // namespace
+}  // namespace vidlark::extension::test
