@@ -127,9 +127,11 @@ void BM_FinalBgraWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_FinalBgraWrite)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A wrapped BGRA camera frame linearised, graded and written back: the cheapest whole frame road.
+// An opaque wrapped BGRA camera frame linearised, graded and written back: the cheapest whole frame road.
 void BM_CameraFrameRoad(benchmark::State& state) {
-  std::vector<std::uint8_t> camera(static_cast<std::size_t>(kW) * 4 * kH, 0x80);
+  std::vector<std::uint8_t> camera(static_cast<std::size_t>(kW) * 4 * kH);
+  for (std::size_t i = 0; i < camera.size(); ++i)
+    camera[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(i * 7);
   const Image image =
       Image::fromBGRA8(camera.data(), kW, kH, kW * 4, nullptr)
           .applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.0}, {kCIInputContrastKey, 1.1}});

@@ -163,11 +163,24 @@ Tile AffineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector
     for (int y = y0; y < y1; ++y) {
       float* dst = out.row(y);
       const double py = y + 0.5;
-      for (int k = 0; k < region.width(); ++k) {
-        const double px = region.x0 + k + 0.5;
-        const double sx = inv.a * px + inv.c * py + inv.tx;
-        const double sy = inv.b * px + inv.d * py + inv.ty;
-        store4(dst + k * 4, sampleBilinear(src, sx, sy));
+      const double px0 = region.x0 + 0.5;
+      // Source position in the tile's pixel-index space (centres at whole numbers), stepped along the row.
+      double u = inv.a * px0 + inv.c * py + inv.tx - 0.5 - src.rect.x0;
+      double v = inv.b * px0 + inv.d * py + inv.ty - 0.5 - src.rect.y0;
+      for (int k = 0; k < region.width(); ++k, u += inv.a, v += inv.b) {
+        const double fu = std::floor(u), fv = std::floor(v);
+        if (fu >= 0 && fv >= 0 && fu < w - 1 && fv < h - 1) {
+          // All four taps inside: no bounds checks.
+          const int i = static_cast<int>(fu), j = static_cast<int>(fv);
+          const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
+          const float* r0 = src.data + static_cast<std::ptrdiff_t>(j) * src.stride + i * 4;
+          const float* r1 = r0 + src.stride;
+          const F4 bottom = load4(r0) + (load4(r0 + 4) - load4(r0)) * ax;
+          const F4 top = load4(r1) + (load4(r1 + 4) - load4(r1)) * ax;
+          store4(dst + k * 4, bottom + (top - bottom) * ay);
+        } else {
+          store4(dst + k * 4, sampleBilinear(src, u + 0.5 + src.rect.x0, v + 0.5 + src.rect.y0));
+        }
       }
     }
   });
