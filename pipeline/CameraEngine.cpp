@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "pipeline/CameraEngineMessages.h"
+#include "pipeline/FrameCompositor.h"
 #include "pipeline/SharedSettings.h"
 #include "platform/media/GstCaptureDeviceProvider.h"
 #include "shared/FrameBridge.h"
@@ -19,6 +20,9 @@ CameraEngine::CameraEngine(Dependencies dependencies, QObject* parent)
   }
   if (!dependencies_.clock) {
     dependencies_.clock = std::make_shared<dispatch::SteadyClock>();
+  }
+  if (!dependencies_.frames) {
+    dependencies_.frames = std::make_shared<FrameCompositor>();
   }
   if (!dependencies_.selectedCameraUniqueID) {
     dependencies_.selectedCameraUniqueID = [] { return SharedSettings().selectedCameraUniqueID().toStdString(); };

@@ -1,0 +1,88 @@
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "pipeline/FrameCompositor.h"
+#include "shared/FrameBridge.h"
+
+namespace vidlark {
+namespace {
+
+// A camera picture with some detail, so the sampling is not a flat copy.
+media::VideoFrame cameraFrame() {
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(1280 * 720 * 4);
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      std::uint8_t* p = bytes->data() + (y * 1280 + x) * 4;
+      p[0] = static_cast<std::uint8_t>(x);
+      p[1] = static_cast<std::uint8_t>(y);
+      p[2] = static_cast<std::uint8_t>(x + y);
+      p[3] = 255;
+    }
+  }
+  media::VideoFrame frame;
+  frame.width = 1280;
+  frame.height = 720;
+  frame.stride = 1280 * 4;
+  frame.data = bytes->data();
+  frame.owner = bytes;
+  return frame;
+}
+
+enum Layers { plain = 0, floating = 1, bar = 2, floatingAndBar = 3 };
+
+void BM_CompositorFrame(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  const int layers = static_cast<int>(state.range(1));
+
+  char pattern[] = "/tmp/vidlark-bench-XXXXXX";
+  const std::filesystem::path container = ::mkdtemp(pattern);
+  auto suite = std::make_shared<settings::SettingsStore>();
+  if (layers & floating) {
+    QImage overlay(800, 450, QImage::Format_ARGB32);
+    overlay.fill(QColor(200, 40, 40, 230));
+    overlay.save(QString::fromStdString((container / "overlay.png").string()));
+  } else {
+    suite->set(SharedSettingsKey::overlayImageEnabled, false);
+  }
+  suite->set(SharedSettingsKey::lowerThirdEnabled, (layers & bar) != 0);
+  suite->set(SharedSettingsKey::lowerThirdText, QStringLiteral("Live from the studio: Ada Lovelace, guest"));
+
+  FrameCompositor::Options options;
+  options.threads = threads;
+  options.suite = suite;
+  options.container = [container] { return std::optional<std::filesystem::path>(container); };
+  FrameCompositor compositor(std::move(options));
+  compositor.setFrameBuffer(*FrameBridge::openSharedBuffer(container, true));
+  const media::VideoFrame frame = cameraFrame();
+
+  for (auto _ : state) {
+    compositor.renderFrame(frame);
+  }
+  state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
+  std::filesystem::remove_all(container);
+}
+
+BENCHMARK(BM_CompositorFrame)
+    ->ArgNames({"threads", "layers"})
+    ->ArgsProduct({{1, 2}, {plain, floating, bar, floatingAndBar}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace vidlark
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/gfx/Image.h"
+
+namespace vidlark {
+
+// The compositor's copy of overlay.png, decoded again only when the file's modification time (to the nanosecond)
+// changes. Used on the render thread only.
+class OverlayImageCache {
+ public:
+  static constexpr const char* fileName = "overlay.png";
+
+  // The floating image in `container`, or nothing. No container or no file empties the cache; a file that does not
+  // decode gives nothing for this frame and keeps the cache as it was.
+  std::optional<gfx::Image> load(const std::optional<std::filesystem::path>& container);
+
+  // How often the file was decoded (for tests).
+  int decodeCount() const { return decodes_; }
+
+ private:
+  void clear();
+
+  std::optional<gfx::Image> image_;
+  std::optional<std::filesystem::file_time_type> modificationTime_;
+  int decodes_ = 0;
+};
+
+}  // namespace vidlark
