@@ -402,3 +402,22 @@ TEST(SignatureVerifierTest, DecodesOnlyWellFormedKeys) {
 
 }  // namespace
 }  // namespace vidlark::update
+
+#include "platform/update/StoredUpdatePreferences.h"
+
+namespace vidlark::update {
+namespace {
+
+TEST(StoredUpdatePreferencesTest, AutomaticChecksDefaultOnAndLastCheckRoundTrips) {
+  auto store = std::make_shared<settings::SettingsStore>();
+  StoredUpdatePreferences preferences(store);
+  EXPECT_TRUE(preferences.automaticallyChecksForUpdates());
+  EXPECT_FALSE(preferences.lastUpdateCheckTime().has_value());
+  store->setBool(StoredUpdatePreferences::kAutomaticChecksKey, false);
+  EXPECT_FALSE(preferences.automaticallyChecksForUpdates());
+  preferences.setLastUpdateCheckTime(1234.5);
+  EXPECT_EQ(preferences.lastUpdateCheckTime(), 1234.5);
+}
+
+}  // namespace
+}  // namespace vidlark::update
