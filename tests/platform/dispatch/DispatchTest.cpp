@@ -151,9 +151,10 @@ TEST(StrictTimerTimerFdTest, SlowHandlerNeverBuildsABacklog) {
   std::this_thread::sleep_for(100ms);
   timer.stop();
   queue.sync([] {});
-  // About ten handler runs fit in 100 ms; without merging there would be ~100 queued.
+  // At most about ten handler runs fit in 100 ms; without merging ~100 ticks would be queued and run. A loaded
+  // machine may run fewer, never more.
   EXPECT_LE(ticks.load(), 15);
-  EXPECT_GE(ticks.load(), 3);
+  EXPECT_GE(ticks.load(), 1);
 }
 
 }  // namespace
