@@ -118,7 +118,11 @@ void OverlayLibraryController::load() {
     }
     emit itemsChanged();
     emit foldersChanged();
-    if (read.status != OverlayLibraryStore::ManifestRead::Status::unreadable) {
+    // The manifest is written back whole; when the repairs changed nothing it already holds exactly these bytes,
+    // and the write (a synchronous flush to disk) is skipped.
+    if (read.status == OverlayLibraryStore::ManifestRead::Status::missing ||
+        (read.status == OverlayLibraryStore::ManifestRead::Status::loaded &&
+         read.bytes != LibraryManifest{items_, folders_}.encode())) {
       save();
     }
   }

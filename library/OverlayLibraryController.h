@@ -75,7 +75,7 @@ class OverlayLibraryController : public QObject {
   void load();
   void save();
 
-  // Makes the overlay controller and the player show the current selection.
+  // Makes the overlay controller and the player (the window's VideoPlaybackService) show the current selection.
   void applySelection(OverlayController& overlay, VideoLoader& video);
 
   // Editing.

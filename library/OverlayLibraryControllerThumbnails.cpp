@@ -82,6 +82,12 @@ OverlayLibraryController::Thumbnail OverlayLibraryController::thumbnail(const Ov
   } else {
     pending.isLoading = true;
   }
+  if (thumbnailsLoading_.contains(item.id)) {
+    if (isVideo) {
+      pending.isLoading = true;
+    }
+    return pending;
+  }
   std::optional<QString> path;
   if (isVideo) {
     // The placeholder is not cached: a poster made later is found on the next lookup.
@@ -95,9 +101,6 @@ OverlayLibraryController::Thumbnail OverlayLibraryController::thumbnail(const Ov
     pending.isLoading = true;
   } else {
     path = store_.url(item).toLocalFile();
-  }
-  if (thumbnailsLoading_.contains(item.id)) {
-    return pending;
   }
   thumbnailsLoading_.insert(item.id);
   const QUuid id = item.id;

@@ -131,6 +131,7 @@ OverlayLibraryStore::ManifestRead OverlayLibraryStore::readManifest() {
       result.status = ManifestRead::Status::loaded;
       result.manifest = std::move(decoded->manifest);
       result.olderForm = decoded->form == LibraryManifest::Form::older;
+      result.bytes = *data;
       return result;
     }
   }

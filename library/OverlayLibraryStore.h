@@ -47,6 +47,7 @@ class OverlayLibraryStore {
     Status status = Status::missing;
     LibraryManifest manifest;
     bool olderForm = false;
+    QByteArray bytes;  // the file as it was read
     // For an unreadable manifest: the name it was moved aside to, or none when moving it failed.
     std::optional<QString> setAsideName;
   };

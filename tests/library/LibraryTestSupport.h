@@ -13,7 +13,6 @@
 #include <ostream>
 
 #include "library/OverlayLibraryController.h"
-#include "pipeline/VideoLoader.h"
 #include "tests/support/QtTestHelpers.h"
 #include "tests/support/TempDir.h"
 
@@ -51,21 +50,6 @@ inline void writeAll(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
   }
 }
-
-// Records what the selection hand-off asks of the player.
-class FakeVideoLoader : public VideoLoader {
- public:
-  void load(const QUrl& fileURL) override {
-    loaded = fileURL;
-    calls.append(QStringLiteral("load"));
-  }
-  void unload() override {
-    loaded.reset();
-    calls.append(QStringLiteral("unload"));
-  }
-  std::optional<QUrl> loaded;
-  QStringList calls;
-};
 
 // A controller over a library folder in a temporary directory, with the video title and clipboard captured.
 class LibraryFixture : public test::TempDirTest {

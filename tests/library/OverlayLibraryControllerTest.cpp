@@ -4,7 +4,10 @@
 
 #include "library/LibraryMessages.h"
 #include "pipeline/OverlayController.h"
+#include "pipeline/SharedSettings.h"
+#include "pipeline/VideoPlaybackService.h"
 #include "tests/library/LibraryTestSupport.h"
+#include "tests/support/TestClip.h"
 
 namespace vidlark::library {
 namespace {
@@ -159,11 +162,14 @@ TEST_F(OverlayLibraryControllerTest, SelectionHandOff) {
   const OverlayLibraryItem image = imageItem(QStringLiteral("Logo"));
   const OverlayLibraryItem video = videoItem(QStringLiteral("Intro"));
   seed({image, video});
+  test::TestClip clip;
+  clip.withAudio = false;
+  ASSERT_NO_FATAL_FAILURE(test::writeTestClip(inLibrary(video.fileName).toStdString(), clip));
   const auto container = tempPath() / "container";
   std::filesystem::create_directories(container);
   const QString overlayPNG = QString::fromStdString((container / "overlay.png").string());
   OverlayController overlay(container, SharedSettings(std::make_shared<settings::SettingsStore>()));
-  FakeVideoLoader player;
+  VideoPlaybackService player(SharedSettings(std::make_shared<settings::SettingsStore>()), media::AudioOutput::silent);
   const auto settleOverlay = [&overlay] {
     bool idle = false;
     overlay.whenIdle([&idle] { idle = true; });
@@ -173,25 +179,19 @@ TEST_F(OverlayLibraryControllerTest, SelectionHandOff) {
   struct Case {
     const char* name;
     std::optional<QUuid> selection;
-    QStringList playerCalls;
     std::optional<QUrl> loadedVideo;
     bool overlayFile;
     QString title;
   };
   const Case cases[] = {
-      {"image", image.id, {QStringLiteral("unload")}, std::nullopt, true, QString()},
-      {"video",
-       video.id,
-       {QStringLiteral("load")},
-       QUrl::fromLocalFile(inLibrary(video.fileName)),
-       false,
-       QStringLiteral("Intro")},
-      {"image again", image.id, {QStringLiteral("unload")}, std::nullopt, true, QString()},
-      {"none", std::nullopt, {QStringLiteral("unload")}, std::nullopt, false, QString()},
-      {"an id that names nothing", QUuid::createUuid(), {QStringLiteral("unload")}, std::nullopt, false, QString()},
+      {"image", image.id, std::nullopt, true, QString()},
+      {"video", video.id, QUrl::fromLocalFile(inLibrary(video.fileName)), false, QStringLiteral("Intro")},
+      {"image again", image.id, std::nullopt, true, QString()},
+      {"video again", video.id, QUrl::fromLocalFile(inLibrary(video.fileName)), false, QStringLiteral("Intro")},
+      {"none", std::nullopt, std::nullopt, false, QString()},
+      {"an id that names nothing", QUuid::createUuid(), std::nullopt, false, QString()},
   };
   for (const Case& c : cases) {
-    player.calls.clear();
     videoTitle.reset();
     controller().setSelectedID(c.selection);
     controller().applySelection(overlay, player);
@@ -199,8 +199,8 @@ TEST_F(OverlayLibraryControllerTest, SelectionHandOff) {
       ASSERT_TRUE(test::waitUntil([&] { return !overlay.overlayImage().isNull(); })) << c.name;
     }
     settleOverlay();
-    EXPECT_EQ(player.calls, c.playerCalls) << c.name;
-    EXPECT_EQ(player.loaded, c.loadedVideo) << c.name;
+    EXPECT_EQ(player.loadedURL(), c.loadedVideo) << c.name;
+    EXPECT_FALSE(player.isPlaying()) << c.name;  // loading never starts playback
     EXPECT_EQ(QFileInfo::exists(overlayPNG), c.overlayFile) << c.name;
     EXPECT_EQ(overlay.overlayImage().isNull(), !c.overlayFile) << c.name;
     EXPECT_EQ(videoTitle, c.title) << c.name;
@@ -267,6 +267,18 @@ TEST_F(OverlayLibraryControllerTest, FilingRenamingAndFolders) {
   EXPECT_EQ(names(), (std::vector<QString>{"   ", "Opening", "B"}));
   EXPECT_EQ(controller().itemsInFolder(std::nullopt).size(), 3u);
   EXPECT_TRUE(onDisk().folders.empty());
+}
+
+TEST_F(OverlayLibraryControllerTest, TheVideoTitleGoesToTheSharedSuite) {
+  const OverlayLibraryItem video = videoItem(QStringLiteral("Intro"));
+  writeAll(manifestPath(), LibraryManifest{{video}, {}}.encode());
+  OverlayLibraryController::Options plain;
+  plain.libraryDirectory = libraryDir();
+  OverlayLibraryController library(plain);
+  library.load();
+  ASSERT_EQ(library.selectedID(), video.id);
+  library.renameItem(video.id, QStringLiteral("Opening"));
+  EXPECT_EQ(SharedSettings().lowerThirdVideoTitleText(), QStringLiteral("Opening"));
 }
 
 TEST_F(OverlayLibraryControllerTest, DeletingMovesTheSelectionAndRemovesTheFiles) {
