@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace vidlark::mainwindow {
+
+// The main window's user-visible texts, in one place.
+struct MainWindowTexts {
+  static QString windowTitle() { return QStringLiteral("Vidlark"); }
+  static QString startCameraFeed() { return QStringLiteral("Start Camera Feed"); }
+  static QString stopCameraFeed() { return QStringLiteral("Stop Camera Feed"); }
+  static QString running() { return QStringLiteral("Running"); }
+  static QString stopped() { return QStringLiteral("Stopped"); }
+  static QString approvalTitle() { return QStringLiteral("Vidlark needs one-time approval"); }
+  static QString approvalDetail() {
+    return QStringLiteral(
+        "Open the camera device set-up and allow the Vidlark camera extension, then it'll show up in Zoom.");
+  }
+  static QString setUpCameraDevice() { return QStringLiteral("Set Up Camera Device"); }
+};
+
+}  // namespace vidlark::mainwindow

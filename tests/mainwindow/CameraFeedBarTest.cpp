@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include <atomic>
+#include <mutex>
+
+#include "mainwindow/ApprovalBanner.h"
+#include "mainwindow/CameraFeedBar.h"
+#include "mainwindow/ExtensionActivation.h"
+#include "mainwindow/FormatElapsed.h"
+#include "pipeline/CameraEngine.h"
+#include "pipeline/PerformanceMonitor.h"
+#include "platform/media/TestCaptureDeviceProvider.h"
+#include "shared/FrameBridge.h"
+#include "tests/support/QtTestHelpers.h"
+#include "tests/support/TempDir.h"
+
+namespace vidlark::mainwindow {
+namespace {
+
+using namespace std::chrono_literals;
+using test::waitUntil;
+
+TEST(FormatElapsedTest, MinutesBelowAnHourHoursFromThenOn) {
+  struct Case {
+    qint64 seconds;
+    const char* text;
+  };
+  const Case cases[] = {{0, "0:00"},       {9, "0:09"},       {61, "1:01"},        {3599, "59:59"},
+                        {3600, "1:00:00"}, {3661, "1:01:01"}, {36000, "10:00:00"}, {-5, "0:00"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatElapsed(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
+  }
+}
+
+TEST(CameraFeedBarReadoutTest, RoundsEachFigureToAWholeNumber) {
+  EXPECT_EQ(CameraFeedBar::readoutText(29.6, 12.4, 245.4), QString::fromUtf8("30 fps · 12% CPU · 245 MB"));
+  EXPECT_EQ(CameraFeedBar::readoutText(0, 0, 0), QString::fromUtf8("0 fps · 0% CPU · 0 MB"));
+}
+
+class FakeUsage final : public ProcessUsage {
+ public:
+  double cpuTimeSeconds() const override { return cpu; }
+  std::optional<std::uint64_t> residentBytes() const override { return bytes; }
+  double cpu = 0;
+  std::uint64_t bytes = 0;
+};
+
+class NullFrameSink final : public CameraFrameSink {
+ public:
+  bool hasFrameBuffer() const override { return hasBuffer; }
+  void setFrameBuffer(SharedFrameBuffer) override { hasBuffer = true; }
+  void setVideoSource(std::weak_ptr<VideoFrameSource>) override {}
+  void setFramePublishedHandler(std::function<void()>) override {}
+  void submit(media::VideoFrame) override {}
+  std::uint64_t generation() const override { return 0; }
+  std::atomic<bool> hasBuffer{false};
+};
+
+class GrantedAuthorization final : public media::CameraAuthorization {
+ public:
+  media::CameraAuthorizationStatus status() override { return media::CameraAuthorizationStatus::authorized; }
+  void requestAccess(std::function<void()> answered) override { answered(); }
+};
+
+class CameraFeedBarTest : public ::testing::Test {
+ protected:
+  CameraFeedBarTest() {
+    CameraEngine::Dependencies dependencies;
+    dependencies.devices = provider;
+    dependencies.authorization = std::make_shared<GrantedAuthorization>();
+    dependencies.clock = clock;
+    dependencies.frames = std::make_shared<NullFrameSink>();
+    dependencies.selectedCameraUniqueID = [] { return std::string(); };
+    dependencies.openFrameBuffer = [this] { return FrameBridge::openSharedBuffer(dir.path(), true); };
+    engine = std::make_unique<CameraEngine>(std::move(dependencies));
+    monitor = std::make_unique<PerformanceMonitor>(clock, usage);
+    bar = std::make_unique<CameraFeedBar>(*engine, *monitor);
+  }
+
+  test::TempDir dir;
+  std::shared_ptr<media::TestCaptureDeviceProvider> provider = std::make_shared<media::TestCaptureDeviceProvider>(
+      std::vector<media::CaptureDevice>{media::TestCaptureDeviceProvider::testDevice("a", "Desk")});
+  std::shared_ptr<dispatch::ManualClock> clock = std::make_shared<dispatch::ManualClock>(10s);
+  std::shared_ptr<FakeUsage> usage = std::make_shared<FakeUsage>();
+  std::unique_ptr<CameraEngine> engine;
+  std::unique_ptr<PerformanceMonitor> monitor;
+  std::unique_ptr<CameraFeedBar> bar;
+};
+
+TEST_F(CameraFeedBarTest, FollowsTheEngineFromStoppedToRunningAndBack) {
+  EXPECT_EQ(bar->feedButton()->text(), "Start Camera Feed");
+  EXPECT_EQ(bar->statusLabel()->text(), "Stopped");
+  EXPECT_TRUE(bar->elapsedLabel()->isHidden());
+  EXPECT_TRUE(bar->errorLabel()->isHidden());
+  EXPECT_TRUE(bar->styleSheet().isEmpty());
+
+  bar->feedButton()->click();
+  // The bar changes only when the engine reports back.
+  ASSERT_TRUE(waitUntil([&] { return engine->isRunning(); }));
+  EXPECT_EQ(bar->feedButton()->text(), "Stop Camera Feed");
+  EXPECT_EQ(bar->statusLabel()->text(), "Running");
+  EXPECT_FALSE(bar->elapsedLabel()->isHidden());
+  EXPECT_EQ(bar->elapsedLabel()->text(), "0:00");
+  EXPECT_TRUE(bar->styleSheet().contains("background-color"));
+
+  bar->feedButton()->click();
+  EXPECT_FALSE(engine->isRunning());
+  EXPECT_EQ(bar->feedButton()->text(), "Start Camera Feed");
+  EXPECT_EQ(bar->statusLabel()->text(), "Stopped");
+  EXPECT_TRUE(bar->elapsedLabel()->isHidden());
+  EXPECT_TRUE(bar->styleSheet().isEmpty());
+}
+
+TEST_F(CameraFeedBarTest, AFailedStartShowsTheEnginesMessageUntilTheNextGoodStart) {
+  provider->setDevices({});
+  bar->feedButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return engine->lastError().has_value(); }));
+  EXPECT_FALSE(bar->errorLabel()->isHidden());
+  EXPECT_EQ(bar->errorLabel()->text(), *engine->lastError());
+  EXPECT_FALSE(bar->errorLabel()->text().isEmpty());
+  EXPECT_EQ(bar->statusLabel()->text(), "Stopped");
+
+  provider->setDevices({media::TestCaptureDeviceProvider::testDevice("a", "Desk")});
+  bar->feedButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return engine->isRunning(); }));
+  EXPECT_TRUE(bar->errorLabel()->isHidden());
+  bar->feedButton()->click();
+}
+
+TEST_F(CameraFeedBarTest, ReadoutFollowsTheMonitorsSamplesWhileStopped) {
+  monitor->start();
+  for (int i = 0; i < 296; ++i) {
+    monitor->recordFrame();
+  }
+  clock->advance(10s);
+  usage->cpu = 1.24;
+  usage->bytes = static_cast<std::uint64_t>(245.4 * 1024 * 1024);
+  monitor->sample();
+  EXPECT_EQ(bar->readoutLabel()->text(), QString::fromUtf8("30 fps · 12% CPU · 245 MB"));
+}
+
+class FakeExtension final : public ExtensionActivation {
+ public:
+  bool isAwaitingApproval() const override { return awaiting; }
+  void activate() override { ++activations; }
+  void openSystemSettings() override { ++settingsOpened; }
+  void setAwaiting(bool value) {
+    awaiting = value;
+    emit isAwaitingApprovalChanged(value);
+  }
+  bool awaiting = false;
+  int activations = 0;
+  int settingsOpened = 0;
+};
+
+TEST(ApprovalBannerTest, ShownOnlyWhileAwaitingApprovalAndItsButtonOpensTheSetUp) {
+  FakeExtension extension;
+  ApprovalBanner banner(extension);
+  EXPECT_TRUE(banner.isHidden());
+  extension.setAwaiting(true);
+  EXPECT_FALSE(banner.isHidden());
+  EXPECT_EQ(banner.setUpButton()->text(), "Set Up Camera Device");
+  banner.setUpButton()->click();
+  EXPECT_EQ(extension.settingsOpened, 1);
+  extension.setAwaiting(false);
+  EXPECT_TRUE(banner.isHidden());
+
+  extension.awaiting = true;
+  ApprovalBanner second(extension);
+  EXPECT_FALSE(second.isHidden());
+}
+
+}  // namespace
+}  // namespace vidlark::mainwindow
