@@ -1,0 +1,11 @@
+#include "app/ExtensionManagerActivation.h"
+
+namespace vidlark {
+
+ExtensionManagerActivation::ExtensionManagerActivation(ExtensionManager& manager, QObject* parent)
+    : mainwindow::ExtensionActivation(parent), manager_(manager) {
+  connect(&manager_, &ExtensionManager::isAwaitingApprovalChanged, this,
+          &ExtensionActivation::isAwaitingApprovalChanged);
+}
+
+}  // namespace vidlark

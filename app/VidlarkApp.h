@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace vidlark {
+class ExtensionManager;
+class ExtensionManagerActivation;
+class OverlayLibraryController;
+class StoredUpdatePreferences;
+namespace mainwindow {
+class ContentView;
+}
+namespace settings {
+class SettingsStore;
+}
+namespace sysext {
+class SystemExtensionManager;
+}
+namespace update {
+class UpdateController;
+}
+
+// The application: the services that live for the whole run and are shared between windows, the updater (started at
+// construction), the main window and its menu.
+class VidlarkApp : public QObject {
+  Q_OBJECT
+
+ public:
+  // The platform's backend for the camera extension; the Linux one when none is given.
+  explicit VidlarkApp(std::unique_ptr<sysext::SystemExtensionManager> extensionBackend = nullptr,
+                      QObject* parent = nullptr);
+  ~VidlarkApp() override;
+
+  // Shows the main window (its start-up steps run as it comes on screen).
+  void showMainWindow();
+
+  // "2.3 (41)"
+  static QString versionString();
+  void showAboutPanel();
+  void checkForUpdates();
+
+  OverlayLibraryController& libraryController() { return *libraryController_; }
+  ExtensionManager& extensionManager() { return *extensionManager_; }
+  mainwindow::ContentView& mainWindow() { return *mainWindow_; }
+
+ private:
+  void installMenu();
+
+  std::shared_ptr<settings::SettingsStore> standard_;
+  std::unique_ptr<OverlayLibraryController> libraryController_;
+  std::unique_ptr<ExtensionManager> extensionManager_;
+  std::unique_ptr<ExtensionManagerActivation> extensionActivation_;
+  std::unique_ptr<StoredUpdatePreferences> updatePreferences_;
+  std::unique_ptr<update::UpdateController> updaterController_;
+  std::unique_ptr<mainwindow::ContentView> mainWindow_;
+};
+
+}  // namespace vidlark

@@ -1,0 +1,31 @@
+#include <QApplication>
+
+#include <cstdio>
+
+#include "app/SingleInstance.h"
+#include "app/VidlarkApp.h"
+#include "pipeline/SharedSettings.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Vidlark"));
+  QApplication::setOrganizationDomain(QStringLiteral("wexton.com"));
+  QApplication::setDesktopFileName(QStringLiteral("com.wexton.Vidlark"));
+
+  const std::optional<std::filesystem::path> container = vidlark::SharedSettings::containerURL();
+  if (!container) {
+    std::fputs("Vidlark: the shared container folder cannot be made\n", stderr);
+    return 1;
+  }
+  std::unique_ptr<vidlark::SingleInstance> instance = vidlark::SingleInstance::acquire(*container);
+  if (!instance) {
+    std::fputs("Vidlark is already running; its window was brought forward\n", stderr);
+    return 0;
+  }
+
+  vidlark::VidlarkApp app;
+  QObject::connect(instance.get(), &vidlark::SingleInstance::activationRequested, &app,
+                   &vidlark::VidlarkApp::showMainWindow);
+  app.showMainWindow();
+  return QApplication::exec();
+}
