@@ -17,6 +17,7 @@
 #include "platform/sysext/LinuxSystemExtensionManager.h"
 #include "platform/update/UpdateConfiguration.h"
 #include "platform/update/UpdateController.h"
+#include "platform/update/UpdateDialog.h"
 
 namespace vidlark {
 namespace {
@@ -37,7 +38,7 @@ std::unique_ptr<sysext::SystemExtensionManager> linuxExtensionBackend() {
 
 VidlarkApp::VidlarkApp(std::unique_ptr<sysext::SystemExtensionManager> extensionBackend, QObject* parent)
     : QObject(parent), standard_(settings::SettingsStore::standard()) {
-  libraryController_ = std::make_unique<OverlayLibraryController>();
+  libraryController_ = std::make_unique<library::OverlayLibraryController>();
   extensionManager_ =
       std::make_unique<ExtensionManager>(extensionBackend ? std::move(extensionBackend) : linuxExtensionBackend());
   extensionActivation_ = std::make_unique<ExtensionManagerActivation>(*extensionManager_);

@@ -6,9 +6,11 @@
 #include <memory>
 
 namespace vidlark {
+namespace library {
+class OverlayLibraryController;
+}
 class ExtensionManager;
 class ExtensionManagerActivation;
-class OverlayLibraryController;
 class StoredUpdatePreferences;
 namespace mainwindow {
 class ContentView;
@@ -42,7 +44,7 @@ class VidlarkApp : public QObject {
   void showAboutPanel();
   void checkForUpdates();
 
-  OverlayLibraryController& libraryController() { return *libraryController_; }
+  library::OverlayLibraryController& libraryController() { return *libraryController_; }
   ExtensionManager& extensionManager() { return *extensionManager_; }
   mainwindow::ContentView& mainWindow() { return *mainWindow_; }
 
@@ -50,7 +52,7 @@ class VidlarkApp : public QObject {
   void installMenu();
 
   std::shared_ptr<settings::SettingsStore> standard_;
-  std::unique_ptr<OverlayLibraryController> libraryController_;
+  std::unique_ptr<library::OverlayLibraryController> libraryController_;
   std::unique_ptr<ExtensionManager> extensionManager_;
   std::unique_ptr<ExtensionManagerActivation> extensionActivation_;
   std::unique_ptr<StoredUpdatePreferences> updatePreferences_;

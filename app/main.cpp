@@ -4,10 +4,12 @@
 
 #include "app/SingleInstance.h"
 #include "app/VidlarkApp.h"
+#include "platform/sysext/SystemExtensionManager.h"
 #include "pipeline/SharedSettings.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication::setApplicationName(QStringLiteral("Vidlark"));
   QApplication::setOrganizationDomain(QStringLiteral("wexton.com"));
   QApplication::setDesktopFileName(QStringLiteral("com.wexton.Vidlark"));

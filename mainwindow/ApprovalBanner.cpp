@@ -31,7 +31,7 @@ ApprovalBanner::ApprovalBanner(ExtensionActivation& extension, QWidget* parent)
   caption.setPointSizeF(caption.pointSizeF() * 0.85);
   detail->setFont(caption);
   detail->setWordWrap(true);
-  detail->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+  detail->setStyleSheet(QStringLiteral("color: palette(mid);"));
 
   auto* lines = new QVBoxLayout;
   lines->setSpacing(2);

@@ -104,8 +104,8 @@ void CameraFeedBar::refresh() {
     GreenFilledButtonStyle::apply(*button_);
     setStyleSheet(QString());
     status_->setText(MainWindowTexts::stopped());
-    status_->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
-    readout_->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+    status_->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    readout_->setStyleSheet(QStringLiteral("color: palette(mid);"));
   }
   elapsed_->setVisible(running);
   readout_->setText(readoutText(monitor_.fps(), monitor_.cpuPercent(), monitor_.memoryMB()));

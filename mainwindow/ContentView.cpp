@@ -4,6 +4,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <atomic>
+
 #include "library/OverlayLibraryController.h"
 #include "mainwindow/ApprovalBanner.h"
 #include "mainwindow/CameraFeedBar.h"
@@ -21,6 +23,21 @@ namespace {
 
 const QString kHasAttemptedInitialActivation = QStringLiteral("hasAttemptedInitialActivation");
 
+// Stands in while the program has no frame compositor: takes the buffer and drops the frames, so the feed can be
+// started and stopped but nothing reaches the virtual camera yet.
+class DiscardingFrameSink final : public CameraFrameSink {
+ public:
+  bool hasFrameBuffer() const override { return hasBuffer_; }
+  void setFrameBuffer(SharedFrameBuffer) override { hasBuffer_ = true; }
+  void setVideoSource(std::weak_ptr<VideoFrameSource>) override {}
+  void setFramePublishedHandler(std::function<void()>) override {}
+  void submit(media::VideoFrame) override {}
+  std::uint64_t generation() const override { return 0; }
+
+ private:
+  std::atomic<bool> hasBuffer_{false};
+};
+
 }  // namespace
 
 // The library's selection hand-off loads videos into the window's player.
@@ -34,7 +51,7 @@ class ContentView::PlaybackLoader final : public VideoLoader {
   VideoPlaybackService& player_;
 };
 
-ContentView::ContentView(OverlayLibraryController& library, ExtensionActivation& extension,
+ContentView::ContentView(library::OverlayLibraryController& library, ExtensionActivation& extension,
                          std::shared_ptr<settings::SettingsStore> standard, SharedSettings suite,
                          CameraEngine::Dependencies engine, QWidget* parent)
     : QMainWindow(parent),
@@ -46,6 +63,9 @@ ContentView::ContentView(OverlayLibraryController& library, ExtensionActivation&
       performanceMonitor_(std::make_unique<PerformanceMonitor>()),
       videoPlayback_(std::make_shared<VideoPlaybackService>(suite_)),
       videoLoader_(std::make_unique<PlaybackLoader>(*videoPlayback_)) {
+  if (!engine.frames) {
+    engine.frames = std::make_shared<DiscardingFrameSink>();
+  }
   if (!engine.selectedCameraUniqueID) {
     engine.selectedCameraUniqueID = [settings = suite_] { return settings.selectedCameraUniqueID().toStdString(); };
   }
@@ -76,7 +96,7 @@ ContentView::ContentView(OverlayLibraryController& library, ExtensionActivation&
   detail->addWidget(feedBar_);
   setCentralWidget(central);
 
-  connect(&library_, &OverlayLibraryController::selectedIDChanged, this, &ContentView::selectionChanged);
+  connect(&library_, &library::OverlayLibraryController::selectedIDChanged, this, &ContentView::selectionChanged);
   if (suite_.suite()) {
     connect(suite_.suite().get(), &settings::SettingsStore::changed, this, [this](const QString& key) {
       if (key == SharedSettingsKey::selectedCameraUniqueID) {

@@ -8,8 +8,10 @@
 #include "pipeline/SharedSettings.h"
 
 namespace vidlark {
-class OverlayController;
+namespace library {
 class OverlayLibraryController;
+}
+class OverlayController;
 class PerformanceMonitor;
 class VideoPlaybackService;
 namespace settings {
@@ -35,7 +37,7 @@ class ContentView : public QMainWindow {
 
   // `standard` holds the application's own settings, `suite` the ones shared with the renderer; `engine` lets a test
   // replace what the camera engine reaches.
-  ContentView(OverlayLibraryController& library, ExtensionActivation& extension,
+  ContentView(library::OverlayLibraryController& library, ExtensionActivation& extension,
               std::shared_ptr<settings::SettingsStore> standard, SharedSettings suite = SharedSettings(),
               CameraEngine::Dependencies engine = {}, QWidget* parent = nullptr);
   ~ContentView() override;
@@ -59,7 +61,7 @@ class ContentView : public QMainWindow {
   void selectionChanged();
   void cameraSelectionChanged();
 
-  OverlayLibraryController& library_;
+  library::OverlayLibraryController& library_;
   ExtensionActivation& extension_;
   std::shared_ptr<settings::SettingsStore> standard_;
   SharedSettings suite_;

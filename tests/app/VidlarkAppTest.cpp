@@ -73,11 +73,11 @@ TEST(SingleInstanceTest, ASecondLaunchIsRefusedAndAsksTheFirstToComeForward) {
   std::unique_ptr<SingleInstance> first = SingleInstance::acquire(dir.path());
   ASSERT_NE(first, nullptr);
   QSignalSpy forward(first.get(), &SingleInstance::activationRequested);
-  EXPECT_EQ(SingleInstance::acquire(dir.path()), nullptr);
+  EXPECT_TRUE(SingleInstance::acquire(dir.path()) == nullptr);
   EXPECT_TRUE(test::waitUntil([&] { return forward.count() == 1; }));
   first.reset();
   // Once the first is gone, the next launch runs.
-  EXPECT_NE(SingleInstance::acquire(dir.path()), nullptr);
+  EXPECT_TRUE(SingleInstance::acquire(dir.path()) != nullptr);
 }
 
 }  // namespace
