@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "lowerthird/FeedTitleParserDelegate.h"
+#include "tests/lowerthird/QtPrinters.h"
 
 namespace vidlark::lowerthird {
 namespace {

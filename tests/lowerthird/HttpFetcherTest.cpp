@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "lowerthird/HttpFetcher.h"
+#include "tests/lowerthird/QtPrinters.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/QtTestHelpers.h"
 #include "tests/support/TestCertificate.h"

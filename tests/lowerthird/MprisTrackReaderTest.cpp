@@ -14,6 +14,7 @@
 
 #include "lowerthird/MprisTrackReader.h"
 #include "tests/lowerthird/FakeMprisPlayer.h"
+#include "tests/lowerthird/QtPrinters.h"
 #include "tests/support/DBusTestSession.h"
 #include "tests/support/QtTestHelpers.h"
 
