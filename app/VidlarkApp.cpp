@@ -10,11 +10,11 @@
 #include "app/ExtensionManager.h"
 #include "app/ExtensionManagerActivation.h"
 #include "app/ShellTexts.h"
-#include "app/StoredUpdatePreferences.h"
 #include "library/OverlayLibraryController.h"
 #include "mainwindow/ContentView.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/sysext/LinuxSystemExtensionManager.h"
+#include "platform/update/StoredUpdatePreferences.h"
 #include "platform/update/UpdateConfiguration.h"
 #include "platform/update/UpdateController.h"
 #include "platform/update/UpdateDialog.h"
@@ -43,7 +43,7 @@ VidlarkApp::VidlarkApp(std::unique_ptr<sysext::SystemExtensionManager> extension
       std::make_unique<ExtensionManager>(extensionBackend ? std::move(extensionBackend) : linuxExtensionBackend());
   extensionActivation_ = std::make_unique<ExtensionManagerActivation>(*extensionManager_);
 
-  updatePreferences_ = std::make_unique<StoredUpdatePreferences>(standard_);
+  updatePreferences_ = std::make_unique<update::StoredUpdatePreferences>(standard_);
   updaterController_ =
       std::make_unique<update::UpdateController>(update::UpdateConfiguration::fromBuild(), *updatePreferences_,
                                                  QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));

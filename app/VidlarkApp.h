@@ -11,7 +11,6 @@ class OverlayLibraryController;
 }
 class ExtensionManager;
 class ExtensionManagerActivation;
-class StoredUpdatePreferences;
 namespace mainwindow {
 class ContentView;
 }
@@ -22,8 +21,9 @@ namespace sysext {
 class SystemExtensionManager;
 }
 namespace update {
+class StoredUpdatePreferences;
 class UpdateController;
-}
+}  // namespace update
 
 // The application: the services that live for the whole run and are shared between windows, the updater (started at
 // construction), the main window and its menu.
@@ -55,7 +55,7 @@ class VidlarkApp : public QObject {
   std::unique_ptr<library::OverlayLibraryController> libraryController_;
   std::unique_ptr<ExtensionManager> extensionManager_;
   std::unique_ptr<ExtensionManagerActivation> extensionActivation_;
-  std::unique_ptr<StoredUpdatePreferences> updatePreferences_;
+  std::unique_ptr<update::StoredUpdatePreferences> updatePreferences_;
   std::unique_ptr<update::UpdateController> updaterController_;
   std::unique_ptr<mainwindow::ContentView> mainWindow_;
 };

@@ -14,37 +14,12 @@
 
 #include "library/LibraryMessages.h"
 #include "library/OverlayLibraryController.h"
+#include "pipeline/ImageCoding.h"
 #include "pipeline/RegularFile.h"
 
 namespace vidlark::library {
 
 namespace {
-
-// Qt's allocation limit still guards the decode itself; this only keeps a huge file from being read first.
-constexpr std::int64_t kMaxImageFileBytes = 256LL * 1024 * 1024;
-
-QImage decode(const QByteArray& data) {
-  QBuffer buffer;
-  buffer.setData(data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(true);
-  return reader.read();
-}
-
-std::optional<QByteArray> encodePNG(const QImage& image) {
-  if (image.isNull()) {
-    return std::nullopt;
-  }
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(image) || png.isEmpty()) {
-    return std::nullopt;
-  }
-  return png;
-}
 
 bool hasPNGExtension(const QString& name) {
   return QFileInfo(name).suffix().toLower() == QLatin1String("png");
@@ -115,7 +90,7 @@ struct OverlayLibraryController::ImportOutcome {
 };
 
 std::optional<QByteArray> OverlayLibraryController::normalizedImageData(const QByteArray& data, bool keepOriginal) {
-  const QImage image = decode(data);
+  const QImage image = decodeImage(data);
   if (image.isNull()) {
     return std::nullopt;
   }

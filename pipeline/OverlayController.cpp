@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include "pipeline/ImageCoding.h"
 #include "pipeline/OverlayMessages.h"
 #include "pipeline/RegularFile.h"
 #include "platform/dispatch/SerialQueue.h"
@@ -13,30 +14,6 @@
 namespace vidlark {
 
 namespace {
-
-// Qt's own allocation limit (QImageReader) still guards every decode against decompression bombs; this only keeps
-// a huge file from being read into memory first.
-constexpr std::int64_t kMaxImageFileBytes = 256LL * 1024 * 1024;
-
-QImage decodeImage(const QByteArray& data) {
-  QBuffer buffer;
-  buffer.setData(data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(true);
-  return reader.read();
-}
-
-std::optional<QByteArray> encodePNG(const QImage& image) {
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(image) || png.isEmpty()) {
-    return std::nullopt;
-  }
-  return png;
-}
 
 QString overlayPath(const std::filesystem::path& container) {
   return QString::fromStdString((container / "overlay.png").string());
