@@ -4,9 +4,119 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gfx/GeometryNodes.h"
 #include "platform/gfx/Sampling.h"
+#include "platform/gfx/Simd.h"
 
 namespace vidlark::gfx::detail {
+
+namespace {
+
+const ClampNode* asClamp(const NodeRef& node) {
+  return dynamic_cast<const ClampNode*>(node.get());
+}
+
+// The pixels [xa, xb) of row y of src, with what lies beyond src as `edges` says: a pointer into src when the row
+// lies inside it, else into `scratch` (room for xb - xa pixels); nullptr when the row is all transparent.
+const float* sourceRow(const Tile& src, int y, int xa, int xb, BlurNode::Edges edges, float* scratch) {
+  const PixelRect& s = src.rect;
+  if (edges == BlurNode::Edges::repeat) {
+    y = std::clamp(y, s.y0, s.y1 - 1);
+  } else if (y < s.y0 || y >= s.y1) {
+    return nullptr;
+  }
+  const float* row = src.row(y);
+  if (xa >= s.x0 && xb <= s.x1)
+    return row + static_cast<std::ptrdiff_t>(xa - s.x0) * 4;
+  const int leftEnd = std::min(xb, std::max(xa, s.x0));     // [xa, leftEnd) lies left of src
+  const int rightBegin = std::max(xa, std::min(xb, s.x1));  // [rightBegin, xb) lies right of it
+  const bool repeat = edges == BlurNode::Edges::repeat;
+  const F4 left = repeat ? load4(row) : splat(0);
+  const F4 right = repeat ? load4(row + static_cast<std::ptrdiff_t>(s.width() - 1) * 4) : splat(0);
+  for (int x = xa; x < leftEnd; ++x)
+    store4(scratch + static_cast<std::ptrdiff_t>(x - xa) * 4, left);
+  if (rightBegin > leftEnd) {
+    std::memcpy(scratch + static_cast<std::ptrdiff_t>(leftEnd - xa) * 4, row + (leftEnd - s.x0) * 4,
+                sizeof(float) * 4 * static_cast<std::size_t>(rightBegin - leftEnd));
+  }
+  for (int x = std::max(rightBegin, leftEnd); x < xb; ++x)
+    store4(scratch + static_cast<std::ptrdiff_t>(x - xa) * 4, right);
+  return scratch;
+}
+
+// Floats per block of the convolution loops: the sums stay in registers while the taps are added.
+constexpr int kBlock = 32;
+
+// dst[i] = w[0] c[i] + sum over k of w[k] (c[i - k step] + c[i + k step]), for i in [0, n).
+void symmetricTaps(const float* c, std::ptrdiff_t step, float* __restrict dst, int n, const float* wt, int r) {
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+      float acc[kBlock];
+      for (int j = 0; j < kBlock; ++j)
+        acc[j] = c[i + j] * wt[0];
+      for (int k = 1; k <= r; ++k) {
+        const float* __restrict lo = c + i - k * step;
+        const float* __restrict hi = c + i + k * step;
+        const float wk = wt[k];
+        for (int j = 0; j < kBlock; ++j)
+          acc[j] += (lo[j] + hi[j]) * wk;
+      }
+      for (int j = 0; j < kBlock; ++j)
+        dst[i + j] = acc[j];
+    }
+    for (; i < n; ++i) {
+      float acc = c[i] * wt[0];
+      for (int k = 1; k <= r; ++k)
+        acc += (c[i - k * step] + c[i + k * step]) * wt[k];
+      dst[i] = acc;
+    }
+  });
+}
+
+// The same over rows given by pointers: rows[r] is the centre, rows[r - k] and rows[r + k] the rows k away.
+void symmetricRows(const float* const* rows, float* __restrict dst, int n, const float* wt, int r) {
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+      float acc[kBlock];
+      const float* __restrict c = rows[r] + i;
+      for (int j = 0; j < kBlock; ++j)
+        acc[j] = c[j] * wt[0];
+      for (int k = 1; k <= r; ++k) {
+        const float* __restrict lo = rows[r - k] + i;
+        const float* __restrict hi = rows[r + k] + i;
+        const float wk = wt[k];
+        for (int j = 0; j < kBlock; ++j)
+          acc[j] += (lo[j] + hi[j]) * wk;
+      }
+      for (int j = 0; j < kBlock; ++j)
+        dst[i + j] = acc[j];
+    }
+    for (; i < n; ++i) {
+      float acc = rows[r][i] * wt[0];
+      for (int k = 1; k <= r; ++k)
+        acc += (rows[r - k][i] + rows[r + k][i]) * wt[k];
+      dst[i] = acc;
+    }
+  });
+}
+
+void addInto(float* __restrict acc, const float* __restrict p, int n) {
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    for (int i = 0; i < n; ++i)
+      acc[i] += p[i];
+  });
+}
+
+void lerpRows(const float* __restrict a, const float* __restrict b, float t, float* __restrict dst, int n) {
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    for (int i = 0; i < n; ++i)
+      dst[i] = a[i] + (b[i] - a[i]) * t;
+  });
+}
+
+}  // namespace
 
 int BlurNode::reductionFor(double sigma) {
   // Keep at least about 1.25 pixels of sigma on the reduced grid: below that the grid's own blur is too coarse.
@@ -33,7 +143,10 @@ std::vector<float> BlurNode::gaussianWeights(double sigma) {
 }
 
 BlurNode::BlurNode(NodeRef input, double sigma)
-    : Node(input->extent().grownBy(3 * sigma, 3 * sigma), {input}), sigma_(sigma), reduction_(reductionFor(sigma)) {
+    : Node(input->extent().grownBy(3 * sigma, 3 * sigma), {asClamp(input) ? asClamp(input)->inputs()[0] : input}),
+      sigma_(sigma),
+      throughClamp_(asClamp(input) != nullptr),
+      reduction_(reductionFor(sigma)) {
   const double k = reduction_;
   // Variance already spread by the k x k box (k^2 - 1) / 12 and by the bilinear enlargement (a tent of half-width
   // k: k^2 / 6), both in full-resolution pixels.
@@ -53,63 +166,62 @@ PixelRect BlurNode::cellsFor(const PixelRect& region) const {
 
 PixelRect BlurNode::inputRegion(std::size_t, const PixelRect& region) const {
   const int r = static_cast<int>(weights_.size()) - 1;
-  if (reduction_ == 1)
-    return region.grownBy(r, r);
-  const PixelRect cells = cellsFor(region).grownBy(r, r);
-  const int k = reduction_;
-  return {cells.x0 * k, cells.y0 * k, cells.x1 * k, cells.y1 * k};
+  PixelRect need;
+  if (reduction_ == 1) {
+    need = region.grownBy(r, r);
+  } else {
+    const PixelRect cells = cellsFor(region).grownBy(r, r);
+    const int k = reduction_;
+    need = {cells.x0 * k, cells.y0 * k, cells.x1 * k, cells.y1 * k};
+  }
+  if (!throughClamp_)
+    return need;
+  // What the clamp would have read for `need`: the nearest pixels of its input.
+  const PixelRect d = inputs()[0]->domain();
+  if (d.isEmpty() || need.isEmpty())
+    return PixelRect::none();
+  return {std::clamp(need.x0, d.x0, d.x1 - 1), std::clamp(need.y0, d.y0, d.y1 - 1), std::clamp(need.x1, d.x0 + 1, d.x1),
+          std::clamp(need.y1, d.y0 + 1, d.y1)};
 }
 
-Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out, const std::vector<float>& weights) {
+Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out, const std::vector<float>& weights,
+                        Edges edges) {
   const int r = static_cast<int>(weights.size()) - 1;
   const int w = out.width();
-  const PixelRect mid{out.x0, out.y0 - r, out.x1, out.y1 + r};
-  Tile horizontal = ctx.allocate(mid);
-  const float* wt = weights.data();
-  // Horizontal pass over every row the vertical pass reads, from a zero-padded copy of the source row.
-  ctx.parallelRows(mid, [&](int y0, int y1) {
-    std::vector<float> padded(static_cast<std::size_t>(w + 2 * r) * 4);
-    for (int y = y0; y < y1; ++y) {
-      float* dst = horizontal.row(y);
-      if (src.isEmpty() || y < src.rect.y0 || y >= src.rect.y1) {
-        std::memset(dst, 0, sizeof(float) * 4 * static_cast<std::size_t>(w));
-        continue;
-      }
-      const int px0 = out.x0 - r, px1 = out.x1 + r;
-      const int s0 = std::max(px0, src.rect.x0), s1 = std::min(px1, src.rect.x1);
-      std::fill(padded.begin(), padded.end(), 0.0f);
-      if (s1 > s0) {
-        std::memcpy(padded.data() + static_cast<std::ptrdiff_t>(s0 - px0) * 4, src.at(s0, y),
-                    sizeof(float) * 4 * static_cast<std::size_t>(s1 - s0));
-      }
-      const float* p = padded.data() + static_cast<std::ptrdiff_t>(r) * 4;
-      for (int x = 0; x < w; ++x) {
-        const float* c = p + x * 4;
-        F4 acc = load4(c) * wt[0];
-        for (int k = 1; k <= r; ++k)
-          acc += (load4(c - k * 4) + load4(c + k * 4)) * wt[k];
-        store4(dst + x * 4, acc);
-      }
-    }
-  });
-  Tile result = ctx.allocate(out);
   const int n = w * 4;
-  ctx.parallelRows(out, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      float* __restrict dst = result.row(y);
-      const float* __restrict c = horizontal.row(y);
-      const float w0 = wt[0];
-      for (int i = 0; i < n; ++i)
-        dst[i] = c[i] * w0;
-      for (int k = 1; k <= r; ++k) {
-        const float* __restrict up = horizontal.row(y + k);
-        const float* __restrict down = horizontal.row(y - k);
-        const float wk = wt[k];
-        for (int i = 0; i < n; ++i)
-          dst[i] += (up[i] + down[i]) * wk;
-      }
-    }
-  });
+  const float* wt = weights.data();
+  Tile result = ctx.allocate(out);
+  if (result.isEmpty())
+    return result;
+  // Each band keeps the horizontal pass of the 2r + 1 rows its current output row reads in a ring, so the
+  // intermediate picture never leaves the cache.
+  const int ringRows = 2 * r + 1;
+  ctx.parallelRows(
+      out,
+      [&](int y0, int y1) {
+        std::vector<float> ring(static_cast<std::size_t>(ringRows) * static_cast<std::size_t>(n));
+        std::vector<float> padded(static_cast<std::size_t>(w + 2 * r) * 4);
+        std::vector<const float*> rows(static_cast<std::size_t>(ringRows));
+        auto slot = [&](int y) { return ring.data() + static_cast<std::ptrdiff_t>((y - y0 + r) % ringRows) * n; };
+        auto horizontal = [&](int y) {
+          float* dst = slot(y);
+          const float* p = sourceRow(src, y, out.x0 - r, out.x1 + r, edges, padded.data());
+          if (p == nullptr) {
+            std::memset(dst, 0, sizeof(float) * static_cast<std::size_t>(n));
+            return;
+          }
+          symmetricTaps(p + static_cast<std::ptrdiff_t>(r) * 4, 4, dst, n, wt, r);
+        };
+        for (int y = y0 - r; y < y0 + r; ++y)
+          horizontal(y);
+        for (int y = y0; y < y1; ++y) {
+          horizontal(y + r);
+          for (int k = -r; k <= r; ++k)
+            rows[static_cast<std::size_t>(k + r)] = slot(y + k);
+          symmetricRows(rows.data(), result.row(y), n, wt, r);
+        }
+      },
+      std::max(16, 4 * r));
   return result;
 }
 
@@ -118,8 +230,9 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   if (src.isEmpty())
     return {};
   ctx.countPixels(region.area());
+  const Edges edges = throughClamp_ ? Edges::repeat : Edges::transparent;
   if (reduction_ == 1)
-    return convolve(ctx, src, region, weights_);
+    return convolve(ctx, src, region, weights_, edges);
 
   const int k = reduction_;
   const int r = static_cast<int>(weights_.size()) - 1;
@@ -128,23 +241,28 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   // 1. k x k box average onto the reduced grid (cell (i, j) covers pixels i k ... i k + k - 1).
   Tile reduced = ctx.allocate(reducedIn);
   const float norm = 1.0f / static_cast<float>(k * k);
+  const int xa = reducedIn.x0 * k, xb = reducedIn.x1 * k;
+  const int span = (xb - xa) * 4;
   ctx.parallelRows(reducedIn, [&](int j0, int j1) {
+    std::vector<float> sum(static_cast<std::size_t>(span));
+    std::vector<float> padded(static_cast<std::size_t>(span));
     for (int j = j0; j < j1; ++j) {
+      std::fill(sum.begin(), sum.end(), 0.0f);
+      for (int sy = j * k; sy < j * k + k; ++sy) {
+        if (const float* p = sourceRow(src, sy, xa, xb, edges, padded.data()))
+          addInto(sum.data(), p, span);
+      }
       float* dst = reduced.row(j);
-      const int sy0 = std::max(j * k, src.rect.y0), sy1 = std::min(j * k + k, src.rect.y1);
-      for (int i = reducedIn.x0; i < reducedIn.x1; ++i) {
-        const int sx0 = std::max(i * k, src.rect.x0), sx1 = std::min(i * k + k, src.rect.x1);
-        F4 acc = splat(0);
-        for (int sy = sy0; sy < sy1; ++sy) {
-          const float* row = src.row(sy);
-          for (int sx = sx0; sx < sx1; ++sx)
-            acc += load4(row + static_cast<std::ptrdiff_t>(sx - src.rect.x0) * 4);
-        }
-        store4(dst + static_cast<std::ptrdiff_t>(i - reducedIn.x0) * 4, acc * norm);
+      for (int i = 0; i < reducedIn.width(); ++i) {
+        const float* c = sum.data() + static_cast<std::ptrdiff_t>(i) * k * 4;
+        F4 acc = load4(c);
+        for (int q = 1; q < k; ++q)
+          acc += load4(c + q * 4);
+        store4(dst + static_cast<std::ptrdiff_t>(i) * 4, acc * norm);
       }
     }
   });
-  // 2. The lessened Gaussian on the reduced grid.
+  // 2. The lessened Gaussian on the reduced grid (which covers all that it reads).
   Tile blurred = convolve(ctx, reduced, cells, weights_);
   reduced = Tile();
   // 3. Bilinear enlargement back to full resolution (cell centres at i k + k / 2).
@@ -158,22 +276,29 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
     colIndex[static_cast<std::size_t>(x - region.x0)] = std::clamp(i - cells.x0, 0, cells.width() - 2);
     colWeight[static_cast<std::size_t>(x - region.x0)] = static_cast<float>(u - i);
   }
+  const int cellFloats = cells.width() * 4;
   ctx.parallelRows(region, [&](int y0, int y1) {
+    std::vector<float> mixed(static_cast<std::size_t>(cellFloats));
     for (int y = y0; y < y1; ++y) {
       const double v = (y + 0.5) * inv - 0.5;
       const int j = static_cast<int>(std::floor(v));
       const float fy = static_cast<float>(v - j);
       const int jj = std::clamp(j - cells.y0, 0, cells.height() - 2);
       const float* r0 = blurred.data + static_cast<std::ptrdiff_t>(jj) * blurred.stride;
-      const float* r1 = r0 + blurred.stride;
+      lerpRows(r0, r0 + blurred.stride, fy, mixed.data(), cellFloats);
       float* dst = out.row(y);
-      for (int x = 0; x < region.width(); ++x) {
-        const int i = colIndex[static_cast<std::size_t>(x)] * 4;
-        const float fx = colWeight[static_cast<std::size_t>(x)];
-        const F4 bottom = load4(r0 + i) * (1 - fx) + load4(r0 + i + 4) * fx;
-        const F4 top = load4(r1 + i) * (1 - fx) + load4(r1 + i + 4) * fx;
-        store4(dst + x * 4, bottom * (1 - fy) + top * fy);
-      }
+      const float* m = mixed.data();
+      const int* index = colIndex.data();
+      const float* weight = colWeight.data();
+      const int width = region.width();
+      simdDispatch([=]() VIDLARK_GFX_BODY {
+        for (int x = 0; x < width; ++x) {
+          const int i = index[x] * 4;
+          const float fx = weight[x];
+          const F4 a = load4(m + i);
+          store4(dst + x * 4, a + (load4(m + i + 4) - a) * fx);
+        }
+      });
     }
   });
   return out;

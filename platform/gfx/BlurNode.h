@@ -10,8 +10,14 @@ namespace vidlark::gfx::detail {
 // at full resolution (kernel cut at 3 sigma, renormalised); larger ones, as Core Image does, on a copy reduced by
 // a power of two with the sigma lessened by what the 2x2-box reduction and the bilinear enlargement already
 // spread, so that the result is the same Gaussian within a few hundredths.
+//
+// A clamped input (the usual case: a blur of a clamped picture) is not copied out to the blur's reach: the blur
+// reads the clamp's own input and repeats its edge pixels itself.
 class BlurNode final : public Node {
  public:
+  // What the convolution reads beyond its source tile: transparent pixels, or the tile's edge pixels repeated.
+  enum class Edges { transparent, repeat };
+
   BlurNode(NodeRef input, double sigma);
   double sigma() const { return sigma_; }
   // The reduction factor (1, 2, 4 or 8) chosen for this sigma.
@@ -19,9 +25,13 @@ class BlurNode final : public Node {
   PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
 
-  // Full-resolution separable convolution of src (transparent outside it) with a symmetric kernel
+  // Whether the blur reads past a clamp to the clamp's input (then inputs()[0] is that input).
+  bool readsThroughClamp() const { return throughClamp_; }
+
+  // Full-resolution separable convolution of src (beyond it: as `edges` says) with a symmetric kernel
   // weights[0] + weights[k] at distance k, producing `out`.
-  static Tile convolve(EvalContext& ctx, const Tile& src, const PixelRect& out, const std::vector<float>& weights);
+  static Tile convolve(EvalContext& ctx, const Tile& src, const PixelRect& out, const std::vector<float>& weights,
+                       Edges edges = Edges::transparent);
   static std::vector<float> gaussianWeights(double sigma);
   static int reductionFor(double sigma);
 
@@ -30,6 +40,7 @@ class BlurNode final : public Node {
   PixelRect cellsFor(const PixelRect& region) const;
 
   double sigma_;
+  bool throughClamp_;
   int reduction_;
   double reducedSigma_;
   std::vector<float> weights_;

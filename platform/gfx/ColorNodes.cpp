@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gfx/Sampling.h"
+#include "platform/gfx/Simd.h"
 
 namespace vidlark::gfx::detail {
 
@@ -37,6 +38,36 @@ void ColorMatrixNode::applyRow(float* p, int, int, int n) const {
   }
 }
 
+void ColorMatrixNode::applyPlanar(const PlanarRun& q, bool straight) const {
+  const int n = q.n;
+  if (alphaOnly_) {
+    const float s = m_[3][3];
+    simdDispatch([=]() VIDLARK_GFX_BODY {
+#pragma GCC ivdep
+      for (int i = 0; i < n; ++i) {
+        q.a[i] *= s;
+        if (!straight) {
+          q.r[i] *= s;
+          q.g[i] *= s;
+          q.b[i] *= s;
+        }
+      }
+    });
+    return;
+  }
+  const auto& m = m_;
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+#pragma GCC ivdep
+    for (int i = 0; i < n; ++i) {
+      const float r = q.r[i], g = q.g[i], b = q.b[i], a = q.a[i];
+      q.r[i] = m[0][0] * r + m[0][1] * g + m[0][2] * b + m[0][3] * a + m[4][0];
+      q.g[i] = m[1][0] * r + m[1][1] * g + m[1][2] * b + m[1][3] * a + m[4][1];
+      q.b[i] = m[2][0] * r + m[2][1] * g + m[2][2] * b + m[2][3] * a + m[4][2];
+      q.a[i] = m[3][0] * r + m[3][1] * g + m[3][2] * b + m[3][3] * a + m[4][3];
+    }
+  });
+}
+
 ColorControlsNode::ColorControlsNode(NodeRef input, float saturation, float brightness, float contrast)
     : PointNode(input->extent(), input), saturation_(saturation), brightness_(brightness), contrast_(contrast) {}
 
@@ -58,6 +89,24 @@ void ColorControlsNode::applyRow(float* p, int, int, int n) const {
   }
 }
 
+void ColorControlsNode::applyPlanar(const PlanarRun& q, bool) const {
+  const int n = q.n;
+  const float sc = saturation_ * contrast_;
+  const float offset = (1 - contrast_) * 0.5f + brightness_;
+  const float wr = kLumaR * (1 - saturation_) * contrast_, wg = kLumaG * (1 - saturation_) * contrast_,
+              wb = kLumaB * (1 - saturation_) * contrast_;
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+#pragma GCC ivdep
+    for (int i = 0; i < n; ++i) {
+      const float r = q.r[i], g = q.g[i], b = q.b[i];
+      const float shared = wr * r + wg * g + wb * b + offset;
+      q.r[i] = r * sc + shared;
+      q.g[i] = g * sc + shared;
+      q.b[i] = b * sc + shared;
+    }
+  });
+}
+
 ColorMonochromeNode::ColorMonochromeNode(NodeRef input, Pixel straightColor, float intensity)
     : PointNode(input->extent(), input), color_(straightColor), intensity_(intensity) {}
 
@@ -69,6 +118,21 @@ void ColorMonochromeNode::applyRow(float* p, int, int, int n) const {
     const float luma = kLumaR * r + kLumaG * g + kLumaB * b;
     premultiply(p, r + (luma * color_.r - r) * k, g + (luma * color_.g - g) * k, b + (luma * color_.b - b) * k, a);
   }
+}
+
+void ColorMonochromeNode::applyPlanar(const PlanarRun& q, bool) const {
+  const int n = q.n;
+  const float k = intensity_, cr = color_.r, cg = color_.g, cb = color_.b;
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+#pragma GCC ivdep
+    for (int i = 0; i < n; ++i) {
+      const float r = q.r[i], g = q.g[i], b = q.b[i];
+      const float luma = kLumaR * r + kLumaG * g + kLumaB * b;
+      q.r[i] = r + (luma * cr - r) * k;
+      q.g[i] = g + (luma * cg - g) * k;
+      q.b[i] = b + (luma * cb - b) * k;
+    }
+  });
 }
 
 FalseColorNode::FalseColorNode(NodeRef input, Pixel straight0, Pixel straight1)
@@ -84,6 +148,21 @@ void FalseColorNode::applyRow(float* p, int, int, int n) const {
   }
 }
 
+void FalseColorNode::applyPlanar(const PlanarRun& q, bool) const {
+  const int n = q.n;
+  const Pixel c0 = c0_, d{c1_.r - c0_.r, c1_.g - c0_.g, c1_.b - c0_.b, c1_.a - c0_.a};
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+#pragma GCC ivdep
+    for (int i = 0; i < n; ++i) {
+      const float t = std::clamp(kLumaR * q.r[i] + kLumaG * q.g[i] + kLumaB * q.b[i], 0.0f, 1.0f);
+      q.a[i] = (c0.a + d.a * t) * q.a[i];
+      q.r[i] = c0.r + d.r * t;
+      q.g[i] = c0.g + d.g * t;
+      q.b[i] = c0.b + d.b * t;
+    }
+  });
+}
+
 void ColorInvertNode::applyRow(float* p, int, int, int n) const {
   for (int i = 0; i < n; ++i, p += 4) {
     // Premultiplied: a (1 - c/a) = a - c.
@@ -94,6 +173,20 @@ void ColorInvertNode::applyRow(float* p, int, int, int n) const {
   }
 }
 
+void ColorInvertNode::applyPlanar(const PlanarRun& q, bool straight) const {
+  const int n = q.n;
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+#pragma GCC ivdep
+    for (int i = 0; i < n; ++i) {
+      // Straight: 1 - c; premultiplied: a (1 - c/a) = a - c.
+      const float top = straight ? 1.0f : q.a[i];
+      q.r[i] = top - q.r[i];
+      q.g[i] = top - q.g[i];
+      q.b[i] = top - q.b[i];
+    }
+  });
+}
+
 void GammaAdjustNode::applyRow(float* p, int, int, int n) const {
   const float e = power_;
   auto pw = [e](float v) { return v < 0 ? -std::pow(-v, e) : std::pow(v, e); };
@@ -101,6 +194,16 @@ void GammaAdjustNode::applyRow(float* p, int, int, int n) const {
     float r, g, b, a;
     unpremultiply(p, r, g, b, a);
     premultiply(p, pw(r), pw(g), pw(b), a);
+  }
+}
+
+void GammaAdjustNode::applyPlanar(const PlanarRun& q, bool) const {
+  const float e = power_;
+  auto pw = [e](float v) { return v < 0 ? -std::pow(-v, e) : std::pow(v, e); };
+  for (int i = 0; i < q.n; ++i) {
+    q.r[i] = pw(q.r[i]);
+    q.g[i] = pw(q.g[i]);
+    q.b[i] = pw(q.b[i]);
   }
 }
 
@@ -121,6 +224,20 @@ void HueAdjustNode::applyRow(float* p, int, int, int n) const {
     p[1] = m_[3] * r + m_[4] * g + m_[5] * b;
     p[2] = m_[6] * r + m_[7] * g + m_[8] * b;
   }
+}
+
+void HueAdjustNode::applyPlanar(const PlanarRun& q, bool) const {
+  const int n = q.n;
+  const auto& m = m_;
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+#pragma GCC ivdep
+    for (int i = 0; i < n; ++i) {
+      const float r = q.r[i], g = q.g[i], b = q.b[i];
+      q.r[i] = m[0] * r + m[1] * g + m[2] * b;
+      q.g[i] = m[3] * r + m[4] * g + m[5] * b;
+      q.b[i] = m[6] * r + m[7] * g + m[8] * b;
+    }
+  });
 }
 
 VignetteNode::VignetteNode(NodeRef input, float intensity, float radius)
@@ -147,6 +264,28 @@ void VignetteNode::applyRow(float* p, int x, int y, int n) const {
     p[1] *= f;
     p[2] *= f;
   }
+}
+
+void VignetteNode::applyPlanar(const PlanarRun& q, bool) const {
+  if (intensity_ == 0)
+    return;
+  const int n = q.n;
+  const double scale = invHalfDiagonal_ / std::max(1e-6f, radius_);
+  const double dy = (q.y + 0.5 - cy_) * scale;
+  const float dy2 = static_cast<float>(dy * dy);
+  const float s = static_cast<float>(scale);
+  const float x0 = static_cast<float>((q.x + 0.5 - cx_) * scale);
+  const float k = intensity_;
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+#pragma GCC ivdep
+    for (int i = 0; i < n; ++i) {
+      const float dx = x0 + static_cast<float>(i) * s;
+      const float f = std::max(0.0f, 1.0f - k * (dx * dx + dy2));
+      q.r[i] *= f;
+      q.g[i] *= f;
+      q.b[i] *= f;
+    }
+  });
 }
 
 ColorKernelNode::ColorKernelNode(NodeRef input, const Rect& extent, Function function, std::vector<double> arguments)

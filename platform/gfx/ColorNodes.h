@@ -20,6 +20,8 @@ class ColorMatrixNode final : public PointNode {
  public:
   ColorMatrixNode(NodeRef input, const std::array<std::array<float, 4>, 5>& rows);
   void applyRow(float* p, int x, int y, int n) const override;
+  PlanarForm planarForm() const override { return alphaOnly_ ? PlanarForm::either : PlanarForm::straight; }
+  void applyPlanar(const PlanarRun& run, bool straight) const override;
 
  private:
   std::array<std::array<float, 4>, 5> m_;  // R, G, B, A rows, then the bias
@@ -31,6 +33,8 @@ class ColorControlsNode final : public PointNode {
  public:
   ColorControlsNode(NodeRef input, float saturation, float brightness, float contrast);
   void applyRow(float* p, int x, int y, int n) const override;
+  PlanarForm planarForm() const override { return PlanarForm::straight; }
+  void applyPlanar(const PlanarRun& run, bool straight) const override;
 
  private:
   float saturation_, brightness_, contrast_;
@@ -41,6 +45,8 @@ class ColorMonochromeNode final : public PointNode {
  public:
   ColorMonochromeNode(NodeRef input, Pixel straightColor, float intensity);
   void applyRow(float* p, int x, int y, int n) const override;
+  PlanarForm planarForm() const override { return PlanarForm::straight; }
+  void applyPlanar(const PlanarRun& run, bool straight) const override;
 
  private:
   Pixel color_;
@@ -53,6 +59,8 @@ class FalseColorNode final : public PointNode {
  public:
   FalseColorNode(NodeRef input, Pixel straight0, Pixel straight1);
   void applyRow(float* p, int x, int y, int n) const override;
+  PlanarForm planarForm() const override { return PlanarForm::straight; }
+  void applyPlanar(const PlanarRun& run, bool straight) const override;
 
  private:
   Pixel c0_, c1_;
@@ -63,6 +71,8 @@ class ColorInvertNode final : public PointNode {
  public:
   explicit ColorInvertNode(NodeRef input) : PointNode(input->extent(), input) {}
   void applyRow(float* p, int x, int y, int n) const override;
+  PlanarForm planarForm() const override { return PlanarForm::either; }
+  void applyPlanar(const PlanarRun& run, bool straight) const override;
 };
 
 // CIGammaAdjust: colour to the power, sign kept for negative values.
@@ -70,6 +80,8 @@ class GammaAdjustNode final : public PointNode {
  public:
   GammaAdjustNode(NodeRef input, float power) : PointNode(input->extent(), input), power_(power) {}
   void applyRow(float* p, int x, int y, int n) const override;
+  PlanarForm planarForm() const override { return PlanarForm::straight; }
+  void applyPlanar(const PlanarRun& run, bool straight) const override;
 
  private:
   float power_;
@@ -80,6 +92,8 @@ class HueAdjustNode final : public PointNode {
  public:
   HueAdjustNode(NodeRef input, double angle);
   void applyRow(float* p, int x, int y, int n) const override;
+  PlanarForm planarForm() const override { return PlanarForm::either; }
+  void applyPlanar(const PlanarRun& run, bool straight) const override;
 
  private:
   std::array<float, 9> m_;
@@ -91,6 +105,8 @@ class VignetteNode final : public PointNode {
  public:
   VignetteNode(NodeRef input, float intensity, float radius);
   void applyRow(float* p, int x, int y, int n) const override;
+  PlanarForm planarForm() const override { return PlanarForm::either; }
+  void applyPlanar(const PlanarRun& run, bool straight) const override;
 
  private:
   float intensity_, radius_;

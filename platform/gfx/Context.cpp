@@ -7,37 +7,66 @@
 
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Evaluator.h"
+#include "platform/gfx/Simd.h"
 
 namespace vidlark::gfx {
 
 namespace {
 
-// Encodes n working-space pixels as premultiplied sRGB BGRA8.
+// Encodes one working-space pixel as premultiplied sRGB BGRA8.
+void encodePixel(const float* p, std::uint8_t* out, const std::uint8_t* lut) {
+  constexpr float kSteps = static_cast<float>(detail::kEncodeSteps);
+  const float a = std::clamp(p[3], 0.0f, 1.0f);
+  if (!(a > 0.0f)) {
+    std::memset(out, 0, 4);
+    return;
+  }
+  const float inv = 1.0f / a;
+  auto channel = [&](float c) {
+    const int code = lut[static_cast<int>(std::min(1.0f, std::max(0.0f, c * inv)) * kSteps + 0.5f)];
+    return static_cast<std::uint8_t>(std::lround(code * a));
+  };
+  out[0] = channel(p[2]);
+  out[1] = channel(p[1]);
+  out[2] = channel(p[0]);
+  out[3] = static_cast<std::uint8_t>(std::lround(a * 255.0f));
+}
+
+// Encodes n working-space pixels as premultiplied sRGB BGRA8. Opaque pixels (nearly all of a frame) take the
+// table alone; their table positions are worked out by a vector loop first.
 void encodeRow(const float* p, std::uint8_t* out, int n) {
   const std::uint8_t* lut = detail::srgb8FromLinear();
   constexpr float kSteps = static_cast<float>(detail::kEncodeSteps);
-  for (int i = 0; i < n; ++i, p += 4, out += 4) {
-    const float a = std::clamp(p[3], 0.0f, 1.0f);
-    if (a >= 1.0f) {
-      out[0] = lut[static_cast<int>(std::clamp(p[2], 0.0f, 1.0f) * kSteps + 0.5f)];
-      out[1] = lut[static_cast<int>(std::clamp(p[1], 0.0f, 1.0f) * kSteps + 0.5f)];
-      out[2] = lut[static_cast<int>(std::clamp(p[0], 0.0f, 1.0f) * kSteps + 0.5f)];
-      out[3] = 255;
-      continue;
+  constexpr int kBlock = 64;
+  alignas(64) std::int32_t ib[kBlock], ig[kBlock], ir[kBlock];
+  alignas(64) float alpha[kBlock];
+  for (int x0 = 0; x0 < n; x0 += kBlock) {
+    const int m = std::min(kBlock, n - x0);
+    const float* q = p + static_cast<std::ptrdiff_t>(x0) * 4;
+    std::int32_t* __restrict pr = ir;
+    std::int32_t* __restrict pg = ig;
+    std::int32_t* __restrict pb = ib;
+    float* __restrict pa = alpha;
+    detail::simdDispatch([=]() VIDLARK_GFX_BODY {
+      // max before min also sends NaN to 0, so that no position falls outside the table.
+      for (int i = 0; i < m; ++i) {
+        pr[i] = static_cast<std::int32_t>(std::min(1.0f, std::max(0.0f, q[4 * i])) * kSteps + 0.5f);
+        pg[i] = static_cast<std::int32_t>(std::min(1.0f, std::max(0.0f, q[4 * i + 1])) * kSteps + 0.5f);
+        pb[i] = static_cast<std::int32_t>(std::min(1.0f, std::max(0.0f, q[4 * i + 2])) * kSteps + 0.5f);
+        pa[i] = q[4 * i + 3];
+      }
+    });
+    std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x0) * 4;
+    for (int i = 0; i < m; ++i, o += 4) {
+      if (alpha[i] >= 1.0f) {
+        o[0] = lut[ib[i]];
+        o[1] = lut[ig[i]];
+        o[2] = lut[ir[i]];
+        o[3] = 255;
+      } else {
+        encodePixel(q + static_cast<std::ptrdiff_t>(i) * 4, o, lut);
+      }
     }
-    if (!(a > 0.0f)) {
-      std::memset(out, 0, 4);
-      continue;
-    }
-    const float inv = 1.0f / a;
-    auto channel = [&](float c) {
-      const int code = lut[static_cast<int>(std::clamp(c * inv, 0.0f, 1.0f) * kSteps + 0.5f)];
-      return static_cast<std::uint8_t>(std::lround(code * a));
-    };
-    out[0] = channel(p[2]);
-    out[1] = channel(p[1]);
-    out[2] = channel(p[0]);
-    out[3] = static_cast<std::uint8_t>(std::lround(a * 255.0f));
   }
 }
 

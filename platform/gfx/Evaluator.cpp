@@ -1,7 +1,6 @@
 #include "platform/gfx/Evaluator.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vidlark::gfx::detail {
 
@@ -137,22 +136,14 @@ void Evaluator::evaluateInto(const NodeRef& root, const PixelRect& bounds, const
   if (!stages.empty())
     ctx_.countPixels(area.area());
   const bool inPlace = source.isUnique();
-  constexpr int kChunk = 256;
   ctx_.parallelRows(area, [&](int y0, int y1) {
     std::vector<float> scratch(inPlace || stages.empty() ? 0 : static_cast<std::size_t>(area.width()) * 4);
     for (int y = y0; y < y1; ++y) {
       float* row = source.at(area.x0, y);
       if (!stages.empty()) {
-        if (!inPlace) {
-          std::memcpy(scratch.data(), row, scratch.size() * sizeof(float));
-          row = scratch.data();
-        }
-        for (int x = area.x0; x < area.x1; x += kChunk) {
-          const int n = std::min(kChunk, area.x1 - x);
-          float* p = row + static_cast<std::ptrdiff_t>(x - area.x0) * 4;
-          for (const Node* s : stages)
-            s->applyRow(p, x, y, n);
-        }
+        float* dst = inPlace ? row : scratch.data();
+        applyPointStages(stages, row, dst, area.x0, y, area.width());
+        row = dst;
       }
       rowSink(y, row, area.x0, area.width());
     }

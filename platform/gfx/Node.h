@@ -17,6 +17,7 @@
 namespace vidlark::gfx::detail {
 
 class Node;
+struct PlanarRun;
 using NodeRef = std::shared_ptr<const Node>;
 
 // What a node's evaluation may use: the worker pool, the buffer pool, and the count of evaluated pixels.
@@ -72,6 +73,15 @@ class Node {
   virtual bool isIdentityStage() const { return false; }
   virtual void applyRow(float* pixels, int x, int y, int n) const;
 
+  // Point stages may also work on a run split into planes (one array per channel), which vector loops handle far
+  // better than interleaved pixels. planarForm() says which colour the planes must hold: straight (the stage's
+  // formula needs unpremultiplied colour), premultiplied, or either (the stage is linear in the colour). A chain
+  // then unpremultiplies once before its first straight stage and premultiplies once at its end, instead of once
+  // per stage. applyPlanar() is told which form the planes hold.
+  enum class PlanarForm { none, straight, premultiplied, either };
+  virtual PlanarForm planarForm() const { return PlanarForm::none; }
+  virtual void applyPlanar(const PlanarRun& run, bool straight) const;
+
  protected:
   void setDomain(const PixelRect& domain) { domain_ = domain; }
 
@@ -79,6 +89,17 @@ class Node {
   Rect extent_;
   PixelRect domain_;
   std::vector<NodeRef> inputs_;
+};
+
+// n pixels of row y from column x, as planes. In straight form a pixel whose alpha is not above 0 has colour 0.
+struct PlanarRun {
+  float* __restrict r;
+  float* __restrict g;
+  float* __restrict b;
+  float* __restrict a;
+  int x;
+  int y;
+  int n;
 };
 
 // A point stage over one input; evaluate() runs it alone (the evaluator normally fuses it into a chain).
@@ -92,6 +113,9 @@ class PointNode : public Node {
 // Runs the stages (first = applied first) over `region` of `source`, into a new tile or in place when source is
 // unique and covers region exactly.
 Tile runPointStages(EvalContext& ctx, const std::vector<const Node*>& stages, Tile source, const PixelRect& region);
+
+// Runs the stages over n pixels of row y from column x: reads src, writes dst (which may be src).
+void applyPointStages(const std::vector<const Node*>& stages, const float* src, float* dst, int x, int y, int n);
 
 // Row helpers for filters that work on straight colour: unpremultiply, change, premultiply.
 inline void unpremultiply(float* p, float& r, float& g, float& b, float& a) {

@@ -231,7 +231,9 @@ TEST(ImageEvaluationTest, OnlyTheVisibleWindowAndWhatLaterStepsReadIsComputed) {
   // Both sources are scaled, so both roads have the same steps; only the extents differ.
   const auto frame = context.render(road(960, 540), {0, 0, 1280, 720}, out.data(), 5120);
   const auto tall = context.render(road(720, 1280), {0, 0, 1280, 720}, out.data(), 5120);  // extent 1280 x 2276
-  EXPECT_GT(frame.evaluatedPixels, 5 * 1280 * 720);
+  // Every step counts its pixels: the scale, the colour pass, the blur (which reads through the clamp without
+  // copying it out) and the composite, each over the whole frame.
+  EXPECT_GT(frame.evaluatedPixels, 4 * 1280 * 720);
   EXPECT_LT(static_cast<double>(tall.evaluatedPixels), 1.05 * static_cast<double>(frame.evaluatedPixels));
 }
 

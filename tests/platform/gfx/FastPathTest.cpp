@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/BlurNode.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Filter.h"
+#include "platform/gfx/Node.h"
+#include "platform/gfx/Simd.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
+
+// The engine's fast paths against plain references: a fused chain of colour stages against the stages run one by
+// one, blurs against a direct convolution, and the wide (AVX2) loops against their baseline copies.
+namespace vidlark::gfx {
+namespace {
+
+using test::makeImage;
+
+float tolerance(float reference) {
+  return 2e-5f * std::max(1.0f, std::abs(reference));
+}
+
+void expectClose(const std::vector<Pixel>& actual, const std::vector<Pixel>& expected, const std::string& what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  int reported = 0;
+  for (std::size_t i = 0; i < actual.size() && reported < 5; ++i) {
+    const Pixel& a = actual[i];
+    const Pixel& e = expected[i];
+    const bool close = std::abs(a.r - e.r) <= tolerance(e.r) && std::abs(a.g - e.g) <= tolerance(e.g) &&
+                       std::abs(a.b - e.b) <= tolerance(e.b) && std::abs(a.a - e.a) <= tolerance(e.a);
+    if (!close) {
+      ++reported;
+      ADD_FAILURE() << what << " pixel " << i << ": (" << a.r << ", " << a.g << ", " << a.b << ", " << a.a
+                    << ") expected (" << e.r << ", " << e.g << ", " << e.b << ", " << e.a << ")";
+    }
+  }
+}
+
+// Pixels that stress the straight-colour handling: opaque, translucent, nearly and fully transparent, brighter
+// than white and negative (intermediates are not clamped), alpha above 1 and below 0.
+std::vector<Pixel> awkwardPixels() {
+  std::vector<Pixel> p = {{0.2f, 0.5f, 0.8f, 1},
+                          {0.1f, 0.05f, 0.3f, 0.5f},
+                          {1e-4f, 2e-4f, 0, 1e-3f},
+                          {0, 0, 0, 0},
+                          {0.3f, 0.3f, 0.3f, 0},
+                          {1.7f, 2.5f, 0.2f, 1},
+                          {-0.2f, 0.1f, 0.4f, 0.6f},
+                          {0.9f, 1.2f, 0.6f, 1.2f},
+                          {0.1f, 0.1f, 0.1f, -0.2f},
+                          {0.25f, 0.5f, 0.75f, 0.75f},
+                          {1, 1, 1, 1},
+                          {0, 0, 0, 1}};
+  // Enough of them to fill several vector lanes and a partial block.
+  for (int i = 0; i < 300; ++i) {
+    const float a = (i % 7) / 6.0f;
+    p.push_back({0.3f * a * float(i % 5) / 4, a * float(i % 3) / 2, 0.9f * a, a});
+  }
+  return p;
+}
+
+// The point stages of the image's chain, first applied first.
+std::vector<const detail::Node*> stagesOf(const Image& image) {
+  std::vector<const detail::Node*> stages;
+  for (const detail::Node* n = image.node().get(); n->isPointStage(); n = n->inputs()[0].get()) {
+    if (!n->isIdentityStage())
+      stages.insert(stages.begin(), n);
+  }
+  return stages;
+}
+
+struct Chain {
+  std::string name;
+  std::vector<std::pair<std::string, FilterParameters>> filters;
+};
+
+TEST(FastPathTest, FusedColourChainsMatchTheStagesRunOneByOne) {
+  const std::vector<Chain> chains = {
+      {"controls", {{"CIColorControls", {{kCIInputSaturationKey, 0.4}, {kCIInputContrastKey, 1.3}}}}},
+      {"matrix with alpha bias",
+       {{"CIColorMatrix", {{"inputRVector", Vector{0.9, 0.1, 0, 0}}, {"inputBiasVector", Vector{0.05, 0, 0, 0.3}}}}}},
+      {"alpha-only matrix", {{"CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, 0.4}}}}}},
+      {"monochrome", {{"CIColorMonochrome", {{kCIInputColorKey, Color{0.9, 0.7, 0.4, 1}}}}}},
+      {"false colour", {{"CIFalseColor", {{"inputColor0", Color{0.1, 0, 0.3, 0.5}}}}}},
+      {"invert", {{"CIColorInvert", {}}}},
+      {"gamma", {{"CIGammaAdjust", {{"inputPower", 0.6}}}}},
+      {"hue", {{"CIHueAdjust", {{kCIInputAngleKey, 1.1}}}}},
+      {"vignette", {{"CIVignette", {{kCIInputIntensityKey, 1.4}, {kCIInputRadiusKey, 0.8}}}}},
+      {"grade",
+       {{"CIColorControls", {{kCIInputSaturationKey, 0.6}, {kCIInputContrastKey, 0.75}, {kCIInputBrightnessKey, 0.05}}},
+        {"CIColorMatrix", {{"inputRVector", Vector{1.1, 0, 0, 0}}, {"inputBiasVector", Vector{0.02, 0.01, -0.02, 0}}}},
+        {"CIVignette", {{kCIInputIntensityKey, 1.1}, {kCIInputRadiusKey, 1.6}}}}},
+      // Alpha changes between straight stages (down to nothing and back up), and premultiplied-only stages
+      // between them.
+      {"fade out and back",
+       {{"CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, 0}}}},
+        {"CIColorMatrix", {{"inputBiasVector", Vector{0.1, 0.2, 0.3, 0.5}}}},
+        {"CIColorControls", {{kCIInputBrightnessKey, 0.1}}}}},
+      {"mixed forms",
+       {{"CIFalseColor", {}},
+        {"CIColorInvert", {}},
+        {"CIGammaAdjust", {{"inputPower", 1.8}}},
+        {"CIHueAdjust", {{kCIInputAngleKey, -0.5}}},
+        {"CIColorMonochrome", {{kCIInputIntensityKey, 0.5}}},
+        {"CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, 0.8}}}}}},
+  };
+  const std::vector<Pixel> input = awkwardPixels();
+  const int n = static_cast<int>(input.size());
+  const Image source = Image::fromPixels(n, 1, input);
+  for (const Chain& chain : chains) {
+    Image image = source;
+    for (const auto& [name, parameters] : chain.filters)
+      image = image.applyingFilter(name, parameters);
+    const auto stages = stagesOf(image);
+    ASSERT_EQ(stages.size(), chain.filters.size()) << chain.name;
+    // Reference: every stage on its own, on interleaved premultiplied pixels.
+    std::vector<Pixel> expected = input;
+    for (const detail::Node* s : stages)
+      s->applyRow(reinterpret_cast<float*>(expected.data()), 0, 0, n);
+    for (bool baseline : {false, true}) {
+      std::optional<detail::ScopedBaselineLoops> hold;
+      if (baseline)
+        hold.emplace();
+      std::vector<Pixel> fused(input.size());
+      detail::applyPointStages(stages, reinterpret_cast<const float*>(input.data()),
+                               reinterpret_cast<float*>(fused.data()), 0, 0, n);
+      expectClose(fused, expected, chain.name + (baseline ? " (baseline loops)" : " (wide loops)"));
+      // The same through a render (in place on a unique tile, and row by row into the output).
+      Context context(2);
+      expectClose(context.renderPixels(image, {0, 0, n, 1}), expected, chain.name + " rendered");
+    }
+  }
+}
+
+// A picture with detail in every channel, varying alpha, an odd size (partial vector blocks) and an origin off 0.
+Image detailedPicture(int w, int h) {
+  return makeImage(w, h,
+                   [](int x, int y) {
+                     const float a = 0.4f + 0.6f * float((x * 7 + y * 3) % 11) / 10.0f;
+                     const float v = 0.5f + 0.5f * std::sin(x * 0.9f + y * 0.4f);
+                     return Pixel{v * a, (1 - v) * a, float((x + y) % 4) / 3 * a, a};
+                   })
+      .transformed(Affine::translation(-5, 3));
+}
+
+// Direct separable convolution in double precision with the engine's own weights, edges repeated.
+std::vector<Pixel> referenceClampedBlur(const std::vector<Pixel>& src, int w, int h, const std::vector<float>& wt,
+                                        const PixelRect& out, int ox, int oy) {
+  const int r = static_cast<int>(wt.size()) - 1;
+  auto at = [&](int x, int y, int c) {
+    x = std::clamp(x - ox, 0, w - 1);
+    y = std::clamp(y - oy, 0, h - 1);
+    const Pixel& p = src[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+    return double(c == 0 ? p.r : c == 1 ? p.g : c == 2 ? p.b : p.a);
+  };
+  std::vector<Pixel> result;
+  for (int y = out.y0; y < out.y1; ++y) {
+    for (int x = out.x0; x < out.x1; ++x) {
+      double v[4] = {0, 0, 0, 0};
+      for (int c = 0; c < 4; ++c) {
+        for (int j = -r; j <= r; ++j) {
+          for (int i = -r; i <= r; ++i)
+            v[c] += wt[std::size_t(std::abs(i))] * wt[std::size_t(std::abs(j))] * at(x + i, y + j, c);
+        }
+      }
+      result.push_back({float(v[0]), float(v[1]), float(v[2]), float(v[3])});
+    }
+  }
+  return result;
+}
+
+TEST(FastPathTest, BlursReadClampedInputsDirectlyAndMatchTheReference) {
+  constexpr int w = 45, h = 70;  // tall enough for several row bands on two threads
+  const Image picture = detailedPicture(w, h);
+  std::vector<Pixel> pixels;
+  {
+    Context context(1);
+    pixels = context.renderPixels(picture, {-5, 3, -5 + w, 3 + h});
+  }
+  Context context(2);
+  // Full resolution: the engine against the direct convolution, over the picture and well beyond its edges.
+  const PixelRect around{-14, -6, -5 + w + 9, 3 + h + 9};
+  const double small = 0.6;
+  ASSERT_EQ(detail::BlurNode::reductionFor(small), 1);
+  const auto expected = referenceClampedBlur(pixels, w, h, detail::BlurNode::gaussianWeights(small), around, -5, 3);
+  const Image blurred = picture.clampedToExtent().gaussianBlurred(small);
+  ASSERT_TRUE(dynamic_cast<const detail::BlurNode&>(*blurred.node()).readsThroughClamp());
+  expectClose(context.renderPixels(blurred, around), expected, "sigma 0.6 against the direct convolution");
+
+  // Every sigma: reading through the clamp gives what blurring a materialised clamp gives (the crop keeps the
+  // blur from seeing the clamp, so that path copies the repeated edges out first).
+  for (double sigma : {0.6, 2.5, 6.0, 14.0}) {
+    const Image direct = picture.clampedToExtent().gaussianBlurred(sigma);
+    const Image copied = picture.clampedToExtent().cropped({-500, -500, 1000, 1000}).gaussianBlurred(sigma);
+    ASSERT_FALSE(dynamic_cast<const detail::BlurNode&>(*copied.node()).readsThroughClamp());
+    const PixelRect window{-30, -20, 60, 95};
+    expectClose(context.renderPixels(direct, window), context.renderPixels(copied, window),
+                "sigma " + std::to_string(sigma));
+  }
+}
+
+TEST(FastPathTest, WideLoopsMatchTheBaselineLoops) {
+  if (!detail::wideLoops())
+    GTEST_SKIP() << "this processor has no AVX2 with FMA: only the baseline loops run here";
+  const Image picture = detailedPicture(203, 61);
+  const std::vector<std::pair<std::string, Image>> cases = {
+      {"grade", picture.applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.3}, {kCIInputContrastKey, 1.2}})
+                    .applyingFilter("CIVignette", {{kCIInputIntensityKey, 1.0}})},
+      {"blur 0.6", picture.clampedToExtent().gaussianBlurred(0.6).cropped(picture.extent())},
+      {"blur 2.5", picture.gaussianBlurred(2.5)},
+      {"blur 6", picture.clampedToExtent().gaussianBlurred(6).cropped(picture.extent())},
+      {"blur 14", picture.gaussianBlurred(14)},
+  };
+  const PixelRect window{-20, -10, 220, 90};
+  Context context(2);
+  for (const auto& [name, image] : cases) {
+    const auto wide = context.renderPixels(image, window);
+    std::vector<Pixel> baseline;
+    {
+      detail::ScopedBaselineLoops hold;
+      ASSERT_FALSE(detail::wideLoops());
+      baseline = context.renderPixels(image, window);
+    }
+    expectClose(wide, baseline, name);
+    // The final encoding: codes may differ by one where a value sits on a rounding boundary.
+    std::vector<std::uint8_t> wideBytes(std::size_t(window.area()) * 4), baseBytes(wideBytes.size());
+    context.render(image, window.toRect(), wideBytes.data(), window.width() * 4);
+    {
+      detail::ScopedBaselineLoops hold;
+      context.render(image, window.toRect(), baseBytes.data(), window.width() * 4);
+    }
+    int worst = 0;
+    for (std::size_t i = 0; i < wideBytes.size(); ++i)
+      worst = std::max(worst, std::abs(int(wideBytes[i]) - int(baseBytes[i])));
+    EXPECT_LE(worst, 1) << name;
+  }
+}
+
+}  // namespace
+}  // namespace vidlark::gfx
