@@ -117,7 +117,7 @@ gfx::Image FrameCompositor::compose(const media::VideoFrame& frame) {
   const double t = options_.frameTime();
 
   if (effect != VideoEffect::none) {
-    base = options_.effects(effect, base, t, layout.barReserve);
+    base = options_.effects(effect, base, t, layout.barReserve, effectState_);
   }
   base = cornerLayer(base, camera, videoMode, layout, settings_);
   if (layout.barOn) {

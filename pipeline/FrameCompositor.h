@@ -14,6 +14,7 @@
 #include "pipeline/OverlayImageCache.h"
 #include "pipeline/SharedSettings.h"
 #include "pipeline/VideoEffect.h"
+#include "pipeline/effects/EffectState.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 
@@ -27,8 +28,9 @@ namespace vidlark {
 // and the published-frame handler.
 class FrameCompositor final : public CameraFrameSink {
  public:
-  using EffectRenderer =
-      std::function<gfx::Image(VideoEffect effect, const gfx::Image& picture, double time, double barReserve)>;
+  // The effect of the frame; `state` is what the effects keep between frames (the compositor's own).
+  using EffectRenderer = std::function<gfx::Image(VideoEffect effect, const gfx::Image& picture, double time,
+                                                  double barReserve, effects::EffectState& state)>;
   // The bar bitmap for this frame, lowest row at y = 0 (1280 x (83 + text lift)); empty when it cannot be made.
   using BarRenderer = std::function<gfx::Image(const SharedSettings& settings, double textLift)>;
 
@@ -73,6 +75,7 @@ class FrameCompositor final : public CameraFrameSink {
   SharedSettings settings_;
   gfx::Context context_;
   OverlayImageCache overlayCache_;
+  effects::EffectState effectState_;  // render thread only
   std::atomic<std::uint64_t> generation_{0};
 
   mutable std::mutex mutex_;  // the buffer and the video source handed over from other threads

@@ -1,24 +1,14 @@
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
+#include "bench/effects/BenchApplication.h"
 #include "pipeline/LowerThirdBar.h"
 
 namespace {
 
-// Fonts need a GUI application; one for the whole program.
-QGuiApplication& application() {
-  static int argc = 1;
-  static char name[] = "bench_effects";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
-  return app;
-}
-
 // One bar frame per iteration on one thread, the clock moving by a 30 fps frame each time, with the settings of a
 // short static line, a scrolling headline ticker and the ticker lifted by the video-call safe area.
 void barFrame(benchmark::State& state, bool scroll, double lift) {
-  application();
+  vidlark::bench::ensureGuiApplication();
   double tb = 787000000;
   vidlark::LowerThirdBar bar([&tb] { return tb; });
   vidlark::LowerThirdBarSettings settings;

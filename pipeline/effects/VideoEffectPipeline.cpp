@@ -1,30 +1,41 @@
 #include "pipeline/effects/VideoEffectPipeline.h"
 
+
 namespace vidlark::effects {
 
-gfx::Image applyVideoEffect(VideoEffect effect, const gfx::Image& picture, double time, double bottomInset) {
+namespace {
+
+// A case whose renderer is not built yet keeps the contract: the picture, cropped to its extent.
+gfx::Image passThrough(const gfx::Image& picture) {
+  return picture.cropped(picture.extent());
+}
+
+}  // namespace
+
+gfx::Image applyVideoEffect(VideoEffect effect, const gfx::Image& picture, double time, double bottomInset,
+                            EffectState& state) {
   (void)time;
   (void)bottomInset;
-  // Effects not built yet pass the picture through; each effect's renderer takes its case here.
+  (void)state;
   switch (effect) {
     case VideoEffect::none:
       return picture;
     case VideoEffect::oldTV:
     case VideoEffect::securityCam:
+    case VideoEffect::thermal:
+    case VideoEffect::anaglyph3D:
+    case VideoEffect::nightOps:
+    case VideoEffect::xray:
+    case VideoEffect::noir:
     case VideoEffect::flame:
     case VideoEffect::vhs:
     case VideoEffect::snow:
     case VideoEffect::cyberOps:
     case VideoEffect::cableAccess:
     case VideoEffect::drunkMode:
-    case VideoEffect::dreamSequence:
-    case VideoEffect::thermal:
-    case VideoEffect::anaglyph3D:
-    case VideoEffect::nightOps:
-    case VideoEffect::xray:
-    case VideoEffect::noir:
     case VideoEffect::missionControl:
-      return picture.cropped(picture.extent());
+    case VideoEffect::dreamSequence:
+      return passThrough(picture);
   }
   return picture;
 }

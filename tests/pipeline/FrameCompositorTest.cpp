@@ -60,7 +60,8 @@ class FrameCompositorTest : public ::testing::Test {
     options.suite = suite;
     options.frameTime = [] { return 8.0e8 + 0.25; };
     options.container = [this] { return std::optional<std::filesystem::path>(dir.path()); };
-    options.effects = [this](VideoEffect effect, const gfx::Image& picture, double t, double reserve) {
+    options.effects = [this](VideoEffect effect, const gfx::Image& picture, double t, double reserve,
+                             effects::EffectState&) {
       calls.push_back({effect, t, reserve, picture.extent()});
       return picture;
     };
@@ -367,7 +368,7 @@ TEST_F(FrameCompositorTest, ASlowEffectDropsFramesInsteadOfQueueingThem) {
   options.threads = 1;
   options.suite = suite;
   options.container = [this] { return std::optional<std::filesystem::path>(dir.path()); };
-  options.effects = [&](VideoEffect, const gfx::Image& picture, double, double) {
+  options.effects = [&](VideoEffect, const gfx::Image& picture, double, double, effects::EffectState&) {
     std::unique_lock lock(mutex);
     ++entered;
     changed.notify_all();

@@ -1,0 +1,53 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/effects/BenchApplication.h"
+#include "pipeline/VideoEffect.h"
+#include "pipeline/effects/VideoEffectPipeline.h"
+#include "platform/gfx/Context.h"
+#include "tools/EffectTestPicture.h"
+
+namespace vidlark {
+namespace {
+
+// One frame of an effect per iteration: the dispatch on the 1280 x 720 test picture and the render into a BGRA8
+// frame, as the compositor does it, on 1 or 2 threads. t moves by a 30 fps frame each time, from a realistic frame
+// time, so effects that animate do their work at full magnitude.
+void BM_EffectFrame(benchmark::State& state) {
+  bench::ensureGuiApplication();
+  const auto effect = allVideoEffects[static_cast<std::size_t>(state.range(0))];
+  const int threads = static_cast<int>(state.range(1));
+  const gfx::Image picture = tools::effectTestPicture(1280, 720);
+  gfx::Context context(threads);
+  effects::EffectState effectState;
+  std::vector<std::uint8_t> frame(1280 * 720 * 4);
+  double t = 787000000.0;
+  for (auto _ : state) {
+    const gfx::Image result = effects::applyVideoEffect(effect, picture, t, 82.8, effectState);
+    context.render(result, {0, 0, 1280, 720}, frame.data(), 1280 * 4);
+    benchmark::DoNotOptimize(frame.data());
+    t += 1.0 / 30;
+  }
+  state.SetLabel(std::string(rawValue(effect)) + ", " + std::to_string(threads) +
+                 (threads == 1 ? " thread" : " threads"));
+}
+
+void effectCases(benchmark::internal::Benchmark* b) {
+  for (std::size_t i = 0; i < allVideoEffects.size(); ++i) {
+    for (int threads : {1, 2}) {
+      b->Args({static_cast<std::int64_t>(i), threads});
+    }
+  }
+}
+
+BENCHMARK(BM_EffectFrame)
+    ->ArgNames({"effect", "threads"})
+    ->Apply(effectCases)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace vidlark
