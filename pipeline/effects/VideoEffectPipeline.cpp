@@ -1,5 +1,12 @@
 #include "pipeline/effects/VideoEffectPipeline.h"
 
+#include "pipeline/effects/Anaglyph3DEffect.h"
+#include "pipeline/effects/NightOpsEffect.h"
+#include "pipeline/effects/NoirEffect.h"
+#include "pipeline/effects/OldTVEffect.h"
+#include "pipeline/effects/SecurityCamEffect.h"
+#include "pipeline/effects/ThermalEffect.h"
+#include "pipeline/effects/XRayEffect.h"
 
 namespace vidlark::effects {
 
@@ -14,19 +21,25 @@ gfx::Image passThrough(const gfx::Image& picture) {
 
 gfx::Image applyVideoEffect(VideoEffect effect, const gfx::Image& picture, double time, double bottomInset,
                             EffectState& state) {
-  (void)time;
   (void)bottomInset;
   (void)state;
   switch (effect) {
     case VideoEffect::none:
       return picture;
     case VideoEffect::oldTV:
+      return applyOldTV(picture, time);
     case VideoEffect::securityCam:
+      return applySecurityCam(picture, time);
     case VideoEffect::thermal:
+      return applyThermal(picture);
     case VideoEffect::anaglyph3D:
+      return applyAnaglyph3D(picture);
     case VideoEffect::nightOps:
+      return applyNightOps(picture);
     case VideoEffect::xray:
+      return applyXRay(picture);
     case VideoEffect::noir:
+      return applyNoir(picture);
     case VideoEffect::flame:
     case VideoEffect::vhs:
     case VideoEffect::snow:

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/gfx/Image.h"
+
+namespace vidlark::effects {
+
+// "NightOps": a hard, dark, red-only picture under a heavy vignette; green and blue are zero everywhere.
+gfx::Image applyNightOps(const gfx::Image& picture);
+
+}  // namespace vidlark::effects

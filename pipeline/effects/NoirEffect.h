@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/gfx/Image.h"
+
+namespace vidlark::effects {
+
+// "Noir": high-contrast black and white with its own edges screened back in, toned black to silver, with a soft
+// glow and a vignette.
+gfx::Image applyNoir(const gfx::Image& picture);
+
+}  // namespace vidlark::effects
