@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -11,6 +12,11 @@
 #include "app/ExtensionManagerActivation.h"
 #include "app/ShellTexts.h"
 #include "library/OverlayLibraryController.h"
+#include "lowerthird/HttpFetcher.h"
+#include "lowerthird/MainLoopTimerScheduler.h"
+#include "lowerthird/NowPlayingService.h"
+#include "lowerthird/RSSFeedService.h"
+#include "lowerthird/WeatherService.h"
 #include "mainwindow/ContentView.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/sysext/LinuxSystemExtensionManager.h"
@@ -42,6 +48,12 @@ VidlarkApp::VidlarkApp(std::unique_ptr<sysext::SystemExtensionManager> extension
   extensionManager_ =
       std::make_unique<ExtensionManager>(extensionBackend ? std::move(extensionBackend) : linuxExtensionBackend());
   extensionActivation_ = std::make_unique<ExtensionManagerActivation>(*extensionManager_);
+  httpFetcher_ = std::make_unique<lowerthird::HttpFetcher>();
+  liveDataTimers_ = std::make_unique<lowerthird::MainLoopTimerScheduler>();
+  weatherService_ = std::make_unique<lowerthird::WeatherService>(SharedSettings(), *httpFetcher_, *liveDataTimers_);
+  nowPlayingService_ = std::make_unique<lowerthird::NowPlayingService>(SharedSettings(), QDBusConnection::sessionBus(),
+                                                                       *liveDataTimers_);
+  rssFeedService_ = std::make_unique<lowerthird::RSSFeedService>(SharedSettings(), *httpFetcher_, *liveDataTimers_);
 
   updatePreferences_ = std::make_unique<update::StoredUpdatePreferences>(standard_);
   updaterController_ =
@@ -49,7 +61,10 @@ VidlarkApp::VidlarkApp(std::unique_ptr<sysext::SystemExtensionManager> extension
                                                  QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
   updaterController_->startUpdater();
 
-  mainWindow_ = std::make_unique<mainwindow::ContentView>(*libraryController_, *extensionActivation_, standard_);
+  mainWindow_ = std::make_unique<mainwindow::ContentView>(
+      mainwindow::ContentView::Services{
+          *libraryController_, *extensionActivation_, *weatherService_, *nowPlayingService_, *rssFeedService_, {}},
+      standard_);
   installMenu();
 }
 

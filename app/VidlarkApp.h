@@ -11,6 +11,13 @@ class OverlayLibraryController;
 }
 class ExtensionManager;
 class ExtensionManagerActivation;
+namespace lowerthird {
+class HttpFetcher;
+class MainLoopTimerScheduler;
+class NowPlayingService;
+class RSSFeedService;
+class WeatherService;
+}  // namespace lowerthird
 namespace mainwindow {
 class ContentView;
 }
@@ -46,6 +53,9 @@ class VidlarkApp : public QObject {
 
   library::OverlayLibraryController& libraryController() { return *libraryController_; }
   ExtensionManager& extensionManager() { return *extensionManager_; }
+  lowerthird::WeatherService& weatherService() { return *weatherService_; }
+  lowerthird::NowPlayingService& nowPlayingService() { return *nowPlayingService_; }
+  lowerthird::RSSFeedService& rssFeedService() { return *rssFeedService_; }
   mainwindow::ContentView& mainWindow() { return *mainWindow_; }
 
  private:
@@ -55,6 +65,11 @@ class VidlarkApp : public QObject {
   std::unique_ptr<library::OverlayLibraryController> libraryController_;
   std::unique_ptr<ExtensionManager> extensionManager_;
   std::unique_ptr<ExtensionManagerActivation> extensionActivation_;
+  std::unique_ptr<lowerthird::HttpFetcher> httpFetcher_;
+  std::unique_ptr<lowerthird::MainLoopTimerScheduler> liveDataTimers_;
+  std::unique_ptr<lowerthird::WeatherService> weatherService_;
+  std::unique_ptr<lowerthird::NowPlayingService> nowPlayingService_;
+  std::unique_ptr<lowerthird::RSSFeedService> rssFeedService_;
   std::unique_ptr<update::StoredUpdatePreferences> updatePreferences_;
   std::unique_ptr<update::UpdateController> updaterController_;
   std::unique_ptr<mainwindow::ContentView> mainWindow_;

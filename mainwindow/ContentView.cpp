@@ -1,19 +1,31 @@
 #include "mainwindow/ContentView.h"
 
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHideEvent>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QVBoxLayout>
 
-#include <atomic>
-
 #include "library/OverlayLibraryController.h"
+#include "lowerthird/NowPlayingService.h"
+#include "lowerthird/RSSFeedService.h"
+#include "lowerthird/WeatherService.h"
 #include "mainwindow/ApprovalBanner.h"
 #include "mainwindow/CameraFeedBar.h"
+#include "mainwindow/ColorScheme.h"
 #include "mainwindow/ExtensionActivation.h"
 #include "mainwindow/MainWindowTexts.h"
+#include "mainwindow/TopLeftBlockingEffects.h"
+#include "pipeline/FrameCompositor.h"
 #include "pipeline/OverlayController.h"
 #include "pipeline/PerformanceMonitor.h"
 #include "pipeline/SharedSettingsKey.h"
+#include "pipeline/VideoEffect.h"
 #include "pipeline/VideoLoader.h"
 #include "pipeline/VideoPlaybackService.h"
 #include "platform/settings/SettingsStore.h"
@@ -21,22 +33,63 @@
 namespace vidlark::mainwindow {
 namespace {
 
-const QString kHasAttemptedInitialActivation = QStringLiteral("hasAttemptedInitialActivation");
+constexpr double kDisabledBoxOpacity = 0.4;
 
-// Stands in while the program has no frame compositor: takes the buffer and drops the frames, so the feed can be
-// started and stopped but nothing reaches the virtual camera yet.
-class DiscardingFrameSink final : public CameraFrameSink {
+// The library's entries by name, one row each, selecting the entry the camera shows.
+class PlainLibraryList final : public QListWidget {
  public:
-  bool hasFrameBuffer() const override { return hasBuffer_; }
-  void setFrameBuffer(SharedFrameBuffer) override { hasBuffer_ = true; }
-  void setVideoSource(std::weak_ptr<VideoFrameSource>) override {}
-  void setFramePublishedHandler(std::function<void()>) override {}
-  void submit(media::VideoFrame) override {}
-  std::uint64_t generation() const override { return 0; }
+  PlainLibraryList(library::OverlayLibraryController& library, QWidget* parent)
+      : QListWidget(parent), library_(library) {
+    setObjectName(QStringLiteral("libraryList"));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(&library_, &library::OverlayLibraryController::itemsChanged, this, &PlainLibraryList::rebuild);
+    connect(&library_, &library::OverlayLibraryController::selectedIDChanged, this, &PlainLibraryList::followSelection);
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+      if (rebuilding_) {
+        return;
+      }
+      const QList<QListWidgetItem*> chosen = selectedItems();
+      library_.setSelectedID(chosen.isEmpty() ? std::nullopt
+                                              : std::optional<QUuid>(chosen.front()->data(Qt::UserRole).toUuid()));
+    });
+    rebuild();
+  }
 
  private:
-  std::atomic<bool> hasBuffer_{false};
+  void rebuild() {
+    rebuilding_ = true;
+    clear();
+    for (const library::OverlayLibraryItem& item : library_.items()) {
+      auto* row = new QListWidgetItem(item.displayName, this);
+      row->setData(Qt::UserRole, item.id);
+    }
+    rebuilding_ = false;
+    followSelection();
+  }
+
+  void followSelection() {
+    rebuilding_ = true;
+    clearSelection();
+    for (int i = 0; i < count(); ++i) {
+      if (library_.selectedID() == item(i)->data(Qt::UserRole).toUuid()) {
+        item(i)->setSelected(true);
+        scrollToItem(item(i));
+      }
+    }
+    rebuilding_ = false;
+  }
+
+  library::OverlayLibraryController& library_;
+  bool rebuilding_ = false;
 };
+
+QGroupBox* makeBox(const QString& title, QWidget* parent) {
+  auto* box = new QGroupBox(title, parent);
+  new QVBoxLayout(box);
+  // Empty until its section is hosted.
+  box->hide();
+  return box;
+}
 
 }  // namespace
 
@@ -51,20 +104,23 @@ class ContentView::PlaybackLoader final : public VideoLoader {
   VideoPlaybackService& player_;
 };
 
-ContentView::ContentView(library::OverlayLibraryController& library, ExtensionActivation& extension,
-                         std::shared_ptr<settings::SettingsStore> standard, SharedSettings suite,
+ContentView::ContentView(Services services, std::shared_ptr<settings::SettingsStore> standard, SharedSettings suite,
                          CameraEngine::Dependencies engine, QWidget* parent)
     : QMainWindow(parent),
-      library_(library),
-      extension_(extension),
+      services_(std::move(services)),
       standard_(std::move(standard)),
       suite_(std::move(suite)),
+      settings_(standard_, suite_.suite()),
       overlayController_(std::make_unique<OverlayController>(SharedSettings::containerURL(), suite_)),
       performanceMonitor_(std::make_unique<PerformanceMonitor>()),
       videoPlayback_(std::make_shared<VideoPlaybackService>(suite_)),
       videoLoader_(std::make_unique<PlaybackLoader>(*videoPlayback_)) {
+  state_.lowerThirdPresets = suite_.lowerThirdPresets();
+
   if (!engine.frames) {
-    engine.frames = std::make_shared<DiscardingFrameSink>();
+    FrameCompositor::Options compositor;
+    compositor.suite = suite_.suite();
+    engine.frames = std::make_shared<FrameCompositor>(std::move(compositor));
   }
   if (!engine.selectedCameraUniqueID) {
     engine.selectedCameraUniqueID = [settings = suite_] { return settings.selectedCameraUniqueID().toStdString(); };
@@ -73,46 +129,105 @@ ContentView::ContentView(library::OverlayLibraryController& library, ExtensionAc
 
   setWindowTitle(MainWindowTexts::windowTitle());
   setMinimumSize(kMinimumWidth, kMinimumHeight);
+  applyColorScheme(*this, settings_.isDarkMode);
+  connect(&settings_.isDarkMode.notifier(), &settings::BoundSettingNotifier::changed, this,
+          [this] { applyColorScheme(*this, settings_.isDarkMode); });
 
-  auto* central = new QWidget(this);
-  auto* detail = new QVBoxLayout(central);
-  detail->setContentsMargins(0, 0, 0, 0);
-  detail->setSpacing(0);
+  buildLayout();
+  connectHandlers();
+}
+
+ContentView::~ContentView() {
+  // The sections watch the services; they go first, while the services still exist.
+  onScreen_ = false;
+  delete takeCentralWidget();
+}
+
+void ContentView::buildLayout() {
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setChildrenCollapsible(false);
+
+  sidebar_ = new PlainLibraryList(services_.libraryController, splitter_);
+  sidebar_->setMinimumWidth(kSidebarMinimumWidth);
+  splitter_->addWidget(sidebar_);
+
+  auto* detail = new QWidget(splitter_);
+  auto* detailLayout = new QVBoxLayout(detail);
+  detailLayout->setContentsMargins(0, 0, 0, 0);
+  detailLayout->setSpacing(0);
 
   // The controls scroll; the feed bar stays below them.
-  auto* scroll = new QScrollArea(central);
+  auto* scroll = new QScrollArea(detail);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* controls = new QWidget(scroll);
   auto* column = new QVBoxLayout(controls);
   column->setSpacing(16);
-  banner_ = new ApprovalBanner(extension_, controls);
+  column->setContentsMargins(16, 16, 16, 16);
+
+  banner_ = new ApprovalBanner(services_.extensionManager, controls);
   column->addWidget(banner_);
+
+  previewBox_ = new QGroupBox(controls);
+  previewLayout_ = new QGridLayout(previewBox_);
+  previewBox_->hide();
+  column->addWidget(previewBox_);
+
+  effectBox_ = makeBox(effectBoxTitle(), controls);
+  column->addWidget(effectBox_);
+  floatingImageBox_ = makeBox(MainWindowTexts::floatingImage(), controls);
+  floatingImageBox_->setGraphicsEffect(new QGraphicsOpacityEffect(floatingImageBox_));
+  column->addWidget(floatingImageBox_);
+  lowerThirdBox_ = makeBox(MainWindowTexts::lowerThirdBar(), controls);
+  column->addWidget(lowerThirdBox_);
   column->addStretch(1);
   scroll->setWidget(controls);
-  detail->addWidget(scroll, 1);
+  detailLayout->addWidget(scroll, 1);
 
-  feedBar_ = new CameraFeedBar(*cameraEngine_, *performanceMonitor_, central);
-  detail->addWidget(feedBar_);
-  setCentralWidget(central);
+  feedBar_ = new CameraFeedBar(*cameraEngine_, *performanceMonitor_, detail);
+  detailLayout->addWidget(feedBar_);
 
-  connect(&library_, &library::OverlayLibraryController::selectedIDChanged, this, &ContentView::selectionChanged);
-  if (suite_.suite()) {
-    connect(suite_.suite().get(), &settings::SettingsStore::changed, this, [this](const QString& key) {
-      if (key == SharedSettingsKey::selectedCameraUniqueID) {
-        cameraSelectionChanged();
+  splitter_->addWidget(detail);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({kSidebarIdealWidth, kMinimumWidth - kSidebarIdealWidth});
+  setCentralWidget(splitter_);
+
+  refreshEffectBox();
+  refreshSelectionDependents();
+}
+
+void ContentView::connectHandlers() {
+  library::OverlayLibraryController& library = services_.libraryController;
+  using settings::BoundSettingNotifier;
+  const auto onChange = [this](const auto& setting, void (ContentView::*handler)()) {
+    connect(&setting.notifier(), &BoundSettingNotifier::changed, this, [this, handler] {
+      if (onScreen_) {
+        (this->*handler)();
       }
     });
-  }
-}
+  };
 
-ContentView::~ContentView() {
-  // The sections watch the services; they go first, while the services still exist.
-  delete takeCentralWidget();
-}
+  connect(&library, &library::OverlayLibraryController::selectedIDChanged, this, [this] {
+    if (onScreen_) {
+      selectionChanged();
+    }
+  });
+  onChange(settings_.selectedCameraID, &ContentView::cameraSelectionChanged);
+  onChange(settings_.weatherEnabled, &ContentView::updateWeatherService);
+  onChange(settings_.weatherZipCode, &ContentView::updateWeatherService);
+  onChange(settings_.nowPlayingEnabled, &ContentView::updateNowPlayingService);
+  onChange(settings_.rssFeedEnabled, &ContentView::updateRSSFeedService);
+  onChange(settings_.rssFeedURL, &ContentView::updateRSSFeedService);
+  onChange(settings_.videoEffectRaw, &ContentView::effectChanged);
 
-bool ContentView::hasAttemptedInitialActivation() const {
-  return standard_ && standard_->boolean(kHasAttemptedInitialActivation);
+  // What the layout shows of the record follows it whether or not the window is on screen.
+  connect(&settings_.videoEffectRaw.notifier(), &BoundSettingNotifier::changed, this, &ContentView::refreshEffectBox);
+  connect(&library, &library::OverlayLibraryController::selectedIDChanged, this,
+          &ContentView::refreshSelectionDependents);
+  connect(&library, &library::OverlayLibraryController::itemsChanged, this, &ContentView::refreshSelectionDependents);
+  connect(&settings_.hasSeenOnboarding.notifier(), &BoundSettingNotifier::changed, this,
+          &ContentView::refreshOnboardingSheet);
 }
 
 void ContentView::showEvent(QShowEvent* event) {
@@ -123,30 +238,183 @@ void ContentView::showEvent(QShowEvent* event) {
   }
 }
 
-void ContentView::handleAppear() {
-  // The floating image starts not blown up; the shared flag must agree.
-  if (suite_.suite()) {
-    suite_.suite()->setBool(SharedSettingsKey::isOverlayFullScreen, false);
-  }
-  library_.load();
-  library_.installPasteMonitor();
-  performanceMonitor_->start();
-  cameraEngine_->setPerformanceMonitor(performanceMonitor_.get());
-  cameraEngine_->setVideoPlayback(videoPlayback_);
-  library_.applySelection(*overlayController_, *videoLoader_);
-  // Stored first, so a failed or interrupted request is not repeated at every launch.
-  if (standard_ && !standard_->boolean(kHasAttemptedInitialActivation)) {
-    standard_->setBool(kHasAttemptedInitialActivation, true);
-    extension_.activate();
+void ContentView::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  if (!event->spontaneous()) {
+    onScreen_ = false;
+    if (sheet_) {
+      // Closing the window is not an answer to the sheet.
+      sheet_->disconnect(this);
+      sheet_->deleteLater();
+      sheet_ = nullptr;
+    }
   }
 }
 
+void ContentView::handleAppear() {
+  library::OverlayLibraryController& library = services_.libraryController;
+  // The floating image starts not blown up; the shared flag must agree. The stored width stays as it is.
+  if (suite_.suite()) {
+    suite_.suite()->setBool(SharedSettingsKey::isOverlayFullScreen, false);
+  }
+  library.load();
+  library.installPasteMonitor();
+  performanceMonitor_->start();
+  cameraEngine_->setPerformanceMonitor(performanceMonitor_.get());
+  cameraEngine_->setVideoPlayback(videoPlayback_);
+  library.applySelection(*overlayController_, *videoLoader_);
+  // Stored first, so a failed or interrupted request is not repeated at every launch.
+  if (!settings_.hasAttemptedInitialActivation) {
+    settings_.hasAttemptedInitialActivation = true;
+    services_.extensionManager.activate();
+  }
+  services_.weatherService.update(settings_.weatherEnabled, settings_.weatherZipCode);
+  services_.nowPlayingService.update(settings_.nowPlayingEnabled);
+  services_.rssFeedService.update(settings_.rssFeedEnabled, settings_.rssFeedURL);
+  // What the steps themselves changed (the selection the load restored) is start-up, not a change to handle.
+  onScreen_ = true;
+  refreshOnboardingSheet();
+}
+
 void ContentView::selectionChanged() {
-  library_.applySelection(*overlayController_, *videoLoader_);
+  services_.libraryController.applySelection(*overlayController_, *videoLoader_);
 }
 
 void ContentView::cameraSelectionChanged() {
   cameraEngine_->restartIfRunning();
+}
+
+void ContentView::updateWeatherService() {
+  services_.weatherService.update(settings_.weatherEnabled, settings_.weatherZipCode);
+}
+
+void ContentView::updateNowPlayingService() {
+  services_.nowPlayingService.update(settings_.nowPlayingEnabled);
+}
+
+void ContentView::updateRSSFeedService() {
+  services_.rssFeedService.update(settings_.rssFeedEnabled, settings_.rssFeedURL);
+}
+
+void ContentView::effectChanged() {
+  const VideoEffect effect = videoEffectFromRawValue(settings_.videoEffectRaw.value()).value_or(VideoEffect::none);
+  // The effect's readouts would cover the image; it never moves back on its own.
+  if (blocksTopLeftCorner(effect) && overlayController_->placement() == OverlayPlacement::topLeft) {
+    overlayController_->setPlacement(OverlayPlacement::topRight);
+  }
+}
+
+void ContentView::openWindow(const QString& windowID) const {
+  if (services_.openWindow) {
+    services_.openWindow(windowID);
+  }
+}
+
+std::optional<library::OverlayLibraryItem> ContentView::selectedItem() const {
+  const library::OverlayLibraryController& library = services_.libraryController;
+  if (!library.selectedID()) {
+    return std::nullopt;
+  }
+  for (const library::OverlayLibraryItem& item : library.items()) {
+    if (item.id == *library.selectedID()) {
+      return item;
+    }
+  }
+  return std::nullopt;
+}
+
+bool ContentView::isVideoSelected() const {
+  const std::optional<library::OverlayLibraryItem> item = selectedItem();
+  return item && item->kind == library::OverlayLibraryItemKind::video;
+}
+
+QString ContentView::effectBoxTitle() const {
+  const std::optional<VideoEffect> effect = videoEffectFromRawValue(settings_.videoEffectRaw.value());
+  return MainWindowTexts::cameraEffectTitle(
+      effect && *effect != VideoEffect::none
+          ? QString::fromUtf8(displayName(*effect).data(), static_cast<qsizetype>(displayName(*effect).size()))
+          : MainWindowTexts::noneSelected());
+}
+
+void ContentView::refreshEffectBox() {
+  effectBox_->setTitle(effectBoxTitle());
+}
+
+void ContentView::refreshSelectionDependents() {
+  const bool video = isVideoSelected();
+  floatingImageBox_->setEnabled(!video);
+  static_cast<QGraphicsOpacityEffect*>(floatingImageBox_->graphicsEffect())
+      ->setOpacity(video ? kDisabledBoxOpacity : 1.0);
+  if (videoPanel_) {
+    videoPanel_->setVisible(video);
+  }
+}
+
+void ContentView::setSection(Section section, QWidget* content) {
+  QGroupBox* box = nullptr;
+  switch (section) {
+    case Section::livePreview:
+      content->setParent(previewBox_);
+      previewLayout_->addWidget(content, 0, 0);
+      // The video panel, when there is one, stays on top of the preview.
+      if (videoPanel_) {
+        videoPanel_->raise();
+      }
+      previewBox_->show();
+      return;
+    case Section::videoPanel:
+      content->setParent(previewBox_);
+      previewLayout_->addWidget(content, 0, 0);
+      videoPanel_ = content;
+      videoPanel_->raise();
+      previewBox_->show();
+      refreshSelectionDependents();
+      return;
+    case Section::effectPicker:
+      box = effectBox_;
+      break;
+    case Section::floatingImageControls:
+      box = floatingImageBox_;
+      break;
+    case Section::lowerThirdControls:
+      box = lowerThirdBox_;
+      break;
+  }
+  box->layout()->addWidget(content);
+  box->show();
+}
+
+void ContentView::setOnboardingSheet(OnboardingSheetFactory factory) {
+  onboardingFactory_ = std::move(factory);
+  refreshOnboardingSheet();
+}
+
+void ContentView::refreshOnboardingSheet() {
+  if (isOnboardingPresented()) {
+    if (sheet_ || !onScreen_ || !onboardingFactory_) {
+      return;
+    }
+    auto* sheet = new QDialog(this, Qt::Sheet);
+    sheet->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<QDialog> guard(sheet);
+    layout->addWidget(onboardingFactory_(sheet, [guard] {
+      if (guard) {
+        guard->accept();
+      }
+    }));
+    // Any way the sheet goes (its button, Escape, the close box) counts as seen.
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+      sheet_ = nullptr;
+      sheet->deleteLater();
+      setOnboardingPresented(false);
+    });
+    sheet_ = sheet;
+    sheet->open();
+  } else if (sheet_) {
+    sheet_->accept();
+  }
 }
 
 }  // namespace vidlark::mainwindow

@@ -1,16 +1,35 @@
 #pragma once
 
+#include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
+#include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "library/OverlayLibraryItem.h"
+#include "mainwindow/ContentViewSettings.h"
+#include "mainwindow/ContentViewState.h"
 #include "pipeline/CameraEngine.h"
 #include "pipeline/SharedSettings.h"
+
+
+class QGroupBox;
+class QGridLayout;
+class QSplitter;
+class QVBoxLayout;
 
 namespace vidlark {
 namespace library {
 class OverlayLibraryController;
 }
+namespace lowerthird {
+class NowPlayingService;
+class RSSFeedService;
+class WeatherService;
+}  // namespace lowerthird
 class OverlayController;
 class PerformanceMonitor;
 class VideoPlaybackService;
@@ -25,46 +44,111 @@ class ApprovalBanner;
 class CameraFeedBar;
 class ExtensionActivation;
 
-// The main window: owns the window's services (floating image, performance monitor, video player, camera engine),
-// works with the application's library controller and extension manager, and runs the start-up steps each time it
-// comes on screen.
+// The main window, from which the user runs a show. It owns the window's four services (floating image,
+// performance monitor, video player, camera engine), works with the application's five, and holds the record its
+// sections share: the stored settings, each bound to its key, and the view state. It runs the start-up steps each
+// time it comes on screen, and its change handlers are the only path by which a changed setting reaches the camera
+// engine, the library's selection hand-off and the live-data services. The handlers fire only while the window is
+// on screen, after the value really changed, whoever changed it.
 class ContentView : public QMainWindow {
   Q_OBJECT
 
  public:
   static constexpr int kMinimumWidth = 820;
   static constexpr int kMinimumHeight = 560;
+  static constexpr int kSidebarMinimumWidth = 200;
+  static constexpr int kSidebarIdealWidth = 240;
 
-  // `standard` holds the application's own settings, `suite` the ones shared with the renderer; `engine` lets a test
-  // replace what the camera engine reaches.
-  ContentView(library::OverlayLibraryController& library, ExtensionActivation& extension,
-              std::shared_ptr<settings::SettingsStore> standard, SharedSettings suite = SharedSettings(),
-              CameraEngine::Dependencies engine = {}, QWidget* parent = nullptr);
+  // The application-wide objects, shared with the other windows.
+  struct Services {
+    library::OverlayLibraryController& libraryController;
+    ExtensionActivation& extensionManager;
+    lowerthird::WeatherService& weatherService;
+    lowerthird::NowPlayingService& nowPlayingService;
+    lowerthird::RSSFeedService& rssFeedService;
+    // Opens or raises one of the application's windows by its identifier (e.g. "lowerThirdDesign").
+    std::function<void(const QString& windowID)> openWindow;
+  };
+
+  // The sections built apart, each hosted in its place in the detail column.
+  enum class Section { livePreview, videoPanel, effectPicker, floatingImageControls, lowerThirdControls };
+
+  // The first-run sheet's content, made when the sheet is presented; its own button calls `dismiss`.
+  using OnboardingSheetFactory = std::function<QWidget*(QWidget* parent, std::function<void()> dismiss)>;
+
+  // `standard` holds the application's own settings, `suite` the ones shared with the renderer; `engine` lets a
+  // test replace what the camera engine reaches (the frame compositor over `suite` by default).
+  ContentView(Services services, std::shared_ptr<settings::SettingsStore> standard,
+              SharedSettings suite = SharedSettings(), CameraEngine::Dependencies engine = {},
+              QWidget* parent = nullptr);
   ~ContentView() override;
 
-  // The start-up steps; run on every (non-spontaneous) show.
+  // The start-up steps; run each time the window comes on screen.
   void handleAppear();
+  // True from the start-up steps until the window is hidden: the change handlers act only then.
+  bool isOnScreen() const { return onScreen_; }
 
-  bool hasAttemptedInitialActivation() const;
-
+  // The record.
   OverlayController& overlayController() { return *overlayController_; }
+  library::OverlayLibraryController& libraryController() { return services_.libraryController; }
+  ExtensionActivation& extensionManager() { return services_.extensionManager; }
+  lowerthird::WeatherService& weatherService() { return services_.weatherService; }
+  lowerthird::NowPlayingService& nowPlayingService() { return services_.nowPlayingService; }
+  lowerthird::RSSFeedService& rssFeedService() { return services_.rssFeedService; }
   PerformanceMonitor& performanceMonitor() { return *performanceMonitor_; }
   VideoPlaybackService& videoPlayback() { return *videoPlayback_; }
   CameraEngine& cameraEngine() { return *cameraEngine_; }
+  void openWindow(const QString& windowID) const;
+  ContentViewSettings& storedSettings() { return settings_; }
+  ContentViewState& viewState() { return state_; }
+
+  // Derived values.
+  std::optional<library::OverlayLibraryItem> selectedItem() const;
+  bool isVideoSelected() const;
+  // The onboarding binding: presented exactly while hasSeenOnboarding is false; dismissing stores true.
+  bool isOnboardingPresented() const { return !settings_.hasSeenOnboarding.value(); }
+  void setOnboardingPresented(bool presented) { settings_.hasSeenOnboarding = !presented; }
+
+  // "Camera Effect: " and the stored effect's name, or "None Selected".
+  QString effectBoxTitle() const;
+
+  void setSection(Section section, QWidget* content);
+  void setOnboardingSheet(OnboardingSheetFactory factory);
+  // The sheet while it is presented.
+  QDialog* onboardingSheet() const { return sheet_; }
+
+  QWidget* sidebarColumn() const { return sidebar_; }
+  QGroupBox* livePreviewBox() const { return previewBox_; }
+  QGroupBox* effectBox() const { return effectBox_; }
+  QGroupBox* floatingImageBox() const { return floatingImageBox_; }
+  QGroupBox* lowerThirdBox() const { return lowerThirdBox_; }
   CameraFeedBar& cameraFeedBar() { return *feedBar_; }
   ApprovalBanner& approvalBanner() { return *banner_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  // The eight change handlers.
   void selectionChanged();
   void cameraSelectionChanged();
+  void updateWeatherService();
+  void updateNowPlayingService();
+  void updateRSSFeedService();
+  void effectChanged();
 
-  library::OverlayLibraryController& library_;
-  ExtensionActivation& extension_;
+  void connectHandlers();
+  void buildLayout();
+  void refreshEffectBox();
+  void refreshSelectionDependents();
+  void refreshOnboardingSheet();
+
+  Services services_;
   std::shared_ptr<settings::SettingsStore> standard_;
   SharedSettings suite_;
+  ContentViewSettings settings_;
+  ContentViewState state_;
 
   std::unique_ptr<OverlayController> overlayController_;
   std::unique_ptr<PerformanceMonitor> performanceMonitor_;
@@ -73,8 +157,20 @@ class ContentView : public QMainWindow {
   class PlaybackLoader;
   std::unique_ptr<PlaybackLoader> videoLoader_;
 
-  ApprovalBanner* banner_;
-  CameraFeedBar* feedBar_;
+  bool onScreen_ = false;
+  OnboardingSheetFactory onboardingFactory_;
+  QPointer<QDialog> sheet_;
+
+  QSplitter* splitter_ = nullptr;
+  QWidget* sidebar_ = nullptr;
+  ApprovalBanner* banner_ = nullptr;
+  QGroupBox* previewBox_ = nullptr;
+  QGridLayout* previewLayout_ = nullptr;
+  QWidget* videoPanel_ = nullptr;
+  QGroupBox* effectBox_ = nullptr;
+  QGroupBox* floatingImageBox_ = nullptr;
+  QGroupBox* lowerThirdBox_ = nullptr;
+  CameraFeedBar* feedBar_ = nullptr;
 };
 
 }  // namespace vidlark::mainwindow

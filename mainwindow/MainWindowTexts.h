@@ -17,6 +17,10 @@ struct MainWindowTexts {
         "Open the camera device set-up and allow the Vidlark camera extension, then it'll show up in Zoom.");
   }
   static QString setUpCameraDevice() { return QStringLiteral("Set Up Camera Device"); }
+  static QString cameraEffectTitle(const QString& effectName) { return QStringLiteral("Camera Effect: ") + effectName; }
+  static QString noneSelected() { return QStringLiteral("None Selected"); }
+  static QString floatingImage() { return QStringLiteral("Floating Image"); }
+  static QString lowerThirdBar() { return QStringLiteral("Lower Third Bar"); }
 };
 
 }  // namespace vidlark::mainwindow

@@ -22,6 +22,8 @@ PACKAGES=(
   fonts-urw-base35 fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
   # test peers
   dbus
+  # the desktop smoke test and screenshots of the real windows
+  xvfb xauth imagemagick
 )
 
 missing=()
