@@ -23,7 +23,7 @@ PACKAGES=(
   # test peers
   dbus
   # the desktop smoke test and screenshots of the real windows
-  xvfb xauth imagemagick
+  xvfb xauth x11-utils imagemagick
 )
 
 missing=()

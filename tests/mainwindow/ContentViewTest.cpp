@@ -124,13 +124,13 @@ class ContentViewTest : public test::TempDirTest {
     rss_ = std::make_unique<lowerthird::RSSFeedService>(SharedSettings(suite_), fetcher_, timers_);
   }
 
-  ContentView& makeWindow() {
+  ContentView& makeWindow(std::optional<SharedSettings> suite = std::nullopt) {
     CameraEngine::Dependencies engine;
     engine.devices = cameras_;
     engine.authorization = std::make_shared<GrantedAuthorization>();
     windows_.push_back(
         std::make_unique<ContentView>(ContentView::Services{*library_, extension_, *weather_, *nowPlaying_, *rss_, {}},
-                                      standard_, SharedSettings(suite_), std::move(engine)));
+                                      standard_, suite.value_or(SharedSettings(suite_)), std::move(engine)));
     return *windows_.back();
   }
 
@@ -558,6 +558,18 @@ TEST_F(ContentViewTest, RecordAgreesWithTheRendererOnKeysNeverWrittenAndWritesEa
   EXPECT_TRUE(standard_->boolean(Standard::appearanceIsDark));
   EXPECT_FALSE(suite_->contains(Standard::showEffectPreview));
   EXPECT_FALSE(suite_->contains(Standard::appearanceIsDark));
+}
+
+TEST_F(ContentViewTest, WithoutTheSuiteTheSettingsLiveInTheStandardDefaults) {
+  ContentView& window = makeWindow(SharedSettings(nullptr));
+  window.show();
+  EXPECT_FALSE(standard_->contains(Key::isOverlayFullScreen)) << "the first step needs the suite";
+
+  standard_->setString(Key::weatherZipCode, QStringLiteral("10001"));
+  standard_->setBool(Key::weatherEnabled, true);
+  EXPECT_TRUE(weather_->isRunning());
+  window.storedSettings().videoEffectRaw = QStringLiteral("noir");
+  EXPECT_EQ(standard_->string(Key::videoEffect), QStringLiteral("noir"));
 }
 
 TEST_F(ContentViewTest, PresetsStartFromTheStoredList) {
