@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "pipeline/effects/EffectFormatters.h"
+#include "pipeline/effects/EffectTime.h"
+#include "pipeline/effects/GrainStep.h"
+#include "pipeline/effects/ScanBands.h"
 #include "platform/gfx/Filter.h"
 #include "platform/text/LayerCanvas.h"
 #include "platform/text/TextLine.h"
@@ -17,12 +21,32 @@ const QColor kCaptionYellow = QColor::fromRgbF(1.0f, 0.86f, 0.0f, 1.0f);
 
 }  // namespace
 
-bool cableAccessDotVisible(double time) {
-  const double seconds = std::floor(time);
-  if (!std::isfinite(seconds) || std::abs(seconds) >= 9.0e18) {
-    return true;
+gfx::Image applyCableAccess(const gfx::Image& picture, double time) {
+  const gfx::Rect extent = picture.extent();
+  if (extent.isNull()) {
+    return picture;
   }
-  return static_cast<std::int64_t>(seconds) % 2 == 0;
+  const double width = extent.width, height = extent.height;
+
+  // Enlarged about the centre of the extent.
+  const gfx::Image scaled = picture.transformed(gfx::Affine::scale(1.06, 1.06));
+  const gfx::Rect se = scaled.extent();
+  gfx::Image image =
+      scaled.transformed(gfx::Affine::translation(extent.midX() - se.midX(), extent.midY() - se.midY()))
+          .applyingFilter(
+              "CIColorControls",
+              {{gfx::kCIInputSaturationKey, 0.6}, {gfx::kCIInputContrastKey, 0.75}, {gfx::kCIInputBrightnessKey, 0.05}})
+          .applyingFilter("CIVignette", {{gfx::kCIInputIntensityKey, 1.1}, {gfx::kCIInputRadiusKey, 1.6}});
+  // The caption is softened together with the picture; grain and bands stay sharp.
+  image = makeCableAccessHUD(width, height, time).compositedOver(image);
+  image = image.gaussianBlurred(0.9).cropped(extent);
+  image = applyGrain(image, extent, 0.11);
+  image = layScanBands(image, width, height, time);
+  return image.cropped(extent);
+}
+
+bool cableAccessDotVisible(double time) {
+  return wholePartIsEven(time);
 }
 
 CableAccessCaptionLayout cableAccessCaptionLayout(double width, double height, double time, const QString& clockText) {
@@ -64,6 +88,15 @@ QImage drawCableAccessHUD(double width, double height, double time, const QStrin
   }
   canvas.drawLine(text::TextLine(font, caption.liveText), caption.liveBaseline, style);
   return canvas.finish();
+}
+
+}  // namespace vidlark::effects
+
+namespace vidlark::effects {
+
+gfx::Image makeCableAccessHUD(double width, double height, double time) {
+  const QImage layer = drawCableAccessHUD(width, height, time, cableAccessTimeFormatter().stringFromDate(time));
+  return layer.isNull() ? gfx::Image() : gfx::Image::fromQImage(layer);
 }
 
 }  // namespace vidlark::effects

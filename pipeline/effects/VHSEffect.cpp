@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "pipeline/effects/EffectKernels.h"
+#include "pipeline/effects/EffectTime.h"
+#include "pipeline/effects/ScanBands.h"
+#include "pipeline/effects/TearBarStep.h"
 #include "platform/gfx/Filter.h"
 #include "platform/text/LayerCanvas.h"
 #include "platform/text/TextLine.h"
@@ -28,6 +32,35 @@ text::LineBounds grown(const QRectF& r, double by) {
 
 }  // namespace
 
+gfx::Image applyVHS(const gfx::Image& picture, double time) {
+  const gfx::Rect extent = picture.extent();
+  const double width = extent.width, height = extent.height;
+
+  gfx::Image image = picture.gaussianBlurred(0.6).cropped(extent).applyingFilter(
+      "CIColorControls", {{gfx::kCIInputSaturationKey, 1.4}, {gfx::kCIInputContrastKey, 1.05}});
+  image = applyVHSWave(image, time).cropped(extent);
+  image = splitChannels(image, 5).cropped(extent);
+  image = applyTearBar(image, kVHSFirstTearBar, width, height, time);
+  image = applyTearBar(image, kVHSSecondTearBar, width, height, time);
+  image = layScanBands(image, width, height, time);
+  if (vhsReadoutVisible(time)) {
+    image =
+        makeVHSReadout(width, height, QString::fromUtf8("\u25B6 PLAY"), QStringLiteral("12:00")).compositedOver(image);
+  }
+  image = makeBatteryIcon(width, height, time).compositedOver(image);
+  return image.cropped(extent);
+}
+
+gfx::Image applyVHSWave(const gfx::Image& picture, double time) {
+  const std::optional<gfx::WarpKernel>& kernel = vhsWaveKernel();
+  if (!kernel) {
+    return picture;
+  }
+  std::optional<gfx::Image> waved = applyWarpKernel(
+      *kernel, picture, vhsWaveRegionOfInterest, {18, 0.05, reducedPhase(3.2, time), 8, 0.22, reducedPhase(9, time)});
+  return waved ? *waved : picture;
+}
+
 gfx::Image splitChannels(const gfx::Image& picture, double offset) {
   const gfx::Vector zero(0, 0, 0, 0);
   const gfx::Image red = picture.applyingFilter("CIColorMatrix", {{"inputGVector", zero}, {"inputBVector", zero}})
@@ -40,11 +73,7 @@ gfx::Image splitChannels(const gfx::Image& picture, double offset) {
 }
 
 bool vhsReadoutVisible(double time) {
-  const double halves = std::floor(2 * time);
-  if (!std::isfinite(halves) || std::abs(halves) >= 9.0e18) {
-    return true;
-  }
-  return static_cast<std::int64_t>(halves) % 2 == 0;
+  return wholePartIsEven(2 * time);
 }
 
 QImage makePixelText(const QString& text, double fontSize, double scale) {

@@ -1,11 +1,15 @@
 #include "pipeline/effects/VideoEffectPipeline.h"
 
 #include "pipeline/effects/Anaglyph3DEffect.h"
+#include "pipeline/effects/CableAccessEffect.h"
+#include "pipeline/effects/CyberOpsEffect.h"
+#include "pipeline/effects/MissionControlEffect.h"
 #include "pipeline/effects/NightOpsEffect.h"
 #include "pipeline/effects/NoirEffect.h"
 #include "pipeline/effects/OldTVEffect.h"
 #include "pipeline/effects/SecurityCamEffect.h"
 #include "pipeline/effects/ThermalEffect.h"
+#include "pipeline/effects/VHSEffect.h"
 #include "pipeline/effects/XRayEffect.h"
 
 namespace vidlark::effects {
@@ -21,7 +25,6 @@ gfx::Image passThrough(const gfx::Image& picture) {
 
 gfx::Image applyVideoEffect(VideoEffect effect, const gfx::Image& picture, double time, double bottomInset,
                             EffectState& state) {
-  (void)bottomInset;
   (void)state;
   switch (effect) {
     case VideoEffect::none:
@@ -40,13 +43,17 @@ gfx::Image applyVideoEffect(VideoEffect effect, const gfx::Image& picture, doubl
       return applyXRay(picture);
     case VideoEffect::noir:
       return applyNoir(picture);
-    case VideoEffect::flame:
     case VideoEffect::vhs:
-    case VideoEffect::snow:
+      return applyVHS(picture, time);
     case VideoEffect::cyberOps:
+      return applyCyberOps(picture, time);
     case VideoEffect::cableAccess:
-    case VideoEffect::drunkMode:
+      return applyCableAccess(picture, time);
     case VideoEffect::missionControl:
+      return applyMissionControl(picture, time, bottomInset);
+    case VideoEffect::flame:
+    case VideoEffect::snow:
+    case VideoEffect::drunkMode:
     case VideoEffect::dreamSequence:
       return passThrough(picture);
   }

@@ -3,9 +3,11 @@
 #include <QString>
 
 #include <cmath>
+#include <vector>
 
 #include "pipeline/effects/CableAccessEffect.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/Unavailable.h"
 #include "platform/text/TextLine.h"
 
 namespace vidlark::effects {
@@ -76,6 +78,56 @@ TEST(CableAccessCaptionTest, EveryGlyphIsOutlinedIncludingTheBullet) {
   };
   EXPECT_EQ(at(layer, centre), qRgba(255, 219, 0, 255));
   EXPECT_EQ(qAlpha(at(drawCableAccessHUD(1280, 720, 1, "12:34:56"), centre)), 0);
+}
+
+// A picture with a red strip `strip` pixels wide on the left and blue elsewhere.
+gfx::Image stripedPicture(double strip) {
+  const gfx::Image blue = gfx::Image::constantColor({0.1, 0.2, 0.9}).cropped({0, 0, 1280, 720});
+  return gfx::Image::constantColor({0.9, 0.1, 0.1}).cropped({0, 0, strip, 720}).compositedOver(blue);
+}
+
+TEST(CableAccessEffectTest, ZoomCutsAboutThreePercentOffEachSide) {
+  gfx::Context context(1);
+  // (1 - 1 / 1.06) / 2 of 1280 is 36.2 px: a 30 px strip is cut away, a 50 px one still shows at the edge.
+  const gfx::Pixel cut = context.pixelAt(applyCableAccess(stripedPicture(30), 8.2e8 + 1), 4, 360);
+  EXPECT_GT(cut.b, cut.r);
+  const gfx::Pixel kept = context.pixelAt(applyCableAccess(stripedPicture(50), 8.2e8 + 1), 4, 360);
+  EXPECT_GT(kept.r, kept.b);
+  for (const gfx::Rect& extent : {gfx::Rect{0, 0, 1280, 720}, gfx::Rect{0, -120, 1280, 960}}) {
+    EXPECT_EQ(applyCableAccess(gfx::Image::constantColor({0.5, 0.5, 0.5}).cropped(extent), 8.2e8).extent(), extent);
+  }
+}
+
+// Pixels of a row that lie strictly between its two ends' levels (by more than a tenth of the step).
+int betweenLevels(const std::vector<float>& row) {
+  const float low = row.front(), high = row.back(), margin = 0.1f * (high - low);
+  int count = 0;
+  for (float v : row) {
+    count += v > low + margin && v < high - margin;
+  }
+  return count;
+}
+
+TEST(CableAccessEffectTest, CaptionIsSoftenedWithThePicture) {
+  gfx::ScopedUnavailable noGrain({"CIRandomGenerator"}, {"CIRandomGenerator"});
+  const gfx::Image grey = gfx::Image::constantColor({0.5, 0.5, 0.5}).cropped({0, 0, 1280, 720});
+  const double t = 8.2e8;  // even second: the dot is shown
+  const CableAccessCaptionLayout layout = cableAccessCaptionLayout(1280, 720, t, "");
+  const int y = static_cast<int>(layout.dot->center().y());
+  const int x0 = 8, x1 = static_cast<int>(layout.dot->center().x()) + 1;
+  // Across the dot's left edge: its alpha in the layer, the red channel in the frame.
+  const QImage layer = drawCableAccessHUD(1280, 720, t, "");
+  std::vector<float> drawn, shown;
+  const auto* line = reinterpret_cast<const QRgb*>(layer.constScanLine(719 - y));
+  for (int x = x0; x < x1; ++x) {
+    drawn.push_back(static_cast<float>(qAlpha(line[x])));
+  }
+  gfx::Context context(1);
+  for (const gfx::Pixel& p : context.renderPixels(applyCableAccess(grey, t), {x0, y, x1, y + 1})) {
+    shown.push_back(p.r);
+  }
+  EXPECT_LE(betweenLevels(drawn), 1) << "the layer's edge is antialiased only";
+  EXPECT_GE(betweenLevels(shown), 2) << "the frame's edge is blurred";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "pipeline/effects/VHSEffect.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/Unavailable.h"
 
 namespace vidlark::effects {
 namespace {
@@ -150,6 +151,50 @@ TEST(VHSChannelSplitTest, FlatGreyIsUnchangedAwayFromTheEdges) {
   EXPECT_NEAR(at(66, 3).g, 0, 1e-6);
   EXPECT_NEAR(at(-3, 3).b, grey.b, 1e-5);
   EXPECT_NEAR(at(-3, 3).g, 0, 1e-6);
+}
+
+// Brightest white in the readout's corner of a rendered frame (the readout is pure white, the picture is not).
+int whitePixels(gfx::Context& context, const gfx::Image& image) {
+  int count = 0;
+  for (const gfx::Pixel& p : context.renderPixels(image, {16, 600, 200, 700})) {
+    count += p.r > 0.99f && p.g > 0.99f && p.b > 0.99f;
+  }
+  return count;
+}
+
+gfx::Image testPicture(const gfx::Rect& extent) {
+  // A mid-dark blue-grey: never white, even after the saturation boost.
+  return gfx::Image::constantColor({0.2, 0.25, 0.35}).cropped(extent);
+}
+
+TEST(VHSEffectTest, KeepsTheExtentAndBlinksTheReadout) {
+  gfx::Context context(1);
+  for (const gfx::Rect& extent : {gfx::Rect{0, 0, 1280, 720}, gfx::Rect{0, -120, 1280, 960}}) {
+    const gfx::Image picture = testPicture(extent);
+    EXPECT_EQ(applyVHS(picture, 8.2e8).extent(), extent);
+    EXPECT_EQ(applyVHS(picture, 8.2e8 + 0.7).extent(), extent);
+  }
+  const gfx::Image picture = testPicture({0, 0, 1280, 720});
+  EXPECT_GT(whitePixels(context, applyVHS(picture, 8.2e8 + 0.2)), 200);
+  EXPECT_EQ(whitePixels(context, applyVHS(picture, 8.2e8 + 0.7)), 0);
+  // The battery is there in both halves of the second.
+  const VHSBatteryLayout battery = vhsBatteryLayout(1280, 720, 8.2e8 + 0.7);
+  const gfx::Pixel cell =
+      context.pixelAt(applyVHS(picture, 8.2e8 + 0.7), static_cast<int>(battery.cells[0].center().x()),
+                      static_cast<int>(battery.cells[0].center().y()));
+  EXPECT_GT(cell.g, 0.99f);
+}
+
+TEST(VHSEffectTest, WithoutTheWaveKernelEveryOtherStepStillRuns) {
+  // Unmade when this process builds it now, giving no output when it was built before.
+  gfx::ScopedUnavailable noKernel({"vhsWave"}, {"vhsWave"});
+  const gfx::Image picture = testPicture({0, 0, 1280, 720});
+  const gfx::Image flatWave = applyVHSWave(picture, 8.2e8);
+  EXPECT_EQ(flatWave.node(), picture.node()) << "the picture itself comes back";
+  gfx::Context context(1);
+  const gfx::Image out = applyVHS(picture, 8.2e8 + 0.2);
+  EXPECT_EQ(out.extent(), picture.extent());
+  EXPECT_GT(whitePixels(context, out), 200);
 }
 
 }  // namespace
