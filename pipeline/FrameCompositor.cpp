@@ -1,6 +1,7 @@
 #include "pipeline/FrameCompositor.h"
 
 #include "pipeline/LowerThirdBar.h"
+#include "pipeline/RoundedCornerBoxStyle.h"
 #include "pipeline/effects/VideoEffectPipeline.h"
 #include "shared/FrameBridge.h"
 
@@ -50,7 +51,9 @@ FrameCompositor::FrameCompositor(Options options)
     options_.container = [] { return SharedSettings::containerURL(); };
   }
   if (!options_.boxStyle) {
-    options_.boxStyle = std::make_shared<PlainCornerBoxStyle>();
+    BoxStyleCache::Options cache;
+    cache.threads = options_.threads;
+    options_.boxStyle = std::make_shared<RoundedCornerBoxStyle>(cache);
   }
   if (!options_.effects) {
     options_.effects = effects::applyVideoEffect;

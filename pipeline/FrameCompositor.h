@@ -39,7 +39,7 @@ class FrameCompositor final : public CameraFrameSink {
     std::shared_ptr<settings::SettingsStore> suite;  // the app-group suite; the process's own when empty
     std::function<double()> frameTime;               // t: seconds since 2001-01-01 UTC; the wall clock by default
     std::function<std::optional<std::filesystem::path>()> container;  // the app-group container
-    std::shared_ptr<const CornerBoxStyle> boxStyle;                   // plain boxes by default
+    std::shared_ptr<const CornerBoxStyle> boxStyle;                   // RoundedCornerBoxStyle by default
     EffectRenderer effects;                                           // the effect pipeline by default
     BarRenderer bar;                                                  // no bar without one
   };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pipeline/FrameCompositor.h"
+#include "pipeline/RoundedCornerBoxStyle.h"
 #include "shared/FrameBridge.h"
 
 namespace vidlark {
@@ -35,12 +36,11 @@ media::VideoFrame cameraFrame() {
   return frame;
 }
 
-enum Layers { plain = 0, floating = 1, bar = 2, floatingAndBar = 3 };
+// The floating image comes with its border (the default); fancy adds Fancy Mode to it.
+enum Layers { plain = 0, floating = 1, bar = 2, floatingAndBar = 3, fancy = 5, fancyAndBar = 7 };
 
-void BM_CompositorFrame(benchmark::State& state) {
-  const int threads = static_cast<int>(state.range(0));
-  const int layers = static_cast<int>(state.range(1));
-
+// keepPieces: the box styling keeps its size- and colour-dependent pieces between frames (as the camera runs).
+void renderFrames(benchmark::State& state, int threads, int layers, bool keepPieces) {
   char pattern[] = "/tmp/vidlark-bench-XXXXXX";
   const std::filesystem::path container = ::mkdtemp(pattern);
   auto suite = std::make_shared<settings::SettingsStore>();
@@ -51,6 +51,7 @@ void BM_CompositorFrame(benchmark::State& state) {
   } else {
     suite->set(SharedSettingsKey::overlayImageEnabled, false);
   }
+  suite->set(SharedSettingsKey::fancyModeEnabled, (layers & 4) != 0);
   suite->set(SharedSettingsKey::lowerThirdEnabled, (layers & bar) != 0);
   suite->set(SharedSettingsKey::lowerThirdText, QStringLiteral("Live from the studio: Ada Lovelace, guest"));
 
@@ -58,6 +59,10 @@ void BM_CompositorFrame(benchmark::State& state) {
   options.threads = threads;
   options.suite = suite;
   options.container = [container] { return std::optional<std::filesystem::path>(container); };
+  BoxStyleCache::Options cache;
+  cache.keep = keepPieces;
+  cache.threads = threads;
+  options.boxStyle = std::make_shared<RoundedCornerBoxStyle>(cache);
   FrameCompositor compositor(std::move(options));
   compositor.setFrameBuffer(*FrameBridge::openSharedBuffer(container, true));
   const media::VideoFrame frame = cameraFrame();
@@ -69,9 +74,23 @@ void BM_CompositorFrame(benchmark::State& state) {
   std::filesystem::remove_all(container);
 }
 
+void BM_CompositorFrame(benchmark::State& state) {
+  renderFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
+}
+
+// The styled boxes with every piece built afresh each frame, to show what keeping them saves.
+void BM_CompositorFrameFreshBoxPieces(benchmark::State& state) {
+  renderFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+}
+
 BENCHMARK(BM_CompositorFrame)
     ->ArgNames({"threads", "layers"})
-    ->ArgsProduct({{1, 2}, {plain, floating, bar, floatingAndBar}})
+    ->ArgsProduct({{1, 2}, {plain, floating, bar, floatingAndBar, fancy, fancyAndBar}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_CompositorFrameFreshBoxPieces)
+    ->ArgNames({"threads", "layers"})
+    ->ArgsProduct({{1, 2}, {floating, fancy}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -60,6 +60,8 @@ class FrameCompositorTest : public ::testing::Test {
     options.suite = suite;
     options.frameTime = [] { return 8.0e8 + 0.25; };
     options.container = [this] { return std::optional<std::filesystem::path>(dir.path()); };
+    // Placement is checked on unstyled boxes; the styling has tests of its own.
+    options.boxStyle = std::make_shared<PlainCornerBoxStyle>();
     options.effects = [this](VideoEffect effect, const gfx::Image& picture, double t, double reserve,
                              effects::EffectState&) {
       calls.push_back({effect, t, reserve, picture.extent()});
