@@ -1,16 +1,22 @@
 #include "app/VidlarkApp.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDBusConnection>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QStandardPaths>
 
+#include "app/AboutPanel.h"
+#include "app/ApplicationIcon.h"
 #include "app/ExtensionManager.h"
 #include "app/ExtensionManagerActivation.h"
+#include "app/SecretAboutPanel.h"
 #include "app/ShellTexts.h"
+#include "app/WindowRegistry.h"
 #include "library/OverlayLibraryController.h"
 #include "lowerthird/HttpFetcher.h"
 #include "lowerthird/MainLoopTimerScheduler.h"
@@ -18,6 +24,7 @@
 #include "lowerthird/RSSFeedService.h"
 #include "lowerthird/WeatherService.h"
 #include "mainwindow/ContentView.h"
+#include "platform/desktop/Bundle.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/sysext/LinuxSystemExtensionManager.h"
 #include "platform/update/StoredUpdatePreferences.h"
@@ -28,80 +35,266 @@
 namespace vidlark {
 namespace {
 
+const QString kExtensionBundle =
+    QStringLiteral("/Contents/Library/SystemExtensions/com.wexton.Vidlark.CameraExtension.systemextension");
+
+// The dictionary's string under `key`; nothing for a missing key or a value of another type.
+std::optional<QString> stringValue(const std::optional<QVariantMap>& dictionary, const QString& key) {
+  if (!dictionary) {
+    return std::nullopt;
+  }
+  const QVariant value = dictionary->value(key);
+  return value.typeId() == QMetaType::QString ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+// The camera extension as the application's tree embeds it: its executable, run as the systemd user unit its
+// information dictionary names.
 std::unique_ptr<sysext::SystemExtensionManager> linuxExtensionBackend() {
+  const QString identifier = QString::fromLatin1(ExtensionManager::kExtensionIdentifier);
+  const desktop::Bundle extension(desktop::Bundle::main().path() + kExtensionBundle);
+  const std::optional<QVariantMap> info = extension.infoDictionary();
+  const QString executable = stringValue(info, QStringLiteral("CFBundleExecutable")).value_or(identifier);
+  std::optional<QVariantMap> camera;
+  if (info && info->value(QStringLiteral("CMIOExtension")).typeId() == QMetaType::QVariantMap) {
+    camera = info->value(QStringLiteral("CMIOExtension")).toMap();
+  }
+  const QString unit = stringValue(camera, QStringLiteral("CMIOExtensionMachServiceName"))
+                           .value_or(identifier + QStringLiteral(".service"));
+
   sysext::LinuxExtensionConfiguration configuration;
   configuration.deviceHelperPath = QStringLiteral(VIDLARK_DEVICE_HELPER);
   configuration.unitDirectory =
       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/systemd/user");
-  configuration.unitName = QString::fromLatin1(ExtensionManager::kExtensionIdentifier) + QStringLiteral(".service");
-  // The extension is built and installed beside the application.
-  configuration.extensionExecutable =
-      QCoreApplication::applicationDirPath() + u'/' + QString::fromLatin1(ExtensionManager::kExtensionIdentifier);
+  configuration.unitName = unit;
+  configuration.extensionExecutable = extension.contentsPath() + QStringLiteral("/MacOS/") + executable;
   return std::make_unique<sysext::LinuxSystemExtensionManager>(std::move(configuration));
 }
 
 }  // namespace
 
 VidlarkApp::VidlarkApp(std::unique_ptr<sysext::SystemExtensionManager> extensionBackend, QObject* parent)
-    : QObject(parent), standard_(settings::SettingsStore::standard()) {
-  libraryController_ = std::make_unique<library::OverlayLibraryController>();
-  extensionManager_ =
-      std::make_unique<ExtensionManager>(extensionBackend ? std::move(extensionBackend) : linuxExtensionBackend());
-  extensionActivation_ = std::make_unique<ExtensionManagerActivation>(*extensionManager_);
-  httpFetcher_ = std::make_unique<lowerthird::HttpFetcher>();
-  liveDataTimers_ = std::make_unique<lowerthird::MainLoopTimerScheduler>();
-  weatherService_ = std::make_unique<lowerthird::WeatherService>(SharedSettings(), *httpFetcher_, *liveDataTimers_);
-  nowPlayingService_ = std::make_unique<lowerthird::NowPlayingService>(SharedSettings(), QDBusConnection::sessionBus(),
-                                                                       *liveDataTimers_);
-  rssFeedService_ = std::make_unique<lowerthird::RSSFeedService>(SharedSettings(), *httpFetcher_, *liveDataTimers_);
+    : VidlarkApp(Environment{std::move(extensionBackend), {}, {}, {}}, parent) {}
 
+VidlarkApp::VidlarkApp(Environment environment, QObject* parent)
+    : QObject(parent),
+      standard_(settings::SettingsStore::standard()),
+      openUrl_(environment.openUrl ? std::move(environment.openUrl)
+                                   : [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      donationAddress_(environment.donationAddress.value_or(QStringLiteral(VIDLARK_DONATION_URL))),
+      logger_("com.wexton.Vidlark", "App", environment.logSink ? environment.logSink : log::defaultSink()),
+      extensionBackend_(std::move(environment.extensionBackend)),
+      fetcher_(std::make_unique<lowerthird::HttpFetcher>()),
+      timers_(std::make_unique<lowerthird::MainLoopTimerScheduler>()),
+      windows_(std::make_unique<WindowRegistry>()) {
   updatePreferences_ = std::make_unique<update::StoredUpdatePreferences>(standard_);
   updaterController_ =
       std::make_unique<update::UpdateController>(update::UpdateConfiguration::fromBuild(), *updatePreferences_,
                                                  QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
   updaterController_->startUpdater();
 
-  mainWindow_ = std::make_unique<mainwindow::ContentView>(
-      mainwindow::ContentView::Services{
-          *libraryController_, *extensionActivation_, *weatherService_, *nowPlayingService_, *rssFeedService_, {}},
-      standard_);
-  installMenu();
+  makeCommands();
+  declareScenes();
 }
 
 VidlarkApp::~VidlarkApp() {
-  // The window's services go before the application-wide ones they use.
-  mainWindow_.reset();
+  // The windows go before the application-wide services they use.
+  windows_->destroyAll();
+  aboutPanel_.reset();
 }
 
-void VidlarkApp::showMainWindow() {
-  mainWindow_->show();
-  mainWindow_->raise();
-  mainWindow_->activateWindow();
+void VidlarkApp::made(const char* service) const {
+  logger_.debug(std::string("Made the ") + service);
 }
 
-QString VidlarkApp::versionString() {
-  const update::UpdateConfiguration build = update::UpdateConfiguration::fromBuild();
-  const QString version = build.currentVersion.isEmpty() ? QStringLiteral("1.0") : build.currentVersion;
-  return version + QStringLiteral(" (") + QString::number(build.currentBuild) + u')';
+library::OverlayLibraryController& VidlarkApp::libraryController() {
+  if (!libraryController_) {
+    libraryController_ = std::make_unique<library::OverlayLibraryController>();
+    made("library controller");
+  }
+  return *libraryController_;
+}
+
+ExtensionManager& VidlarkApp::extensionManager() {
+  if (!extensionManager_) {
+    extensionManager_ =
+        std::make_unique<ExtensionManager>(extensionBackend_ ? std::move(extensionBackend_) : linuxExtensionBackend());
+    extensionActivation_ = std::make_unique<ExtensionManagerActivation>(*extensionManager_);
+    made("extension manager");
+  }
+  return *extensionManager_;
+}
+
+lowerthird::WeatherService& VidlarkApp::weatherService() {
+  if (!weatherService_) {
+    weatherService_ = std::make_unique<lowerthird::WeatherService>(SharedSettings(), *fetcher_, *timers_);
+    made("weather service");
+  }
+  return *weatherService_;
+}
+
+lowerthird::NowPlayingService& VidlarkApp::nowPlayingService() {
+  if (!nowPlayingService_) {
+    nowPlayingService_ =
+        std::make_unique<lowerthird::NowPlayingService>(SharedSettings(), QDBusConnection::sessionBus(), *timers_);
+    made("now-playing service");
+  }
+  return *nowPlayingService_;
+}
+
+lowerthird::RSSFeedService& VidlarkApp::rssFeedService() {
+  if (!rssFeedService_) {
+    rssFeedService_ = std::make_unique<lowerthird::RSSFeedService>(SharedSettings(), *fetcher_, *timers_);
+    made("RSS feed service");
+  }
+  return *rssFeedService_;
+}
+
+QWidget* VidlarkApp::openWindow(const QString& identifier) {
+  return windows_->open(identifier);
+}
+
+mainwindow::ContentView* VidlarkApp::mainWindow() const {
+  return qobject_cast<mainwindow::ContentView*>(windows_->window(QString::fromLatin1(kMainWindow)));
+}
+
+void VidlarkApp::declareScenes() {
+  windows_->declare(QString::fromLatin1(kMainWindow), [this] { return makeMainWindow(); });
+  // The contents of these three windows are built by their own parts of the program; until then each scene opens
+  // its titled window, empty, at the size its content will take.
+  windows_->declare(QString::fromLatin1(kSettingsWindow), [this] {
+    libraryController();
+    extensionManager();
+    return makeSceneWindow(ShellTexts::settingsWindowTitle(), QSize(480, 340));
+  });
+  windows_->declare(QString::fromLatin1(kLowerThirdDesignWindow), [this] {
+    weatherService();
+    nowPlayingService();
+    rssFeedService();
+    return makeSceneWindow(ShellTexts::lowerThirdDesignTitle(), QSize(360, 580));
+  });
+  windows_->declare(QString::fromLatin1(kHelpWindow),
+                    [this] { return makeSceneWindow(ShellTexts::helpWindowTitle(), QSize(900, 600)); });
+}
+
+QWidget* VidlarkApp::makeMainWindow() {
+  // The main window is handed the five services in this order.
+  library::OverlayLibraryController& library = libraryController();
+  extensionManager();
+  lowerthird::WeatherService& weather = weatherService();
+  lowerthird::NowPlayingService& nowPlaying = nowPlayingService();
+  lowerthird::RSSFeedService& rss = rssFeedService();
+  auto* window = new mainwindow::ContentView(
+      mainwindow::ContentView::Services{library, *extensionActivation_, weather, nowPlaying, rss,
+                                        [this](const QString& identifier) { openWindow(identifier); }},
+      standard_);
+  installMenus(*window);
+  return window;
+}
+
+QWidget* VidlarkApp::makeSceneWindow(const QString& title, QSize size) {
+  auto* window = new QWidget(nullptr, Qt::Window);
+  window->setWindowTitle(title);
+  window->resize(size);
+  // The commands and their shortcuts work in every window.
+  window->addActions(
+      {aboutAction_, checkForUpdatesAction_, donationAction_, settingsAction_, quitAction_, helpAction_});
+  return window;
+}
+
+void VidlarkApp::makeCommands() {
+  aboutAction_ = new QAction(ShellTexts::aboutTitle(), this);
+  aboutAction_->setMenuRole(QAction::AboutRole);
+  connect(aboutAction_, &QAction::triggered, this, [this] { showAboutPanel(); });
+
+  checkForUpdatesAction_ = new QAction(ShellTexts::checkForUpdates(), this);
+  checkForUpdatesAction_->setMenuRole(QAction::ApplicationSpecificRole);
+  connect(checkForUpdatesAction_, &QAction::triggered, this, &VidlarkApp::checkForUpdates);
+
+  donationAction_ = new QAction(ShellTexts::makeDonation(), this);
+  donationAction_->setToolTip(ShellTexts::makeDonationToolTip());
+  donationAction_->setStatusTip(ShellTexts::makeDonationToolTip());
+  donationAction_->setMenuRole(QAction::ApplicationSpecificRole);
+  connect(donationAction_, &QAction::triggered, this, &VidlarkApp::openDonationPage);
+
+  settingsAction_ = new QAction(ShellTexts::settings(), this);
+  settingsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  settingsAction_->setMenuRole(QAction::PreferencesRole);
+  connect(settingsAction_, &QAction::triggered, this, &VidlarkApp::openSettings);
+
+  quitAction_ = new QAction(ShellTexts::quit(), this);
+  quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quitAction_->setMenuRole(QAction::QuitRole);
+  connect(quitAction_, &QAction::triggered, qApp, &QCoreApplication::quit);
+
+  helpAction_ = new QAction(ShellTexts::vidlarkHelp(), this);
+  // Ctrl-"?" as on the other desktop, and F1, the key for help here.
+  helpAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence(Qt::Key_F1)});
+  connect(helpAction_, &QAction::triggered, this, &VidlarkApp::openHelpWindow);
+}
+
+void VidlarkApp::installMenus(QMainWindow& window) {
+  QMenu* application = window.menuBar()->addMenu(ShellTexts::applicationMenu());
+  application->setToolTipsVisible(true);
+  application->addAction(aboutAction_);
+  application->addAction(checkForUpdatesAction_);
+  application->addAction(donationAction_);
+  application->addSeparator();
+  application->addAction(settingsAction_);
+  application->addSeparator();
+  application->addAction(quitAction_);
+  QMenu* help = window.menuBar()->addMenu(ShellTexts::helpMenu());
+  help->addAction(helpAction_);
 }
 
 void VidlarkApp::showAboutPanel() {
-  QMessageBox::about(mainWindow_.get(), ShellTexts::aboutTitle(), ShellTexts::aboutCredits(versionString()));
+  showAboutPanel(QGuiApplication::queryKeyboardModifiers());
+}
+
+void VidlarkApp::showAboutPanel(Qt::KeyboardModifiers modifiers) {
+  if (modifiers.testFlag(Qt::AltModifier)) {
+    SecretAboutPanel::present();
+    return;
+  }
+  if (!aboutPanel_) {
+    aboutPanel_ = std::make_unique<AboutPanel>(versionString());
+    aboutPanel_->setWindowIcon(applicationIcon());
+  }
+  aboutPanel_->show();
+  aboutPanel_->raise();
+  aboutPanel_->activateWindow();
+}
+
+AboutPanel* VidlarkApp::aboutPanel() const {
+  return aboutPanel_.get();
 }
 
 void VidlarkApp::checkForUpdates() {
   updaterController_->checkForUpdates();
 }
 
-void VidlarkApp::installMenu() {
-  QMenu* menu = mainWindow_->menuBar()->addMenu(ShellTexts::applicationMenu());
-  connect(menu->addAction(ShellTexts::aboutTitle()), &QAction::triggered, this, &VidlarkApp::showAboutPanel);
-  connect(menu->addAction(ShellTexts::checkForUpdates()), &QAction::triggered, this, &VidlarkApp::checkForUpdates);
-  menu->addSeparator();
-  QAction* quit = menu->addAction(ShellTexts::quit());
-  quit->setShortcut(QKeySequence::Quit);
-  quit->setMenuRole(QAction::QuitRole);
-  connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+void VidlarkApp::openDonationPage() {
+  if (const std::optional<QUrl> url = donationPageUrl(donationAddress_)) {
+    openUrl_(*url);
+  }
+}
+
+std::optional<QUrl> VidlarkApp::donationPageUrl(const QString& address) {
+  const QUrl url(address.trimmed(), QUrl::StrictMode);
+  // Only a secure web page is opened: the address is handed to the desktop, which would run any scheme it knows.
+  if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+    return std::nullopt;
+  }
+  return url;
+}
+
+QString VidlarkApp::versionString() {
+  return versionString(desktop::Bundle::main().infoDictionary());
+}
+
+QString VidlarkApp::versionString(const std::optional<QVariantMap>& infoDictionary) {
+  return stringValue(infoDictionary, QStringLiteral("CFBundleShortVersionString")).value_or(QStringLiteral("1.0")) +
+         QStringLiteral(" (") +
+         stringValue(infoDictionary, QStringLiteral("CFBundleVersion")).value_or(QStringLiteral("?")) + u')';
 }
 
 }  // namespace vidlark

@@ -2,15 +2,24 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
+#include <QVariantMap>
 
+#include <functional>
 #include <memory>
+#include <optional>
+
+#include "platform/log/Logger.h"
+#include "platform/sysext/SystemExtensionManager.h"
+
+class QAction;
+class QMainWindow;
+class QWidget;
 
 namespace vidlark {
 namespace library {
 class OverlayLibraryController;
 }
-class ExtensionManager;
-class ExtensionManagerActivation;
 namespace lowerthird {
 class HttpFetcher;
 class MainLoopTimerScheduler;
@@ -18,61 +27,129 @@ class NowPlayingService;
 class RSSFeedService;
 class WeatherService;
 }  // namespace lowerthird
+class AboutPanel;
+class ExtensionManager;
+class ExtensionManagerActivation;
+class WindowRegistry;
 namespace mainwindow {
 class ContentView;
 }
 namespace settings {
 class SettingsStore;
 }
-namespace sysext {
-class SystemExtensionManager;
-}
 namespace update {
 class StoredUpdatePreferences;
 class UpdateController;
 }  // namespace update
 
-// The application: the services that live for the whole run and are shared between windows, the updater (started at
-// construction), the main window and its menu.
+// The application: the five services that live for the whole run and are shared between windows (each made the
+// first time a window asks for it), the four scenes opened through one window registry, the menu commands, the
+// updater (started at construction) and the About panels. Nothing else runs until the main window comes on screen.
 class VidlarkApp : public QObject {
   Q_OBJECT
 
  public:
-  // The platform's backend for the camera extension; the Linux one when none is given.
+  // Window identifiers of the scenes.
+  static constexpr const char* kMainWindow = "main";
+  static constexpr const char* kSettingsWindow = "settings";
+  static constexpr const char* kLowerThirdDesignWindow = "lowerThirdDesign";
+  static constexpr const char* kHelpWindow = "help";
+
+  // What the application reaches outside itself; the real thing for whatever is left empty.
+  struct Environment {
+    // The platform's backend for the camera extension (the Linux one).
+    std::unique_ptr<sysext::SystemExtensionManager> extensionBackend;
+    // Opens a web address in the default browser.
+    std::function<bool(const QUrl&)> openUrl;
+    // The donation page (the build setting).
+    std::optional<QString> donationAddress;
+    std::shared_ptr<log::Sink> logSink;
+  };
+
   explicit VidlarkApp(std::unique_ptr<sysext::SystemExtensionManager> extensionBackend = nullptr,
                       QObject* parent = nullptr);
+  explicit VidlarkApp(Environment environment, QObject* parent = nullptr);
   ~VidlarkApp() override;
 
-  // Shows the main window (its start-up steps run as it comes on screen).
-  void showMainWindow();
+  // The application-wide services, made on first use and kept until the end.
+  library::OverlayLibraryController& libraryController();
+  ExtensionManager& extensionManager();
+  lowerthird::WeatherService& weatherService();
+  lowerthird::NowPlayingService& nowPlayingService();
+  lowerthird::RSSFeedService& rssFeedService();
 
-  // "2.3 (41)"
-  static QString versionString();
+  // Opens the scene's window or brings it forward (at most one of each, and one main window).
+  QWidget* openWindow(const QString& identifier);
+  void showMainWindow() { openWindow(QString::fromLatin1(kMainWindow)); }
+  // The open main window, or nothing.
+  mainwindow::ContentView* mainWindow() const;
+  WindowRegistry& windows() { return *windows_; }
+
+  // The menu commands.
   void showAboutPanel();
+  // With Alt held (the Option key elsewhere) the hidden panel, otherwise the standard one.
+  void showAboutPanel(Qt::KeyboardModifiers modifiers);
   void checkForUpdates();
+  void openDonationPage();
+  void openHelpWindow() { openWindow(QString::fromLatin1(kHelpWindow)); }
+  void openSettings() { openWindow(QString::fromLatin1(kSettingsWindow)); }
 
-  library::OverlayLibraryController& libraryController() { return *libraryController_; }
-  ExtensionManager& extensionManager() { return *extensionManager_; }
-  lowerthird::WeatherService& weatherService() { return *weatherService_; }
-  lowerthird::NowPlayingService& nowPlayingService() { return *nowPlayingService_; }
-  lowerthird::RSSFeedService& rssFeedService() { return *rssFeedService_; }
-  mainwindow::ContentView& mainWindow() { return *mainWindow_; }
+  // The commands as the windows carry them: About, Check for Updates, Make a Donation, Settings, Quit, Help.
+  QAction& aboutAction() { return *aboutAction_; }
+  QAction& checkForUpdatesAction() { return *checkForUpdatesAction_; }
+  QAction& donationAction() { return *donationAction_; }
+  QAction& settingsAction() { return *settingsAction_; }
+  QAction& quitAction() { return *quitAction_; }
+  QAction& helpAction() { return *helpAction_; }
+
+  update::UpdateController& updaterController() { return *updaterController_; }
+
+  // The standard About panel once shown, or nothing.
+  AboutPanel* aboutPanel() const;
+
+  // "2.3 (41)" from the bundle's version keys; "1.0" and "?" stand in for a missing or non-string key.
+  static QString versionString();
+  static QString versionString(const std::optional<QVariantMap>& infoDictionary);
+  // The donation address when it is an https address with a host; nothing otherwise.
+  static std::optional<QUrl> donationPageUrl(const QString& address);
 
  private:
-  void installMenu();
+  void makeCommands();
+  void declareScenes();
+  void installMenus(QMainWindow& window);
+  QWidget* makeMainWindow();
+  QWidget* makeSceneWindow(const QString& title, QSize size);
+  void made(const char* service) const;
 
   std::shared_ptr<settings::SettingsStore> standard_;
+  std::function<bool(const QUrl&)> openUrl_;
+  QString donationAddress_;
+  log::Logger logger_;
+  std::unique_ptr<sysext::SystemExtensionManager> extensionBackend_;
+  std::unique_ptr<lowerthird::HttpFetcher> fetcher_;
+  std::unique_ptr<lowerthird::MainLoopTimerScheduler> timers_;
+
+  // The five services, in the order the main window reads them.
   std::unique_ptr<library::OverlayLibraryController> libraryController_;
   std::unique_ptr<ExtensionManager> extensionManager_;
-  std::unique_ptr<ExtensionManagerActivation> extensionActivation_;
-  std::unique_ptr<lowerthird::HttpFetcher> httpFetcher_;
-  std::unique_ptr<lowerthird::MainLoopTimerScheduler> liveDataTimers_;
   std::unique_ptr<lowerthird::WeatherService> weatherService_;
   std::unique_ptr<lowerthird::NowPlayingService> nowPlayingService_;
   std::unique_ptr<lowerthird::RSSFeedService> rssFeedService_;
+  std::unique_ptr<ExtensionManagerActivation> extensionActivation_;
+
   std::unique_ptr<update::StoredUpdatePreferences> updatePreferences_;
   std::unique_ptr<update::UpdateController> updaterController_;
-  std::unique_ptr<mainwindow::ContentView> mainWindow_;
+
+  QAction* aboutAction_ = nullptr;
+  QAction* checkForUpdatesAction_ = nullptr;
+  QAction* donationAction_ = nullptr;
+  QAction* settingsAction_ = nullptr;
+  QAction* quitAction_ = nullptr;
+  QAction* helpAction_ = nullptr;
+
+  std::unique_ptr<AboutPanel> aboutPanel_;
+  // Last, so that the windows go before the services they use.
+  std::unique_ptr<WindowRegistry> windows_;
 };
 
 }  // namespace vidlark

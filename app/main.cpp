@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
+#include "app/ApplicationIcon.h"
 #include "app/SingleInstance.h"
 #include "app/VidlarkApp.h"
-#include "platform/sysext/SystemExtensionManager.h"
 #include "pipeline/SharedSettings.h"
+#include "platform/sysext/SystemExtensionManager.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Vidlark"));
   QApplication::setOrganizationDomain(QStringLiteral("wexton.com"));
   QApplication::setDesktopFileName(QStringLiteral("com.wexton.Vidlark"));
+  QApplication::setWindowIcon(vidlark::applicationIcon());
 
   const std::optional<std::filesystem::path> container = vidlark::SharedSettings::containerURL();
   if (!container) {
