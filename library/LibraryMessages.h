@@ -74,4 +74,139 @@ inline QString resetLeftFiles(const QStringList& names) {
   return QStringLiteral("Some library files couldn't be removed: ") + names.join(QStringLiteral(", "));
 }
 
+// The sidebar's own texts.
+
+inline QString allItems() {
+  return QStringLiteral("All Items");
+}
+
+inline QString emptyFolder() {
+  return QStringLiteral("Empty — drag an item here, or right-click it and choose Move to Folder");
+}
+
+inline QString emptyLibraryTitle() {
+  return QStringLiteral("Nothing Here Yet");
+}
+
+inline QString emptyLibraryDescription() {
+  return QStringLiteral("Drag images or videos into the well above");
+}
+
+inline QString noSearchResultsTitle(const QString& query) {
+  return QStringLiteral("No Results for “") + query + QStringLiteral("”");
+}
+
+inline QString noSearchResultsDescription() {
+  return QStringLiteral("Check the spelling or try a new search.");
+}
+
+inline QString removeVideoHelp() {
+  return QStringLiteral("Remove from library (your video file is left untouched)");
+}
+
+inline QString removeImageHelp() {
+  return QStringLiteral("Remove Image");
+}
+
+inline QString renameItemMenu() {
+  return QStringLiteral("Rename…");
+}
+
+inline QString showInFileManager() {
+  return QStringLiteral("Show in File Manager");
+}
+
+inline QString moveToFolder() {
+  return QStringLiteral("Move to Folder");
+}
+
+inline QString removeFromFolder() {
+  return QStringLiteral("Remove from Folder");
+}
+
+inline QString newFolderMenu() {
+  return QStringLiteral("New Folder…");
+}
+
+inline QString deleteVideo() {
+  return QStringLiteral("Delete Video");
+}
+
+inline QString deleteImage() {
+  return QStringLiteral("Delete Image");
+}
+
+inline QString renameFolderMenu() {
+  return QStringLiteral("Rename Folder…");
+}
+
+inline QString deleteFolder() {
+  return QStringLiteral("Delete Folder");
+}
+
+inline QString newFolderName() {
+  return QStringLiteral("New Folder");
+}
+
+inline QString renameFolderTitle() {
+  return QStringLiteral("Rename Folder");
+}
+
+inline QString renameItemTitle() {
+  return QStringLiteral("Rename Image");
+}
+
+inline QString folderNamePlaceholder() {
+  return QStringLiteral("Folder name");
+}
+
+inline QString itemNamePlaceholder() {
+  return QStringLiteral("Name");
+}
+
+inline QString cancel() {
+  return QStringLiteral("Cancel");
+}
+
+inline QString save() {
+  return QStringLiteral("Save");
+}
+
+inline QString add() {
+  return QStringLiteral("Add");
+}
+
+inline QString deleteFolderTitle(const QString& name) {
+  return QStringLiteral("Delete the folder “") + name + QStringLiteral("”?");
+}
+
+inline QString deleteFolderMessage() {
+  return QStringLiteral(
+      "The images and videos inside stay in your library (they move to All Items). Only the folder is removed.");
+}
+
+inline QString dropWellFirstLine() {
+  return QStringLiteral("Drop images or videos,");
+}
+
+inline QString dropWellSecondLine() {
+  return QStringLiteral("or click to browse");
+}
+
+inline QString addImageFromURL() {
+  return QStringLiteral("Add Image from URL");
+}
+
+inline QString imageURLPlaceholder() {
+  return QStringLiteral("https://example.com/image.png");
+}
+
+inline QString searchPlaceholder() {
+  return QStringLiteral("Search images");
+}
+
+inline QString newFolderHelp() {
+  return QStringLiteral("New Folder");
+}
+
 }  // namespace vidlark::library::messages

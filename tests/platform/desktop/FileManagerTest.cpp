@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QObject>
+
+#include "platform/desktop/FileManager.h"
+#include "tests/support/DBusTestSession.h"
+#include "tests/support/QtTestHelpers.h"
+
+namespace vidlark::desktop {
+namespace {
+
+// A file manager on the private bus that records what it was asked to show.
+class FakeFileManager : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+ public:
+  QList<QStringList> shown;
+
+ public slots:
+  void ShowItems(const QStringList& uris, const QString&) { shown.append(uris); }
+};
+
+class FileManagerTest : public ::testing::Test {
+ protected:
+  test::DBusTestSession session_;
+};
+
+TEST_F(FileManagerTest, FilesGoToTheFileManagerOnTheBus) {
+  QDBusConnection bus = QDBusConnection::connectToBus(session_.address(), QStringLiteral("file-manager-host"));
+  ASSERT_TRUE(bus.isConnected());
+  FakeFileManager fake;
+  ASSERT_TRUE(
+      bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fake, QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+  QDBusConnection client = QDBusConnection::connectToBus(session_.address(), QStringLiteral("file-manager-client"));
+  QList<QUrl> opened;
+  FileManager manager(client, [&](const QUrl& folder) { opened.append(folder); });
+  manager.showItems({QUrl::fromLocalFile(QStringLiteral("/tmp/Library/A B#1.png")),
+                     QUrl(QStringLiteral("https://example.com/not-a-file.png"))});
+  ASSERT_TRUE(test::waitUntil([&] { return !fake.shown.isEmpty(); }));
+  // Only local files, percent-encoded as file URIs.
+  EXPECT_EQ(fake.shown.front(), (QStringList{QStringLiteral("file:///tmp/Library/A%20B%231.png")}));
+  EXPECT_TRUE(opened.isEmpty());
+  QDBusConnection::disconnectFromBus(QStringLiteral("file-manager-host"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("file-manager-client"));
+}
+
+TEST_F(FileManagerTest, WithoutAFileManagerTheFolderIsOpened) {
+  QDBusConnection client = QDBusConnection::connectToBus(session_.address(), QStringLiteral("lonely-client"));
+  ASSERT_TRUE(client.isConnected());
+  QList<QUrl> opened;
+  FileManager manager(client, [&](const QUrl& folder) { opened.append(folder); });
+  manager.showItems({QUrl::fromLocalFile(QStringLiteral("/tmp/Library/clip.mov"))});
+  ASSERT_TRUE(test::waitUntil([&] { return !opened.isEmpty(); }));
+  EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/Library"))}));
+
+  // Nothing to show: nothing happens at all.
+  manager.showItems({});
+  manager.showItems({QUrl(QStringLiteral("https://example.com/x.png"))});
+  EXPECT_EQ(opened.size(), 1);
+  QDBusConnection::disconnectFromBus(QStringLiteral("lonely-client"));
+}
+
+}  // namespace
+}  // namespace vidlark::desktop
+
+#include "FileManagerTest.moc"
