@@ -5,13 +5,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHideEvent>
-#include <QListWidget>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "library/LibrarySidebarState.h"
 #include "library/OverlayLibraryController.h"
+#include "library/SidebarColumn.h"
 #include "lowerthird/NowPlayingService.h"
 #include "lowerthird/RSSFeedService.h"
 #include "lowerthird/WeatherService.h"
@@ -34,54 +35,6 @@ namespace vidlark::mainwindow {
 namespace {
 
 constexpr double kDisabledBoxOpacity = 0.4;
-
-// The library's entries by name, one row each, selecting the entry the camera shows.
-class PlainLibraryList final : public QListWidget {
- public:
-  PlainLibraryList(library::OverlayLibraryController& library, QWidget* parent)
-      : QListWidget(parent), library_(library) {
-    setObjectName(QStringLiteral("libraryList"));
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(&library_, &library::OverlayLibraryController::itemsChanged, this, &PlainLibraryList::rebuild);
-    connect(&library_, &library::OverlayLibraryController::selectedIDChanged, this, &PlainLibraryList::followSelection);
-    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
-      if (rebuilding_) {
-        return;
-      }
-      const QList<QListWidgetItem*> chosen = selectedItems();
-      library_.setSelectedID(chosen.isEmpty() ? std::nullopt
-                                              : std::optional<QUuid>(chosen.front()->data(Qt::UserRole).toUuid()));
-    });
-    rebuild();
-  }
-
- private:
-  void rebuild() {
-    rebuilding_ = true;
-    clear();
-    for (const library::OverlayLibraryItem& item : library_.items()) {
-      auto* row = new QListWidgetItem(item.displayName, this);
-      row->setData(Qt::UserRole, item.id);
-    }
-    rebuilding_ = false;
-    followSelection();
-  }
-
-  void followSelection() {
-    rebuilding_ = true;
-    clearSelection();
-    for (int i = 0; i < count(); ++i) {
-      if (library_.selectedID() == item(i)->data(Qt::UserRole).toUuid()) {
-        item(i)->setSelected(true);
-        scrollToItem(item(i));
-      }
-    }
-    rebuilding_ = false;
-  }
-
-  library::OverlayLibraryController& library_;
-  bool rebuilding_ = false;
-};
 
 QGroupBox* makeBox(const QString& title, QWidget* parent) {
   auto* box = new QGroupBox(title, parent);
@@ -111,6 +64,7 @@ ContentView::ContentView(Services services, std::shared_ptr<settings::SettingsSt
       standard_(std::move(standard)),
       suite_(std::move(suite)),
       settings_(standard_, suite_.suite()),
+      sidebarState_(std::make_unique<library::LibrarySidebarState>(suite_)),
       overlayController_(std::make_unique<OverlayController>(SharedSettings::containerURL(), suite_)),
       performanceMonitor_(std::make_unique<PerformanceMonitor>()),
       videoPlayback_(std::make_shared<VideoPlaybackService>(suite_)),
@@ -147,8 +101,8 @@ void ContentView::buildLayout() {
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->setChildrenCollapsible(false);
 
-  sidebar_ = new PlainLibraryList(services_.libraryController, splitter_);
-  sidebar_->setMinimumWidth(kSidebarMinimumWidth);
+  // The library's column sets its own width (at least 200, ideally 240 points).
+  sidebar_ = new library::SidebarColumn(services_.libraryController, *sidebarState_, splitter_);
   splitter_->addWidget(sidebar_);
 
   auto* detail = new QWidget(splitter_);

@@ -15,7 +15,6 @@
 #include "pipeline/CameraEngine.h"
 #include "pipeline/SharedSettings.h"
 
-
 class QGroupBox;
 class QGridLayout;
 class QSplitter;
@@ -23,8 +22,9 @@ class QVBoxLayout;
 
 namespace vidlark {
 namespace library {
+class LibrarySidebarState;
 class OverlayLibraryController;
-}
+}  // namespace library
 namespace lowerthird {
 class NowPlayingService;
 class RSSFeedService;
@@ -56,7 +56,6 @@ class ContentView : public QMainWindow {
  public:
   static constexpr int kMinimumWidth = 820;
   static constexpr int kMinimumHeight = 560;
-  static constexpr int kSidebarMinimumWidth = 200;
   static constexpr int kSidebarIdealWidth = 240;
 
   // The application-wide objects, shared with the other windows.
@@ -101,6 +100,8 @@ class ContentView : public QMainWindow {
   void openWindow(const QString& windowID) const;
   ContentViewSettings& storedSettings() { return settings_; }
   ContentViewState& viewState() { return state_; }
+  // The sidebar's part of the record, including its two stored settings.
+  library::LibrarySidebarState& sidebarState() { return *sidebarState_; }
 
   // Derived values.
   std::optional<library::OverlayLibraryItem> selectedItem() const;
@@ -149,6 +150,7 @@ class ContentView : public QMainWindow {
   SharedSettings suite_;
   ContentViewSettings settings_;
   ContentViewState state_;
+  std::unique_ptr<library::LibrarySidebarState> sidebarState_;
 
   std::unique_ptr<OverlayController> overlayController_;
   std::unique_ptr<PerformanceMonitor> performanceMonitor_;

@@ -56,8 +56,6 @@ ContentViewSettings::ContentViewSettings(const std::shared_ptr<settings::Setting
       videoEffectRaw(suiteOr(suite, standard), Key::videoEffect, QStringLiteral("none")),
       showEffectPreview(standard, Standard::showEffectPreview, true),
       fancyModeEnabled(suiteOr(suite, standard), Key::fancyModeEnabled, false),
-      overlayImageEnabled(suiteOr(suite, standard), Key::overlayImageEnabled, true),
-      allItemsExpanded(suiteOr(suite, standard), Key::libraryAllItemsExpanded, true),
-      collapsedFolderIDsRaw(suiteOr(suite, standard), Key::libraryCollapsedFolderIDs, QString()) {}
+      overlayImageEnabled(suiteOr(suite, standard), Key::overlayImageEnabled, true) {}
 
 }  // namespace vidlark::mainwindow

@@ -50,9 +50,7 @@ struct ContentViewSettings {
   Bound<bool> showEffectPreview;
   Bound<bool> fancyModeEnabled;
   Bound<bool> overlayImageEnabled;
-  // The sidebar's two.
-  Bound<bool> allItemsExpanded;
-  Bound<QString> collapsedFolderIDsRaw;
+  // The sidebar's two stored settings are kept by the sidebar's own state object.
 };
 
 }  // namespace vidlark::mainwindow

@@ -545,15 +545,14 @@ TEST_F(ContentViewTest, RecordAgreesWithTheRendererOnKeysNeverWrittenAndWritesEa
                s.rssFeedEnabled.value() || s.videoTitleEnabled.value() || s.videoCameraPiPEnabled.value() ||
                s.fancyModeEnabled.value());
   EXPECT_TRUE(s.showEffectPreview.value());
-  EXPECT_TRUE(s.allItemsExpanded.value());
 
   // The window-only keys live in the standard defaults, the rest in the suite.
   s.lowerThirdGoogleMeetSafeAreaEnabled = true;
-  s.collapsedFolderIDsRaw = QStringLiteral("A,B");
+  s.videoCameraPiPPlacementRaw = QStringLiteral("topLeft");
   s.showEffectPreview = false;
   s.isDarkMode = true;
   EXPECT_TRUE(suite_->boolean(Key::lowerThirdGoogleMeetSafeArea));
-  EXPECT_EQ(stored(Key::libraryCollapsedFolderIDs), QStringLiteral("A,B"));
+  EXPECT_EQ(stored(Key::videoCameraPiPPlacement), QStringLiteral("topLeft"));
   EXPECT_FALSE(standard_->boolean(Standard::showEffectPreview));
   EXPECT_TRUE(standard_->boolean(Standard::appearanceIsDark));
   EXPECT_FALSE(suite_->contains(Standard::showEffectPreview));
