@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/gfx/Image.h"
+
+namespace vidlark::effects {
+
+// Dream Sequence's echo: the fringed picture of the last Dream Sequence frame, as rendered pixels. Replaced by
+// every Dream Sequence frame and never cleared, so that selecting the effect again starts with the echo of the
+// last picture from the time before.
+struct DreamEchoFrame {
+  std::optional<gfx::Image> picture;
+};
+
+}  // namespace vidlark::effects

@@ -1,0 +1,190 @@
+#include "pipeline/effects/DreamSequenceEffect.h"
+
+#include <cmath>
+
+#include "pipeline/effects/EffectPhase.h"
+#include "pipeline/effects/KeptPicture.h"
+#include "platform/gfx/Filter.h"
+#include "platform/gfx/Kernel.h"
+#include "platform/text/LayerCanvas.h"
+
+namespace vidlark::effects {
+
+using gfx::Color;
+using gfx::Image;
+using gfx::Vector;
+
+namespace {
+
+Image withAlpha(const Image& image, double alpha) {
+  return image.applyingFilter("CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, alpha}}});
+}
+Image over(const Image& top, const Image& bottom) {
+  return top.applyingFilter("CISourceOverCompositing", {{gfx::kCIInputBackgroundImageKey, bottom}});
+}
+Image screen(const Image& top, const Image& bottom) {
+  return top.applyingFilter("CIScreenBlendMode", {{gfx::kCIInputBackgroundImageKey, bottom}});
+}
+
+gfx::Affine aboutCentre(double cx, double cy, double angle, double scale) {
+  return gfx::Affine::translation(cx, cy).rotated(angle).scaled(scale, scale).translated(-cx, -cy);
+}
+
+// A radial gradient made by name with its parameters set one by one, cropped to e; nothing when it cannot be made.
+std::optional<Image> radialGradient(const gfx::Point& centre, double r0, double r1, const Color& c0, const Color& c1,
+                                    const gfx::Rect& e) {
+  auto filter = gfx::Filter::make("CIRadialGradient");
+  if (!filter)
+    return std::nullopt;
+  filter->setValue(gfx::kCIInputCenterKey, Vector{centre.x, centre.y});
+  filter->setValue("inputRadius0", r0);
+  filter->setValue("inputRadius1", r1);
+  filter->setValue("inputColor0", c0);
+  filter->setValue("inputColor1", c1);
+  const auto out = filter->outputImage();
+  if (!out)
+    return std::nullopt;
+  const Image cropped = out->cropped(e);
+  if (cropped.isEmpty())
+    return std::nullopt;
+  return cropped;
+}
+
+}  // namespace
+
+const std::array<DreamOrb, 10>& dreamOrbs() {
+  static const std::array<DreamOrb, 10> orbs = {{
+      {0.09, 0.07, 0.0, 0.11, {1.0, 0.92, 0.85, 0.34}},
+      {0.06, 0.10, 2.4, 0.09, {0.85, 0.88, 1.0, 0.30}},
+      {0.11, 0.05, 4.8, 0.07, {1.0, 0.8, 0.95, 0.32}},
+      {0.08, 0.12, 1.5, 0.06, {0.85, 1.0, 0.95, 0.26}},
+      {0.13, 0.08, 3.6, 0.045, {1.0, 0.95, 0.7, 0.28}},
+      {0.07, 0.14, 0.9, 0.08, {0.95, 0.85, 1.0, 0.28}},
+      {0.14, 0.06, 5.6, 0.055, {0.8, 0.95, 1.0, 0.26}},
+      {0.05, 0.09, 3.1, 0.10, {1.0, 0.9, 0.8, 0.30}},
+      {0.10, 0.13, 6.3, 0.04, {0.9, 1.0, 0.88, 0.24}},
+      {0.12, 0.04, 1.9, 0.065, {1.0, 0.88, 0.98, 0.27}},
+  }};
+  return orbs;
+}
+
+gfx::Point dreamOrbCentre(const DreamOrb& orb, const gfx::Rect& e, double t) {
+  const double cx = e.x + e.width / 2, cy = e.y + e.height / 2;
+  return {cx + sinAt(orb.speedX, t, orb.phase) * 0.32 * e.width, cy + cosAt(orb.speedY, t, orb.phase) * 0.28 * e.height};
+}
+
+std::vector<DreamGlint> dreamGlints(int w, int h, double t) {
+  std::vector<DreamGlint> glints;
+  for (int i = 0; i < 14; ++i) {
+    const double s = 47.3 * i;
+    const double twinkle = 0.5 + 0.5 * std::sin(phaseAngle(1.1, t) + s);
+    if (!(twinkle > 0.35))
+      continue;
+    glints.push_back({i, (0.5 + 0.5 * std::sin(s)) * w, (0.5 + 0.5 * std::cos(1.7 * s)) * h,
+                      2.5 + 1.5 * std::sin(3.1 * s), (twinkle - 0.35) / 0.65 * 0.55});
+  }
+  return glints;
+}
+
+Image makeGlints(double width, double height, double time) {
+  const QSize size = text::LayerCanvas::layerSize(width, height);
+  text::LayerCanvas canvas(size.width(), size.height());
+  if (!canvas.isValid())
+    return Image();
+  QPainter& p = canvas.painter();
+  p.setPen(Qt::NoPen);
+  for (const DreamGlint& g : dreamGlints(size.width(), size.height(), time)) {
+    p.setBrush(QColor::fromRgbF(1.0f, 0.98f, 0.9f, static_cast<float>(g.alpha)));
+    const double r = g.diameter / 2;
+    p.drawEllipse(QRectF(g.x - r, g.y - r, g.diameter, g.diameter));
+  }
+  return Image::fromQImage(canvas.finish());
+}
+
+Image applyDreamRipple(const Image& picture, double time, double amplitude) {
+  // Replaced by the shared ripple kernel.
+  static const auto kernel = gfx::WarpKernel::makeSeparable(
+      "dreamRippleLocal", [](double y, std::span<const double> a) { return a[0] * std::sin(y * 0.015 + a[1] * 0.6); },
+      [](double x, std::span<const double> a) { return a[0] * std::sin(x * 0.013 + a[1] * 0.5); });
+  if (!kernel)
+    return picture;
+  const gfx::Rect e = picture.extent();
+  const auto out = kernel->apply(
+      e, [amplitude](const gfx::Rect& r) { return r.grownBy(amplitude, amplitude); }, picture.clampedToExtent(),
+      {amplitude, std::fmod(time, 1000.0)});
+  if (!out)
+    return picture;
+  return out->cropped(e);
+}
+
+Image dreamZoomCopies(const Image& picture, double cx, double cy, double amp) {
+  const gfx::Rect e = picture.extent();
+  Image acc = picture;
+  for (int i = 1; i <= 9; ++i) {
+    const double s = 1 + amp * 0.075 * i;
+    acc = over(withAlpha(picture.transformed(aboutCentre(cx, cy, 0, s)).cropped(e), 0.24), acc).cropped(e);
+  }
+  return acc;
+}
+
+Image applyDreamSequence(const Image& picture, double t, DreamEchoFrame& echo, gfx::Context& keeper) {
+  const gfx::Rect e = picture.extent();
+  if (e.isEmpty())
+    return picture;
+  const double W = e.width, H = e.height;
+  const double cx = e.x + W / 2, cy = e.y + H / 2;
+
+  const Image rippled = applyDreamRipple(picture, t, 9);
+  const Image base =
+      rippled
+          .applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.92},
+                                              {gfx::kCIInputContrastKey, 0.88},
+                                              {gfx::kCIInputBrightnessKey, 0.015}})
+          .applyingFilter("CIGammaAdjust", {{"inputPower", 0.9}})
+          .applyingFilter("CIHueAdjust", {{gfx::kCIInputAngleKey, sinAt(0.12, t) * 0.9599310885968813}});
+  const Image glow = withAlpha(
+      base.gaussianBlurred(5.5).cropped(e).applyingFilter("CIColorControls", {{gfx::kCIInputBrightnessKey, 0.06}}),
+      0.32);
+  const Image glowing = over(glow, base).cropped(e);
+  const Image bloomed =
+      glowing.applyingFilter("CIBloom", {{gfx::kCIInputRadiusKey, 6}, {gfx::kCIInputIntensityKey, 0.45}}).cropped(e);
+
+  const double f = 2 + sinAt(0.9, t);
+  const Image red = bloomed
+                        .applyingFilter("CIColorMatrix", {{"inputGVector", Vector{0, 0, 0, 0}},
+                                                          {"inputBVector", Vector{0, 0, 0, 0}}})
+                        .transformed(gfx::Affine::translation(f, 0));
+  const Image blue = bloomed
+                         .applyingFilter("CIColorMatrix", {{"inputRVector", Vector{0, 0, 0, 0}},
+                                                           {"inputGVector", Vector{0, 0, 0, 0}}})
+                         .transformed(gfx::Affine::translation(-f, 0));
+  // The fringed picture is rendered once: this frame reads those pixels and the next one's echo keeps them.
+  const Image fringed = renderKeptPicture(screen(screen(red, blue), bloomed).cropped(e), keeper);
+
+  const Image echoed = echo.picture ? over(withAlpha(*echo.picture, 0.16), fringed).cropped(e) : fringed;
+  echo.picture = fringed;
+
+  const double amp = 0.6 + 0.4 * sinAt(0.22, t);
+  Image acc = dreamZoomCopies(echoed, cx, cy, amp);
+
+  const double k = 1.045 + 0.015 * sinAt(0.2, t);
+  const double theta = 0.010471975511965976 * sinAt(0.08, t);
+  const gfx::Affine drift = aboutCentre(cx, cy, theta, k).translated(4 * sinAt(0.15, t), 3 * cosAt(0.12, t));
+  acc = acc.transformed(drift).cropped(e);
+
+  for (const DreamOrb& orb : dreamOrbs()) {
+    const double r = orb.radius * W;
+    const Color clear{orb.color.red, orb.color.green, orb.color.blue, 0};
+    if (const auto light = radialGradient(dreamOrbCentre(orb, e, t), 0.2 * r, r, orb.color, clear, e))
+      acc = screen(*light, acc).cropped(e);
+  }
+  if (const auto central = radialGradient({cx + 24 * sinAt(0.1, t), cy + 18 * cosAt(0.09, t)}, 0.1 * W, 0.75 * W,
+                                          {1.0, 0.97, 0.9, 0.09}, {1.0, 0.97, 0.9, 0}, e)) {
+    acc = screen(*central, acc).cropped(e);
+  }
+  const Image vignetted =
+      acc.applyingFilter("CIVignette", {{gfx::kCIInputIntensityKey, 0.55}, {gfx::kCIInputRadiusKey, 1.9}});
+  return makeGlints(W, H, t).compositedOver(vignetted).cropped(e);
+}
+
+}  // namespace vidlark::effects

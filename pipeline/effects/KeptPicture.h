@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
+
+namespace vidlark::effects {
+
+// Pictures that an effect keeps for later frames are rendered into pixels of their own: a recipe would keep the
+// camera buffer it reads alive (and the camera reuses its buffers), and would be computed again every frame.
+//
+// Only the part that a later frame can show is kept: the picture's extent intersected with the published frame
+// (0, 0, 1280, 720) grown by `margin` on every side.
+inline constexpr double kKeptPictureMargin = 96;
+gfx::Rect keptPictureRegion(const gfx::Rect& extent, double margin = kKeptPictureMargin);
+
+// The picture rendered over keptPictureRegion(its extent) with `context`, as an image of those pixels placed where
+// they were (extent = that region); the empty image for an empty picture or region.
+gfx::Image renderKeptPicture(const gfx::Image& picture, gfx::Context& context, double margin = kKeptPictureMargin);
+
+}  // namespace vidlark::effects
