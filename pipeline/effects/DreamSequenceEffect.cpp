@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-#include "pipeline/effects/EffectPhase.h"
+#include "pipeline/effects/EffectKernels.h"
+#include "pipeline/effects/EffectLayer.h"
+#include "pipeline/effects/EffectTime.h"
 #include "pipeline/effects/KeptPicture.h"
 #include "platform/gfx/Filter.h"
-#include "platform/gfx/Kernel.h"
 #include "platform/text/LayerCanvas.h"
 
 namespace vidlark::effects {
@@ -15,6 +16,13 @@ using gfx::Image;
 using gfx::Vector;
 
 namespace {
+
+double sinAt(double rate, double time, double phase = 0) {
+  return std::sin(reducedPhase(rate, time, phase));
+}
+double cosAt(double rate, double time, double phase = 0) {
+  return std::cos(reducedPhase(rate, time, phase));
+}
 
 Image withAlpha(const Image& image, double alpha) {
   return image.applyingFilter("CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, alpha}}});
@@ -70,14 +78,15 @@ const std::array<DreamOrb, 10>& dreamOrbs() {
 
 gfx::Point dreamOrbCentre(const DreamOrb& orb, const gfx::Rect& e, double t) {
   const double cx = e.x + e.width / 2, cy = e.y + e.height / 2;
-  return {cx + sinAt(orb.speedX, t, orb.phase) * 0.32 * e.width, cy + cosAt(orb.speedY, t, orb.phase) * 0.28 * e.height};
+  return {cx + sinAt(orb.speedX, t, orb.phase) * 0.32 * e.width,
+          cy + cosAt(orb.speedY, t, orb.phase) * 0.28 * e.height};
 }
 
 std::vector<DreamGlint> dreamGlints(int w, int h, double t) {
   std::vector<DreamGlint> glints;
   for (int i = 0; i < 14; ++i) {
     const double s = 47.3 * i;
-    const double twinkle = 0.5 + 0.5 * std::sin(phaseAngle(1.1, t) + s);
+    const double twinkle = 0.5 + 0.5 * std::sin(reducedPhase(1.1, t) + s);
     if (!(twinkle > 0.35))
       continue;
     glints.push_back({i, (0.5 + 0.5 * std::sin(s)) * w, (0.5 + 0.5 * std::cos(1.7 * s)) * h,
@@ -98,23 +107,16 @@ Image makeGlints(double width, double height, double time) {
     const double r = g.diameter / 2;
     p.drawEllipse(QRectF(g.x - r, g.y - r, g.diameter, g.diameter));
   }
-  return Image::fromQImage(canvas.finish());
+  return finishLayer(canvas);
 }
 
 Image applyDreamRipple(const Image& picture, double time, double amplitude) {
-  // Replaced by the shared ripple kernel.
-  static const auto kernel = gfx::WarpKernel::makeSeparable(
-      "dreamRippleLocal", [](double y, std::span<const double> a) { return a[0] * std::sin(y * 0.015 + a[1] * 0.6); },
-      [](double x, std::span<const double> a) { return a[0] * std::sin(x * 0.013 + a[1] * 0.5); });
-  if (!kernel)
+  const auto& kernel = dreamRippleKernel();
+  if (!kernel || picture.isEmpty())
     return picture;
-  const gfx::Rect e = picture.extent();
-  const auto out = kernel->apply(
-      e, [amplitude](const gfx::Rect& r) { return r.grownBy(amplitude, amplitude); }, picture.clampedToExtent(),
-      {amplitude, std::fmod(time, 1000.0)});
-  if (!out)
-    return picture;
-  return out->cropped(e);
+  return applyWarpKernel(*kernel, picture, dreamRippleRegionOfInterest(amplitude),
+                         {amplitude, reducedDreamRippleTime(time)})
+      .value_or(picture);
 }
 
 Image dreamZoomCopies(const Image& picture, double cx, double cy, double amp) {
@@ -127,7 +129,7 @@ Image dreamZoomCopies(const Image& picture, double cx, double cy, double amp) {
   return acc;
 }
 
-Image applyDreamSequence(const Image& picture, double t, DreamEchoFrame& echo, gfx::Context& keeper) {
+Image applyDreamSequence(const Image& picture, double t, DreamEchoFrame& echo, KeptPictureRenderer& keeper) {
   const gfx::Rect e = picture.extent();
   if (e.isEmpty())
     return picture;
@@ -135,13 +137,12 @@ Image applyDreamSequence(const Image& picture, double t, DreamEchoFrame& echo, g
   const double cx = e.x + W / 2, cy = e.y + H / 2;
 
   const Image rippled = applyDreamRipple(picture, t, 9);
-  const Image base =
-      rippled
-          .applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.92},
-                                              {gfx::kCIInputContrastKey, 0.88},
-                                              {gfx::kCIInputBrightnessKey, 0.015}})
-          .applyingFilter("CIGammaAdjust", {{"inputPower", 0.9}})
-          .applyingFilter("CIHueAdjust", {{gfx::kCIInputAngleKey, sinAt(0.12, t) * 0.9599310885968813}});
+  const Image base = rippled
+                         .applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.92},
+                                                             {gfx::kCIInputContrastKey, 0.88},
+                                                             {gfx::kCIInputBrightnessKey, 0.015}})
+                         .applyingFilter("CIGammaAdjust", {{"inputPower", 0.9}})
+                         .applyingFilter("CIHueAdjust", {{gfx::kCIInputAngleKey, sinAt(0.12, t) * 0.9599310885968813}});
   const Image glow = withAlpha(
       base.gaussianBlurred(5.5).cropped(e).applyingFilter("CIColorControls", {{gfx::kCIInputBrightnessKey, 0.06}}),
       0.32);
@@ -150,16 +151,16 @@ Image applyDreamSequence(const Image& picture, double t, DreamEchoFrame& echo, g
       glowing.applyingFilter("CIBloom", {{gfx::kCIInputRadiusKey, 6}, {gfx::kCIInputIntensityKey, 0.45}}).cropped(e);
 
   const double f = 2 + sinAt(0.9, t);
-  const Image red = bloomed
-                        .applyingFilter("CIColorMatrix", {{"inputGVector", Vector{0, 0, 0, 0}},
-                                                          {"inputBVector", Vector{0, 0, 0, 0}}})
-                        .transformed(gfx::Affine::translation(f, 0));
-  const Image blue = bloomed
-                         .applyingFilter("CIColorMatrix", {{"inputRVector", Vector{0, 0, 0, 0}},
-                                                           {"inputGVector", Vector{0, 0, 0, 0}}})
-                         .transformed(gfx::Affine::translation(-f, 0));
+  const Image red =
+      bloomed
+          .applyingFilter("CIColorMatrix", {{"inputGVector", Vector{0, 0, 0, 0}}, {"inputBVector", Vector{0, 0, 0, 0}}})
+          .transformed(gfx::Affine::translation(f, 0));
+  const Image blue =
+      bloomed
+          .applyingFilter("CIColorMatrix", {{"inputRVector", Vector{0, 0, 0, 0}}, {"inputGVector", Vector{0, 0, 0, 0}}})
+          .transformed(gfx::Affine::translation(-f, 0));
   // The fringed picture is rendered once: this frame reads those pixels and the next one's echo keeps them.
-  const Image fringed = renderKeptPicture(screen(screen(red, blue), bloomed).cropped(e), keeper);
+  const Image fringed = keeper.keep(screen(screen(red, blue), bloomed).cropped(e));
 
   const Image echoed = echo.picture ? over(withAlpha(*echo.picture, 0.16), fringed).cropped(e) : fringed;
   echo.picture = fringed;

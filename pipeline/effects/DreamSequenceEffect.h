@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "pipeline/effects/DreamEchoFrame.h"
+#include "pipeline/effects/KeptPicture.h"
 #include "platform/gfx/Color.h"
-#include "platform/gfx/Context.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 
@@ -49,6 +49,7 @@ gfx::Image dreamZoomCopies(const gfx::Image& picture, double cx, double cy, doub
 
 // Dream Sequence. Each call keeps this frame's fringed picture in `echo` (rendered with `keeper`) and lays the one
 // kept before at 16 % over it.
-gfx::Image applyDreamSequence(const gfx::Image& picture, double time, DreamEchoFrame& echo, gfx::Context& keeper);
+gfx::Image applyDreamSequence(const gfx::Image& picture, double time, DreamEchoFrame& echo,
+                              KeptPictureRenderer& keeper);
 
 }  // namespace vidlark::effects

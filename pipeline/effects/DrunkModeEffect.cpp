@@ -1,6 +1,6 @@
 #include "pipeline/effects/DrunkModeEffect.h"
 
-#include "pipeline/effects/EffectPhase.h"
+#include "pipeline/effects/EffectTime.h"
 #include "pipeline/effects/KeptPicture.h"
 #include "platform/gfx/Filter.h"
 
@@ -10,6 +10,13 @@ using gfx::Image;
 using gfx::Vector;
 
 namespace {
+
+double sinAt(double rate, double time, double phase = 0) {
+  return std::sin(reducedPhase(rate, time, phase));
+}
+double cosAt(double rate, double time, double phase = 0) {
+  return std::cos(reducedPhase(rate, time, phase));
+}
 
 Image withAlpha(const Image& image, double alpha) {
   return image.applyingFilter("CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, alpha}}});
@@ -43,16 +50,16 @@ gfx::Affine drunkModeTransform(const DrunkModeMotion& m, double cx, double cy) {
 
 Image drunkModeGrade(const Image& picture) {
   return picture
-      .applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.75},
-                                          {gfx::kCIInputContrastKey, 0.88},
-                                          {gfx::kCIInputBrightnessKey, 0.02}})
+      .applyingFilter(
+          "CIColorControls",
+          {{gfx::kCIInputSaturationKey, 0.75}, {gfx::kCIInputContrastKey, 0.88}, {gfx::kCIInputBrightnessKey, 0.02}})
       .applyingFilter("CIColorMatrix", {{"inputRVector", Vector{1.1, 0, 0, 0}},
                                         {"inputGVector", Vector{0, 1, 0, 0}},
                                         {"inputBVector", Vector{0, 0, 0.85, 0}},
                                         {"inputBiasVector", Vector{0.02, 0.01, -0.02, 0}}});
 }
 
-Image applyDrunkMode(const Image& picture, double time, DrunkTrailFrames& trail, gfx::Context& keeper) {
+Image applyDrunkMode(const Image& picture, double time, DrunkTrailFrames& trail, KeptPictureRenderer& keeper) {
   const gfx::Rect e = picture.extent();
   if (e.isEmpty())
     return picture;
@@ -60,7 +67,7 @@ Image applyDrunkMode(const Image& picture, double time, DrunkTrailFrames& trail,
   const DrunkModeMotion m = drunkModeMotion(time);
 
   // The graded picture is rendered once: this frame reads those pixels and the trail keeps them.
-  const Image graded = renderKeptPicture(drunkModeGrade(picture), keeper);
+  const Image graded = keeper.keep(drunkModeGrade(picture));
 
   const Image ghost =
       withAlpha(graded.gaussianBlurred(5).transformed(gfx::Affine::translation(m.ghostX, m.ghostY)).cropped(e), 0.55);

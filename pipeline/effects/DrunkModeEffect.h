@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pipeline/effects/DrunkTrailFrames.h"
-#include "platform/gfx/Context.h"
+#include "pipeline/effects/KeptPicture.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 
@@ -13,9 +13,9 @@ struct DrunkModeMotion {
   double scale;    // about the centre
   double jitterX;  // moves the picture before the scale and the sway
   double jitterY;
-  double ghostX;   // offset of the blurred double
+  double ghostX;  // offset of the blurred double
   double ghostY;
-  double blur;     // sigma of the final blur
+  double blur;  // sigma of the final blur
 };
 DrunkModeMotion drunkModeMotion(double time);
 
@@ -27,6 +27,6 @@ gfx::Image drunkModeGrade(const gfx::Image& picture);
 
 // Drunk Mode: the graded picture with its drifting blurred double, the last three frames laid over it, swayed,
 // scaled and blurred. Each call keeps this frame's graded picture in `trail` (rendered with `keeper`).
-gfx::Image applyDrunkMode(const gfx::Image& picture, double time, DrunkTrailFrames& trail, gfx::Context& keeper);
+gfx::Image applyDrunkMode(const gfx::Image& picture, double time, DrunkTrailFrames& trail, KeptPictureRenderer& keeper);
 
 }  // namespace vidlark::effects

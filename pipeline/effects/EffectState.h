@@ -1,10 +1,19 @@
 #pragma once
 
+#include "pipeline/effects/DreamEchoFrame.h"
+#include "pipeline/effects/DrunkTrailFrames.h"
+#include "pipeline/effects/KeptPicture.h"
+
 namespace vidlark::effects {
 
 // What the effects keep from one frame to the next (the pictures of earlier frames that some effects blend in).
 // The compositor owns one for the life of its render thread and hands it to every effect call; only that thread
 // touches it, so it needs no lock. Effects that keep nothing ignore it.
-struct EffectState {};
+struct EffectState {
+  DrunkTrailFrames drunkTrail;
+  DreamEchoFrame dreamEcho;
+  // Renders the kept pictures into pixels of their own.
+  KeptPictureRenderer keeper;
+};
 
 }  // namespace vidlark::effects

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "pipeline/effects/EffectPhase.h"
+#include "pipeline/effects/EffectTime.h"
 #include "pipeline/effects/SpeckThreshold.h"
 #include "platform/gfx/Filter.h"
 
@@ -14,6 +14,10 @@ using gfx::Image;
 using gfx::Vector;
 
 namespace {
+
+double sinAt(double rate, double time, double phase = 0) {
+  return std::sin(reducedPhase(rate, time, phase));
+}
 
 constexpr double kEmberBlur = 1.4;
 
@@ -78,24 +82,23 @@ Image makeFlames(const gfx::Rect& e, double t) {
     if (!noise)
       return Image();
     const FlameNoiseCopy& c = kFlameNoiseCopies[i];
-    const double off = flameCopyOffset(c, t);
-    copies[i] = noise->transformed(gfx::Affine::scale(c.scale, c.scale))
-                    .transformed(gfx::Affine::translation(0, off * c.scale))
-                    .transformed(gfx::Affine::scale(1 / c.scale, 1 / c.scale))
-                    .gaussianBlurred(c.blur)
-                    .cropped(e);
+    // Scaled by s, moved by off x s and scaled back: the scales cancel, so the copy is the noise moved up by off,
+    // here by whole pixels (the noise is blurred next, so the rounding does not show and the move costs nothing).
+    const double off = std::round(flameCopyOffset(c, t));
+    const gfx::Rect reach = e.grownBy(3 * c.blur + 2, 3 * c.blur + 2);
+    copies[i] =
+        opaqueNoise(noise->transformed(gfx::Affine::translation(0, off)), reach).gaussianBlurred(c.blur).cropped(e);
   }
   const Image a = copies[1].applyingFilter("CIColorControls",
                                            {{gfx::kCIInputContrastKey, 1.6}, {gfx::kCIInputBrightnessKey, -0.15}});
   const Image b = copies[0].applyingFilter("CIColorControls",
                                            {{gfx::kCIInputContrastKey, 1.8}, {gfx::kCIInputBrightnessKey, -0.05}});
   const Image body = screen(a, b);
-  const Image displaced =
-      body.applyingFilter("CIDisplacementDistortion", {{"inputDisplacementImage", copies[2]}, {gfx::kCIInputScaleKey, 28}})
-          .cropped(e);
+  const Image displaced = body.applyingFilter("CIDisplacementDistortion",
+                                              {{"inputDisplacementImage", copies[2]}, {gfx::kCIInputScaleKey, 28}})
+                              .cropped(e);
   const Image core =
-      displaced
-          .applyingFilter("CIColorControls", {{gfx::kCIInputContrastKey, 1.7}, {gfx::kCIInputBrightnessKey, 0.05}})
+      displaced.applyingFilter("CIColorControls", {{gfx::kCIInputContrastKey, 1.7}, {gfx::kCIInputBrightnessKey, 0.05}})
           .applyingFilter("CIFalseColor",
                           {{"inputColor0", Color{0.02, 0, 0, 0}}, {"inputColor1", Color{1, 0.85, 0.45, 1}}});
   const Image bodyColour = displaced.applyingFilter(
@@ -103,8 +106,7 @@ Image makeFlames(const gfx::Rect& e, double t) {
   const Image fire = screen(core, bodyColour);
 
   const double midX = e.x + e.width / 2;
-  const Image heightMask =
-      linearMask({midX, e.y}, {1, 1, 1, 0.6}, {midX, e.y + 0.4 * e.height}, {1, 1, 1, 0}, e);
+  const Image heightMask = linearMask({midX, e.y}, {1, 1, 1, 0.6}, {midX, e.y + 0.4 * e.height}, {1, 1, 1, 0}, e);
   const Image mask =
       heightMask.applyingFilter("CIMultiplyCompositing", {{gfx::kCIInputBackgroundImageKey, spreadMask(e)}});
   return fire.applyingFilter("CIBlendWithMask",
@@ -118,12 +120,11 @@ Image makeEmbers(const gfx::Rect& e, double t) {
     return Image();
   const gfx::Point offset = emberOffset(e.width, t);
   const Image moved = noise->transformed(gfx::Affine::translation(offset.x, offset.y)).cropped(e);
-  const Image specks = speckThreshold(moved, e, kEmberCutOff,
-                                      speckStrengthForBlur(kEmberBlur));
-  const Image coloured =
-      specks.applyingFilter("CIGaussianBlur", {{gfx::kCIInputRadiusKey, kEmberBlur}})
-          .cropped(e)
-          .applyingFilter("CIFalseColor", {{"inputColor0", Color{0, 0, 0, 0}}, {"inputColor1", Color{1, 0.75, 0.25, 1}}});
+  const Image specks = speckThreshold(moved, e, kEmberCutOff, speckStrengthForBlur(kEmberBlur));
+  const Image coloured = specks.applyingFilter("CIGaussianBlur", {{gfx::kCIInputRadiusKey, kEmberBlur}})
+                             .cropped(e)
+                             .applyingFilter("CIFalseColor", {{"inputColor0", Color{0, 0, 0, 0}},
+                                                              {"inputColor1", Color{1, 0.75, 0.25, 1}}});
   const double midX = e.x + e.width / 2;
   const Image fade = linearMask({midX, e.y}, {1, 1, 1, 0.6}, {midX, e.y + e.height}, {1, 1, 1, 0}, e);
   return coloured.applyingFilter("CIBlendWithMask",
@@ -132,14 +133,13 @@ Image makeEmbers(const gfx::Rect& e, double t) {
 
 Image applyFlame(const Image& picture, double t) {
   const gfx::Rect e = picture.extent();
-  const Image warm =
-      picture
-          .applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 1.1},
-                                              {gfx::kCIInputContrastKey, 1.05},
-                                              {gfx::kCIInputBrightnessKey, flameFlicker(t) - 0.01}})
-          .applyingFilter("CIColorMatrix", {{"inputRVector", Vector{1.1, 0, 0, 0}},
-                                            {"inputGVector", Vector{0, 0.96, 0, 0}},
-                                            {"inputBVector", Vector{0, 0, 0.75, 0}}});
+  const Image warm = picture
+                         .applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 1.1},
+                                                             {gfx::kCIInputContrastKey, 1.05},
+                                                             {gfx::kCIInputBrightnessKey, flameFlicker(t) - 0.01}})
+                         .applyingFilter("CIColorMatrix", {{"inputRVector", Vector{1.1, 0, 0, 0}},
+                                                           {"inputGVector", Vector{0, 0.96, 0, 0}},
+                                                           {"inputBVector", Vector{0, 0, 0.75, 0}}});
   const Image flames = makeFlames(e, t);
   const Image embers = makeEmbers(e, t);
   const Image lit = screen(flames, warm);

@@ -29,4 +29,10 @@ gfx::Image renderKeptPicture(const gfx::Image& picture, gfx::Context& context, d
       .cropped(picture.extent());
 }
 
+gfx::Image KeptPictureRenderer::keep(const gfx::Image& picture) {
+  if (!context_)
+    context_ = std::make_unique<gfx::Context>(2);
+  return renderKeptPicture(picture, *context_);
+}
+
 }  // namespace vidlark::effects

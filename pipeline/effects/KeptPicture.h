@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
@@ -17,5 +19,15 @@ gfx::Rect keptPictureRegion(const gfx::Rect& extent, double margin = kKeptPictur
 // The picture rendered over keptPictureRegion(its extent) with `context`, as an image of those pixels placed where
 // they were (extent = that region); the empty image for an empty picture or region.
 gfx::Image renderKeptPicture(const gfx::Image& picture, gfx::Context& context, double margin = kKeptPictureMargin);
+
+// The context that renders kept pictures, made on first use (most effects keep nothing), with two threads like
+// the compositor's own.
+class KeptPictureRenderer {
+ public:
+  gfx::Image keep(const gfx::Image& picture);
+
+ private:
+  std::unique_ptr<gfx::Context> context_;
+};
 
 }  // namespace vidlark::effects

@@ -1,8 +1,8 @@
 #include "pipeline/effects/SnowEffect.h"
 
 #include <cmath>
-#include <numbers>
 
+#include "pipeline/effects/EffectTime.h"
 #include "pipeline/effects/SpeckThreshold.h"
 #include "platform/gfx/Filter.h"
 
@@ -14,8 +14,7 @@ using gfx::Vector;
 
 gfx::Point snowLayerOffset(const SnowLayer& layer, double width, double time) {
   const double fall = std::fmod(layer.fallSpeed * time, 10000.0) + layer.seed;
-  const double angle = std::fmod(layer.swayRate * time, 2 * std::numbers::pi) + layer.seed;
-  const double sway = std::sin(angle) * layer.swayFraction * width;
+  const double sway = std::sin(reducedPhase(layer.swayRate, time, layer.seed)) * layer.swayFraction * width;
   return {std::round(sway), -std::round(fall)};
 }
 
@@ -35,12 +34,11 @@ Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time
 
 Image applySnow(const Image& picture, double time) {
   const gfx::Rect e = picture.extent();
-  const Image tinted = picture
-                           .applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.92},
-                                                               {gfx::kCIInputContrastKey, 1.0}})
-                           .applyingFilter("CIColorMatrix", {{"inputRVector", Vector{0.97, 0, 0, 0}},
-                                                             {"inputGVector", Vector{0, 0.99, 0, 0}},
-                                                             {"inputBVector", Vector{0, 0, 1.06, 0}}});
+  const Image tinted =
+      picture.applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.92}, {gfx::kCIInputContrastKey, 1.0}})
+          .applyingFilter("CIColorMatrix", {{"inputRVector", Vector{0.97, 0, 0, 0}},
+                                            {"inputGVector", Vector{0, 0.99, 0, 0}},
+                                            {"inputBVector", Vector{0, 0, 1.06, 0}}});
   const Image a = makeSnowLayer(kSnowLayerA, e, time);
   const Image b = makeSnowLayer(kSnowLayerB, e, time);
   const Image flakes = b.applyingFilter("CIScreenBlendMode", {{gfx::kCIInputBackgroundImageKey, a}});

@@ -7,11 +7,11 @@ namespace vidlark::effects {
 
 // One falling layer of flakes.
 struct SnowLayer {
-  double fallSpeed;      // px/s, downwards
-  double seed;           // added to the fall offset (px) and to the sway angle (rad)
-  double swayFraction;   // sway amplitude as a fraction of the width
-  double swayRate;       // rad/s
-  double contrast;       // the grade that keeps only the top of the noise
+  double fallSpeed;     // px/s, downwards
+  double seed;          // added to the fall offset (px) and to the sway angle (rad)
+  double swayFraction;  // sway amplitude as a fraction of the width
+  double swayRate;      // rad/s
+  double contrast;      // the grade that keeps only the top of the noise
   double brightness;
   double blurRadius;
 };

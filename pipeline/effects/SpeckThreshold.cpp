@@ -26,6 +26,15 @@ const std::optional<gfx::ColorKernel>& speckKernel() {
   return kernel;
 }
 
+const std::optional<gfx::ColorKernel>& opaqueKernel() {
+  static const std::optional<gfx::ColorKernel> kernel =
+      gfx::ColorKernel::make("opaqueNoise", [](gfx::Pixel* pixels, int count, std::span<const double>) {
+        for (int i = 0; i < count; ++i)
+          pixels[i].a = 1.0f;
+      });
+  return kernel;
+}
+
 }  // namespace
 
 double speckCutOff(double contrast, double brightness) {
@@ -39,6 +48,13 @@ gfx::Image speckThreshold(const gfx::Image& noise, const gfx::Rect& extent, doub
   if (!kernel)
     return gfx::Image();
   return kernel->apply(extent, noise, {cutOff, strength}).value_or(gfx::Image());
+}
+
+gfx::Image opaqueNoise(const gfx::Image& noise, const gfx::Rect& extent) {
+  const auto& kernel = opaqueKernel();
+  if (!kernel)
+    return gfx::Image();
+  return kernel->apply(extent, noise).value_or(gfx::Image());
 }
 
 double speckStrengthForBlur(double sigma) {

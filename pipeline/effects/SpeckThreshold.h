@@ -27,4 +27,10 @@ gfx::Image speckThreshold(const gfx::Image& noise, const gfx::Rect& extent, doub
 // over about 2 pi sigma^2 pixels (at least 1).
 double speckStrengthForBlur(double sigma);
 
+// The noise with its colour as the generator stores it and alpha 1, over `extent`. A colour filter reads the
+// noise's colour divided by its (random) alpha, which is about 1 everywhere once the noise is blurred; opaque, the
+// blurred noise keeps the grey texture around 0.5 that the flame recipe works on. The empty image when the kernel
+// cannot be made.
+gfx::Image opaqueNoise(const gfx::Image& noise, const gfx::Rect& extent);
+
 }  // namespace vidlark::effects

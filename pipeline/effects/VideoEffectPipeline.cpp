@@ -3,29 +3,23 @@
 #include "pipeline/effects/Anaglyph3DEffect.h"
 #include "pipeline/effects/CableAccessEffect.h"
 #include "pipeline/effects/CyberOpsEffect.h"
+#include "pipeline/effects/DreamSequenceEffect.h"
+#include "pipeline/effects/DrunkModeEffect.h"
+#include "pipeline/effects/FlameEffect.h"
 #include "pipeline/effects/MissionControlEffect.h"
 #include "pipeline/effects/NightOpsEffect.h"
 #include "pipeline/effects/NoirEffect.h"
 #include "pipeline/effects/OldTVEffect.h"
 #include "pipeline/effects/SecurityCamEffect.h"
+#include "pipeline/effects/SnowEffect.h"
 #include "pipeline/effects/ThermalEffect.h"
 #include "pipeline/effects/VHSEffect.h"
 #include "pipeline/effects/XRayEffect.h"
 
 namespace vidlark::effects {
 
-namespace {
-
-// A case whose renderer is not built yet keeps the contract: the picture, cropped to its extent.
-gfx::Image passThrough(const gfx::Image& picture) {
-  return picture.cropped(picture.extent());
-}
-
-}  // namespace
-
 gfx::Image applyVideoEffect(VideoEffect effect, const gfx::Image& picture, double time, double bottomInset,
                             EffectState& state) {
-  (void)state;
   switch (effect) {
     case VideoEffect::none:
       return picture;
@@ -51,11 +45,14 @@ gfx::Image applyVideoEffect(VideoEffect effect, const gfx::Image& picture, doubl
       return applyCableAccess(picture, time);
     case VideoEffect::missionControl:
       return applyMissionControl(picture, time, bottomInset);
-    case VideoEffect::flame:
     case VideoEffect::snow:
+      return applySnow(picture, time);
+    case VideoEffect::flame:
+      return applyFlame(picture, time);
     case VideoEffect::drunkMode:
+      return applyDrunkMode(picture, time, state.drunkTrail, state.keeper);
     case VideoEffect::dreamSequence:
-      return passThrough(picture);
+      return applyDreamSequence(picture, time, state.dreamEcho, state.keeper);
   }
   return picture;
 }
