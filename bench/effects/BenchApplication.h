@@ -9,6 +9,10 @@ inline void ensureGuiApplication() {
   if (QCoreApplication::instance() != nullptr) {
     return;
   }
+  // No display on the machines that run benchmarks.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   static int argc = 1;
   static char name[] = "bench_effects";
   static char* argv[] = {name, nullptr};

@@ -9,10 +9,12 @@ gfx::Image applyAnaglyph3D(const gfx::Image& picture) {
   const gfx::Vector zero(0, 0, 0, 0);
   const gfx::Image grey =
       picture.applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.0}, {gfx::kCIInputContrastKey, 1.1}});
-  const gfx::Image red = grey.applyingFilter("CIColorMatrix", {{"inputGVector", zero}, {"inputBVector", zero}})
-                             .transformed(gfx::Affine::translation(-10, 0));
+  // Moving a copy and changing its colours commute (the matrix works pixel by pixel); moving first lets the
+  // whole-pixel move read the grey picture in place and the matrix write straight into the blend's input.
+  const gfx::Image red = grey.transformed(gfx::Affine::translation(-10, 0))
+                             .applyingFilter("CIColorMatrix", {{"inputGVector", zero}, {"inputBVector", zero}});
   const gfx::Image cyan =
-      grey.applyingFilter("CIColorMatrix", {{"inputRVector", zero}}).transformed(gfx::Affine::translation(10, 0));
+      grey.transformed(gfx::Affine::translation(10, 0)).applyingFilter("CIColorMatrix", {{"inputRVector", zero}});
   return red.applyingFilter("CIScreenBlendMode", {{gfx::kCIInputBackgroundImageKey, cyan}}).cropped(extent);
 }
 

@@ -6,7 +6,8 @@ namespace vidlark::effects {
 
 // Static grey grain laid over the picture: the random generator cropped to `extent`, made grey, its alpha scaled
 // by `alpha` (Old TV 0.16, Local Cable 0.11). The generator has no time input, so the grain is the same in every
-// frame. Without the generator (or its output) the picture is returned as it is.
+// frame; its pixels are rendered once per extent and kept. Without the generator (or its output) the picture is
+// returned as it is.
 gfx::Image applyGrain(const gfx::Image& picture, const gfx::Rect& extent, double alpha);
 
 }  // namespace vidlark::effects

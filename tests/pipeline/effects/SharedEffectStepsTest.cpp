@@ -15,6 +15,7 @@
 #include "pipeline/effects/ScanBands.h"
 #include "pipeline/effects/TearBarStep.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/Filter.h"
 #include "platform/gfx/Unavailable.h"
 #include "tests/pipeline/effects/EffectTestPictures.h"
 
@@ -167,6 +168,25 @@ TEST(GrainTest, GreyStaticGrainOfTheGivenAlpha) {
   EXPECT_GT(values.size(), 500u) << "noise, not a flat veil";
   // The same picture gives the same grain, on a moved extent too (only the crop follows the extent).
   EXPECT_EQ(context.renderPixels(applyGrain(black, black.extent(), 0.16), {0, 0, 64, 64}), pixels);
+}
+
+TEST(GrainTest, KeptGrainEqualsTheRecipeOnAnyExtent) {
+  gfx::Context context(1);
+  const gfx::Image noise = *gfx::Filter::make("CIRandomGenerator")->outputImage();
+  for (const gfx::Rect extent : {gfx::Rect{0, 0, 96, 64}, gfx::Rect{-17.5, 33, 120, 80}, gfx::Rect{0, -120, 64, 96}}) {
+    const gfx::Image picture = flatPicture(300, 300, 0.2f, 0.4f, 0.6f).transformed(gfx::Affine::translation(-40, -150));
+    const gfx::Image recipe = noise.cropped(extent)
+                                  .applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.0}})
+                                  .applyingFilter("CIColorMatrix", {{"inputAVector", gfx::Vector(0, 0, 0, 0.11)}})
+                                  .compositedOver(picture);
+    const gfx::PixelRect window{-40, -150, 260, 150};
+    for (int frame = 0; frame < 2; ++frame) {  // the first use fills the cache, the second reads it
+      const gfx::Image grained = applyGrain(picture, extent, 0.11);
+      EXPECT_EQ(grained.extent(), recipe.extent());
+      EXPECT_TRUE(context.renderPixels(grained, window) == context.renderPixels(recipe, window))
+          << extent.x << ", " << extent.y << " frame " << frame;
+    }
+  }
 }
 
 TEST(GrainTest, WithoutTheGeneratorThePictureStays) {
