@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "pipeline/effects/EffectCompositing.h"
 #include "pipeline/effects/EffectKernels.h"
 #include "pipeline/effects/EffectLayer.h"
 #include "pipeline/effects/EffectTime.h"
@@ -16,23 +17,6 @@ using gfx::Image;
 using gfx::Vector;
 
 namespace {
-
-double sinAt(double rate, double time, double phase = 0) {
-  return std::sin(reducedPhase(rate, time, phase));
-}
-double cosAt(double rate, double time, double phase = 0) {
-  return std::cos(reducedPhase(rate, time, phase));
-}
-
-Image withAlpha(const Image& image, double alpha) {
-  return image.applyingFilter("CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, alpha}}});
-}
-Image over(const Image& top, const Image& bottom) {
-  return top.applyingFilter("CISourceOverCompositing", {{gfx::kCIInputBackgroundImageKey, bottom}});
-}
-Image screen(const Image& top, const Image& bottom) {
-  return top.applyingFilter("CIScreenBlendMode", {{gfx::kCIInputBackgroundImageKey, bottom}});
-}
 
 gfx::Affine aboutCentre(double cx, double cy, double angle, double scale) {
   return gfx::Affine::translation(cx, cy).rotated(angle).scaled(scale, scale).translated(-cx, -cy);

@@ -1,5 +1,6 @@
 #include "pipeline/effects/DrunkModeEffect.h"
 
+#include "pipeline/effects/EffectCompositing.h"
 #include "pipeline/effects/EffectTime.h"
 #include "pipeline/effects/KeptPicture.h"
 #include "platform/gfx/Filter.h"
@@ -9,24 +10,7 @@ namespace vidlark::effects {
 using gfx::Image;
 using gfx::Vector;
 
-namespace {
-
-double sinAt(double rate, double time, double phase = 0) {
-  return std::sin(reducedPhase(rate, time, phase));
-}
-double cosAt(double rate, double time, double phase = 0) {
-  return std::cos(reducedPhase(rate, time, phase));
-}
-
-Image withAlpha(const Image& image, double alpha) {
-  return image.applyingFilter("CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, alpha}}});
-}
-
-Image over(const Image& top, const Image& bottom) {
-  return top.applyingFilter("CISourceOverCompositing", {{gfx::kCIInputBackgroundImageKey, bottom}});
-}
-
-}  // namespace
+namespace {}  // namespace
 
 DrunkModeMotion drunkModeMotion(double t) {
   DrunkModeMotion m{};

@@ -34,4 +34,12 @@ inline bool wholePartIsEven(double value) {
   return wholePart(value) % 2 == 0;
 }
 
+// sin and cos of rate * t + phase, the phase reduced first.
+inline double sinAt(double rate, double time, double phase = 0) {
+  return std::sin(reducedPhase(rate, time, phase));
+}
+inline double cosAt(double rate, double time, double phase = 0) {
+  return std::cos(reducedPhase(rate, time, phase));
+}
+
 }  // namespace vidlark::effects

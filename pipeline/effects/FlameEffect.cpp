@@ -3,8 +3,9 @@
 #include <cmath>
 #include <optional>
 
+#include "pipeline/effects/DotThreshold.h"
+#include "pipeline/effects/EffectCompositing.h"
 #include "pipeline/effects/EffectTime.h"
-#include "pipeline/effects/SpeckThreshold.h"
 #include "platform/gfx/Filter.h"
 
 namespace vidlark::effects {
@@ -14,10 +15,6 @@ using gfx::Image;
 using gfx::Vector;
 
 namespace {
-
-double sinAt(double rate, double time, double phase = 0) {
-  return std::sin(reducedPhase(rate, time, phase));
-}
 
 constexpr double kEmberBlur = 1.4;
 
@@ -50,10 +47,6 @@ Image spreadMask(const gfx::Rect& e) {
   filter->setValue("inputColor1", Color{1, 1, 1, 0.15});
   const auto out = filter->outputImage();
   return out ? out->cropped(e) : Image();
-}
-
-Image screen(const Image& top, const Image& bottom) {
-  return top.applyingFilter("CIScreenBlendMode", {{gfx::kCIInputBackgroundImageKey, bottom}});
 }
 
 }  // namespace
@@ -120,8 +113,8 @@ Image makeEmbers(const gfx::Rect& e, double t) {
     return Image();
   const gfx::Point offset = emberOffset(e.width, t);
   const Image moved = noise->transformed(gfx::Affine::translation(offset.x, offset.y)).cropped(e);
-  const Image specks = speckThreshold(moved, e, kEmberCutOff, speckStrengthForBlur(kEmberBlur));
-  const Image coloured = specks.applyingFilter("CIGaussianBlur", {{gfx::kCIInputRadiusKey, kEmberBlur}})
+  const Image dots = dotThreshold(moved, e, kEmberCutOff, dotStrengthForBlur(kEmberBlur));
+  const Image coloured = dots.applyingFilter("CIGaussianBlur", {{gfx::kCIInputRadiusKey, kEmberBlur}})
                              .cropped(e)
                              .applyingFilter("CIFalseColor", {{"inputColor0", Color{0, 0, 0, 0}},
                                                               {"inputColor1", Color{1, 0.75, 0.25, 1}}});

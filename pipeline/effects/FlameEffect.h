@@ -35,7 +35,7 @@ gfx::Point emberOffset(double width, double time);
 // The flame layer over `extent`: coloured flames on transparency in at most the lower 40 %; the empty image
 // without noise.
 gfx::Image makeFlames(const gfx::Rect& extent, double time);
-// The ember layer: orange specks on transparency, fading out towards the top; the empty image without noise.
+// The ember layer: orange dots on transparency, fading out towards the top; the empty image without noise.
 gfx::Image makeEmbers(const gfx::Rect& extent, double time);
 
 // Flame: a warm flickering grade with flames licking up from the bottom edge and embers rising.

@@ -312,9 +312,9 @@ std::vector<HudOp> missionControlDrawing(double width, double height, double tim
     op.polylines.push_back({{W - c - 1.3 * L, c + 1.3 * L}, {W - c - 1.3 * L - d, c + 1.3 * L + d}});
     ops.push_back(std::move(op));
   }
-  // 18. Static specks (their alpha is not pulsed).
+  // 18. Static dots (their alpha is not pulsed).
   {
-    HudOp op = fill(HudItem::specks, 0.02);
+    HudOp op = fill(HudItem::dots, 0.02);
     for (int i = 0; i < 80; ++i) {
       const double v = 3 * time + 91.7 * i;
       op.rects.push_back(rectYUp(fract(v) * W, fract(7.13 * v) * H, 1.5, 1.5));

@@ -83,7 +83,7 @@ enum class HudItem {
   analyzing,
   progressBar,
   diagonals,
-  specks,
+  dots,
   blinkDot,
   levelBars,
   lockLadder,

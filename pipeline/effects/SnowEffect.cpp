@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "pipeline/effects/DotThreshold.h"
 #include "pipeline/effects/EffectTime.h"
-#include "pipeline/effects/SpeckThreshold.h"
 #include "platform/gfx/Filter.h"
 
 namespace vidlark::effects {
@@ -27,9 +27,9 @@ Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time
     return Image();
   const gfx::Point offset = snowLayerOffset(layer, extent.width, time);
   const Image moved = noise->transformed(gfx::Affine::translation(offset.x, offset.y)).cropped(extent);
-  const Image specks = speckThreshold(moved, extent, speckCutOff(layer.contrast, layer.brightness),
-                                      speckStrengthForBlur(layer.blurRadius));
-  return specks.applyingFilter("CIGaussianBlur", {{gfx::kCIInputRadiusKey, layer.blurRadius}}).cropped(extent);
+  const Image dots =
+      dotThreshold(moved, extent, dotCutOff(layer.contrast, layer.brightness), dotStrengthForBlur(layer.blurRadius));
+  return dots.applyingFilter("CIGaussianBlur", {{gfx::kCIInputRadiusKey, layer.blurRadius}}).cropped(extent);
 }
 
 Image applySnow(const Image& picture, double time) {

@@ -24,7 +24,7 @@ inline constexpr SnowLayer kSnowLayerB{45, 5531, 0.035, 0.35, 8, -4.4988, 1.2};
 // the one-pixel noise is not smeared by resampling before its threshold.
 gfx::Point snowLayerOffset(const SnowLayer& layer, double width, double time);
 
-// One layer of flakes over `extent`: opaque black with bright specks; the empty image without noise.
+// One layer of flakes over `extent`: opaque black with bright dots; the empty image without noise.
 gfx::Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time);
 
 // The picture slightly desaturated and cooled, with two layers of falling flakes screened over it.

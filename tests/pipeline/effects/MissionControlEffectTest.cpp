@@ -237,12 +237,12 @@ TEST(MissionControlLayoutTest, HalfSizeFrameIsTheSameLayoutAtHalfScale) {
       case HudItem::progressBar:
       case HudItem::risingScanLine:
       case HudItem::fallingScanLine:
-      case HudItem::specks:
+      case HudItem::dots:
         for (std::size_t k = 0; k < a.rects.size(); ++k) {
           EXPECT_DOUBLE_EQ(b.rects[k].x() * 2, a.rects[k].x());
           EXPECT_DOUBLE_EQ(b.rects[k].y() * 2, a.rects[k].y());
           EXPECT_DOUBLE_EQ(b.rects[k].height(), a.rects[k].height()) << "item " << item;
-          if (a.item == HudItem::specks) {
+          if (a.item == HudItem::dots) {
             EXPECT_DOUBLE_EQ(b.rects[k].width(), 1.5);
           }
         }

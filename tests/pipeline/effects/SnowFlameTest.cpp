@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "pipeline/effects/DotThreshold.h"
 #include "pipeline/effects/FlameEffect.h"
 #include "pipeline/effects/SnowEffect.h"
-#include "pipeline/effects/SpeckThreshold.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Unavailable.h"
 #include "tests/pipeline/effects/EffectTestPictures.h"
@@ -33,24 +33,24 @@ void expectNear(const gfx::Pixel& p, float r, float g, float b, const char* what
   EXPECT_NEAR(p.a, 1, 1e-5) << what;
 }
 
-TEST(SpeckThresholdTest, CutOffIsWhereTheGradeReachesBlack) {
+TEST(DotThresholdTest, CutOffIsWhereTheGradeReachesBlack) {
   struct Case {
     double contrast, brightness, cutOff;
   };
   for (const Case& c : {Case{9, -4.9946, 0.9994}, Case{8, -4.4988, 0.99985}, Case{10, -0.72, 0.522}, Case{1, 0, 0}}) {
-    const double x = speckCutOff(c.contrast, c.brightness);
+    const double x = dotCutOff(c.contrast, c.brightness);
     EXPECT_NEAR(x, c.cutOff, 1e-9) << c.contrast;
     EXPECT_NEAR((x - 0.5) * c.contrast + 0.5 + c.brightness, 0.0, 1e-9);
   }
 }
 
-TEST(SpeckThresholdTest, KeepsOnlyValuesAboveTheCutOffAsOpaqueGrey) {
+TEST(DotThresholdTest, KeepsOnlyValuesAboveTheCutOffAsOpaqueGrey) {
   // Stored noise values above 1 after a divide by their alpha must not count: only the first channel decides.
   const gfx::Image noise = gfx::Image::fromPixels(
       4, 1,
       {{0.99f, 0.1f, 0.1f, 0.2f}, {0.995f, 0.9f, 0.0f, 0.9f}, {1.0f, 0.0f, 0.0f, 0.5f}, {0.3f, 1.0f, 1.0f, 0.1f}});
   gfx::Context context(1);
-  const auto px = context.renderPixels(speckThreshold(noise, {0, 0, 4, 1}, 0.99, 2.0), {0, 0, 4, 1});
+  const auto px = context.renderPixels(dotThreshold(noise, {0, 0, 4, 1}, 0.99, 2.0), {0, 0, 4, 1});
   expectNear(px[0], 0, 0, 0, "at the cut-off");
   expectNear(px[1], 1, 1, 1, "half way");
   expectNear(px[2], 2, 2, 2, "the top gets the strength");
@@ -73,9 +73,9 @@ TEST(SnowTest, LayersMoveDownByWholePixelsAtTheirSpeeds) {
   }
 }
 
-TEST(SnowTest, FlakesAreSparseBrightSpecks) {
+TEST(SnowTest, FlakesAreSparseBrightDots) {
   // On black the flakes alone remain. The grade's cut-offs keep about 0.06 % (A) and 0.015 % (B) of the noise;
-  // each speck lights a few pixels. Unmended, the flakes reach only a few thousandths (nothing above 0.05) or
+  // each dot lights a few pixels. Unmended, the flakes reach only a few thousandths (nothing above 0.05) or
   // light most of the frame.
   gfx::Context context(2);
   const gfx::Image black = flatPicture(1280, 720, 0, 0, 0);
@@ -125,7 +125,7 @@ TEST(FlameTest, FlamesStayBelowFortyPercentOfTheHeight) {
   }
 }
 
-TEST(FlameTest, EmbersAreScatteredSpecksThatFadeUpwards) {
+TEST(FlameTest, EmbersAreScatteredDotsThatFadeUpwards) {
   gfx::Context context(2);
   for (double t : {kT, kT + 0.5, 99.0}) {
     const auto px = framePixels(context, makeEmbers(kFrame, t));

@@ -1,4 +1,4 @@
-#include "pipeline/effects/SpeckThreshold.h"
+#include "pipeline/effects/DotThreshold.h"
 
 #include <algorithm>
 #include <numbers>
@@ -11,15 +11,15 @@ namespace vidlark::effects {
 namespace {
 
 // Arguments: cut-off, strength.
-const std::optional<gfx::ColorKernel>& speckKernel() {
+const std::optional<gfx::ColorKernel>& dotKernel() {
   static const std::optional<gfx::ColorKernel> kernel =
-      gfx::ColorKernel::make("speckThreshold", [](gfx::Pixel* pixels, int count, std::span<const double> args) {
+      gfx::ColorKernel::make("dotThreshold", [](gfx::Pixel* pixels, int count, std::span<const double> args) {
         const float cut = static_cast<float>(args[0]);
         const float scale = static_cast<float>(args[1] / std::max(1e-9, 1.0 - args[0]));
         const float top = static_cast<float>(args[1]);
-        auto speck = [&](float x) { return std::clamp((x - cut) * scale, 0.0f, top); };
+        auto dot = [&](float x) { return std::clamp((x - cut) * scale, 0.0f, top); };
         for (int i = 0; i < count; ++i) {
-          const float v = speck(pixels[i].r);
+          const float v = dot(pixels[i].r);
           pixels[i] = {v, v, v, 1.0f};
         }
       });
@@ -37,14 +37,14 @@ const std::optional<gfx::ColorKernel>& opaqueKernel() {
 
 }  // namespace
 
-double speckCutOff(double contrast, double brightness) {
+double dotCutOff(double contrast, double brightness) {
   if (contrast == 0)
     return 1.0;
   return 0.5 - (0.5 + brightness) / contrast;
 }
 
-gfx::Image speckThreshold(const gfx::Image& noise, const gfx::Rect& extent, double cutOff, double strength) {
-  const auto& kernel = speckKernel();
+gfx::Image dotThreshold(const gfx::Image& noise, const gfx::Rect& extent, double cutOff, double strength) {
+  const auto& kernel = dotKernel();
   if (!kernel)
     return gfx::Image();
   return kernel->apply(extent, noise, {cutOff, strength}).value_or(gfx::Image());
@@ -57,7 +57,7 @@ gfx::Image opaqueNoise(const gfx::Image& noise, const gfx::Rect& extent) {
   return kernel->apply(extent, noise).value_or(gfx::Image());
 }
 
-double speckStrengthForBlur(double sigma) {
+double dotStrengthForBlur(double sigma) {
   return std::max(1.0, 2 * std::numbers::pi * sigma * sigma);
 }
 
