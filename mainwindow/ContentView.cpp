@@ -20,7 +20,9 @@
 #include "mainwindow/CameraFeedBar.h"
 #include "mainwindow/ColorScheme.h"
 #include "mainwindow/ExtensionActivation.h"
+#include "mainwindow/LivePreviewView.h"
 #include "mainwindow/MainWindowTexts.h"
+#include "mainwindow/PreviewEffectImitation.h"
 #include "mainwindow/TopLeftBlockingEffects.h"
 #include "pipeline/FrameCompositor.h"
 #include "pipeline/OverlayController.h"
@@ -147,8 +149,14 @@ void ContentView::buildLayout() {
   splitter_->setSizes({kSidebarIdealWidth, kMinimumWidth - kSidebarIdealWidth});
   setCentralWidget(splitter_);
 
+  buildSections();
   refreshEffectBox();
   refreshSelectionDependents();
+}
+
+void ContentView::buildSections() {
+  livePreview_ = new LivePreviewView(*this, makePreviewEffectImitation(), makePreviewBarPainter());
+  setSection(Section::livePreview, livePreview_);
 }
 
 void ContentView::connectHandlers() {

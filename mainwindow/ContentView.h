@@ -43,6 +43,7 @@ namespace vidlark::mainwindow {
 class ApprovalBanner;
 class CameraFeedBar;
 class ExtensionActivation;
+class LivePreviewView;
 
 // The main window, from which the user runs a show. It owns the window's four services (floating image,
 // performance monitor, video player, camera engine), works with the application's five, and holds the record its
@@ -123,6 +124,7 @@ class ContentView : public QMainWindow {
   QGroupBox* effectBox() const { return effectBox_; }
   QGroupBox* floatingImageBox() const { return floatingImageBox_; }
   QGroupBox* lowerThirdBox() const { return lowerThirdBox_; }
+  LivePreviewView& livePreview() { return *livePreview_; }
   CameraFeedBar& cameraFeedBar() { return *feedBar_; }
   ApprovalBanner& approvalBanner() { return *banner_; }
 
@@ -141,6 +143,8 @@ class ContentView : public QMainWindow {
 
   void connectHandlers();
   void buildLayout();
+  // The window's own sections, each hosted in its box.
+  void buildSections();
   void refreshEffectBox();
   void refreshSelectionDependents();
   void refreshOnboardingSheet();
@@ -169,6 +173,7 @@ class ContentView : public QMainWindow {
   QGroupBox* previewBox_ = nullptr;
   QGridLayout* previewLayout_ = nullptr;
   QWidget* videoPanel_ = nullptr;
+  LivePreviewView* livePreview_ = nullptr;
   QGroupBox* effectBox_ = nullptr;
   QGroupBox* floatingImageBox_ = nullptr;
   QGroupBox* lowerThirdBox_ = nullptr;

@@ -21,6 +21,11 @@ struct MainWindowTexts {
   static QString noneSelected() { return QStringLiteral("None Selected"); }
   static QString floatingImage() { return QStringLiteral("Floating Image"); }
   static QString lowerThirdBar() { return QStringLiteral("Lower Third Bar"); }
+  // The corner buttons over the preview.
+  static QString topLeft() { return QStringLiteral("Top Left"); }
+  static QString topRight() { return QStringLiteral("Top Right"); }
+  static QString bottomLeft() { return QStringLiteral("Bottom Left"); }
+  static QString bottomRight() { return QStringLiteral("Bottom Right"); }
 };
 
 }  // namespace vidlark::mainwindow

@@ -209,6 +209,44 @@ void LayerCanvas::drawImage(const QImage& image, const LineBounds& target, Inter
   painter_->restore();
 }
 
+QImage blurredCoverage(const QImage& drawing, double blurRadius, const QColor& tint) {
+  if (drawing.isNull()) {
+    return {};
+  }
+  const QImage source = drawing.format() == QImage::Format_ARGB32_Premultiplied
+                            ? drawing
+                            : drawing.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // A blur radius b spreads like a Gaussian of sigma b / 2, the usual reading of a blur radius.
+  const double sigma = std::max(0.0, blurRadius) / 2;
+  cv::Mat coverage(source.height(), source.width(), CV_8UC1);
+  for (int y = 0; y < source.height(); ++y) {
+    auto line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    auto out = coverage.ptr<std::uint8_t>(y);
+    for (int x = 0; x < source.width(); ++x) {
+      out[x] = static_cast<std::uint8_t>(qAlpha(line[x]));
+    }
+  }
+  if (sigma > 0.05) {
+    cv::GaussianBlur(coverage, coverage, cv::Size(0, 0), sigma, sigma, cv::BORDER_CONSTANT);
+  }
+  const QRgb rgba = tint.rgba();
+  const int sa = qAlpha(rgba);
+  QImage shade(source.size(), QImage::Format_ARGB32_Premultiplied);
+  if (shade.isNull()) {
+    return shade;
+  }
+  shade.setDevicePixelRatio(drawing.devicePixelRatio());
+  for (int y = 0; y < shade.height(); ++y) {
+    auto out = reinterpret_cast<QRgb*>(shade.scanLine(y));
+    auto in = coverage.ptr<std::uint8_t>(y);
+    for (int x = 0; x < shade.width(); ++x) {
+      int a = (in[x] * sa + 127) / 255;
+      out[x] = qRgba((qRed(rgba) * a + 127) / 255, (qGreen(rgba) * a + 127) / 255, (qBlue(rgba) * a + 127) / 255, a);
+    }
+  }
+  return shade;
+}
+
 void LayerCanvas::drawWithShadow(const Shadow& shadow, const LineBounds& bounds,
                                  const std::function<void(LayerCanvas&)>& draw) {
   if (!painter_ || bounds.isEmpty()) {
@@ -233,30 +271,8 @@ void LayerCanvas::drawWithShadow(const Shadow& shadow, const LineBounds& bounds,
   draw(content);
   QImage drawing = content.finish();
 
-  cv::Mat coverage(drawing.height(), drawing.width(), CV_8UC1);
-  for (int y = 0; y < drawing.height(); ++y) {
-    auto line = reinterpret_cast<const QRgb*>(drawing.constScanLine(y));
-    auto out = coverage.ptr<std::uint8_t>(y);
-    for (int x = 0; x < drawing.width(); ++x) {
-      out[x] = static_cast<std::uint8_t>(qAlpha(line[x]));
-    }
-  }
-  if (sigma > 0.05) {
-    cv::GaussianBlur(coverage, coverage, cv::Size(0, 0), sigma, sigma, cv::BORDER_CONSTANT);
-  }
-  QRgb tint = shadow.color.rgba();
-  int sa = qAlpha(tint);
-  QImage shade(drawing.size(), QImage::Format_ARGB32_Premultiplied);
-  if (!shade.isNull() && sa > 0) {
-    for (int y = 0; y < shade.height(); ++y) {
-      auto out = reinterpret_cast<QRgb*>(shade.scanLine(y));
-      auto in = coverage.ptr<std::uint8_t>(y);
-      for (int x = 0; x < shade.width(); ++x) {
-        int a = (in[x] * sa + 127) / 255;
-        out[x] = qRgba((qRed(tint) * a + 127) / 255, (qGreen(tint) * a + 127) / 255, (qBlue(tint) * a + 127) / 255, a);
-      }
-    }
-  }
+  const QImage shade = blurredCoverage(drawing, shadow.blur, shadow.color);
+  const int sa = shadow.color.alpha();
   painter_->save();
   painter_->resetTransform();
   if (!shade.isNull() && sa > 0) {

@@ -37,6 +37,10 @@ struct TextStyle {
   std::optional<Stroke> stroke;
 };
 
+// The shadow or glow that `drawing` casts: its coverage (alpha) blurred by a blur radius in pixels (a Gaussian of
+// sigma radius / 2) and tinted, premultiplied, the size of `drawing`. Leave room around the drawing for the spread.
+QImage blurredCoverage(const QImage& drawing, double blurRadius, const QColor& tint);
+
 enum class Interpolation { smooth, nearest };
 
 // A transparent layer bitmap drawn in bottom-left coordinates: (0, 0) is the lower-left corner, y grows upwards,
