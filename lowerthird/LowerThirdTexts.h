@@ -63,4 +63,100 @@ inline constexpr std::string_view kFeedNoHeadlines = "feed has no headlines";
 // Repeats scrolling bar text and joins feed headlines: three spaces, a bullet, three spaces.
 inline constexpr std::string_view kMarqueeSeparator = "   \u2022   ";
 
+// The bar preview.
+inline constexpr std::string_view kPreviewPlaceholder = "Lower-third text appears here";
+inline constexpr std::string_view kPreviewPaused = "Live Preview Paused To Save CPU";
+
+// The Lower Third Design window.
+inline constexpr std::string_view kSectionLivePreview = "Live Preview";
+inline constexpr std::string_view kSectionContent = "Content";
+inline constexpr std::string_view kSectionScrolling = "Scrolling";
+inline constexpr std::string_view kSectionVideoCall = "Video Call Compatibility";
+inline constexpr std::string_view kNowPlayingToggle = "Show currently playing song instead of typed text";
+inline constexpr std::string_view kWeatherToggle = "Show weather instead of typed text";
+inline constexpr std::string_view kZipPlaceholder = "Zip Code";
+inline constexpr std::string_view kRefreshNow = "Refresh Now";
+inline constexpr std::string_view kFeedToggle = "Show an RSS feed ticker instead of typed text";
+inline constexpr std::string_view kFeedToggleHelp =
+    "Scrolls headlines from the feed below across the bar, news-ticker style \u2014 always scrolling, regardless of "
+    "the Allow Any Text to Scroll setting. Only one feed for now.";
+inline constexpr std::string_view kFeedPlaceholder = "Feed URL (RSS or Atom)";
+inline constexpr std::string_view kVideoTitleToggle = "Show the playing video's title instead of typed text";
+inline constexpr std::string_view kVideoTitleToggleHelp =
+    "When you're playing a video out through Vidlark, the bar shows that video's name automatically. Rename a video "
+    "in the sidebar to change what appears here. Falls back to your typed text whenever no video is playing.";
+inline constexpr std::string_view kNowShowingPrefix = "Now showing: ";
+inline constexpr std::string_view kNoVideoPlaying =
+    "No video playing \u2014 the bar shows your typed text until one starts.";
+inline constexpr std::string_view kSpeed = "Speed";
+inline constexpr std::string_view kSpeedUnit = " pt/s";
+inline constexpr std::string_view kAlwaysScrollToggle = "Allow Any Text to Scroll";
+inline constexpr std::string_view kAlwaysScrollHelpFeed = "The RSS ticker always scrolls regardless of this setting.";
+inline constexpr std::string_view kAlwaysScrollHelp =
+    "Normally short text that already fits the bar just sits still, and only overflowing text scrolls. Turn this on "
+    "to make the text scroll continuously no matter how short it is, at the same speed set above.";
+inline constexpr std::string_view kScrollCaptionFeed = "The RSS ticker always scrolls, regardless of this setting.";
+inline constexpr std::string_view kScrollCaptionAlways =
+    "Text scrolls continuously regardless of length, at the speed set above.";
+inline constexpr std::string_view kScrollCaptionNormal =
+    "Only kicks in when the text is too long to fit the bar \u2014 short text stays put.";
+inline constexpr std::string_view kFreezeToggle = "Freeze Scrolling Preview to Save CPU";
+inline constexpr std::string_view kFreezeHelp =
+    "A continuously scrolling preview (here and in the main window) is the most CPU-hungry animation in the app. "
+    "Turning this on freezes it to a plain message \u2014 whatever's actually sent to Zoom/Meet keeps scrolling "
+    "normally either way.";
+inline constexpr std::string_view kSafeAreaToggle = "Adjust Bottom Bar for Google Meet Calls";
+inline constexpr std::string_view kSafeAreaHelp =
+    "Google Meet can crop or zoom the incoming camera feed, which clips the bar when it sits flush against the very "
+    "bottom edge. Turning this on lifts the bar up slightly to keep it fully visible in Meet. Leave it off for apps "
+    "like Zoom, which don't need the extra gap.";
+inline constexpr std::string_view kSafeAreaCaption =
+    "Google Meet sometimes crops or zooms your camera feed, which can cut off the bottom of the bar. Turn this on "
+    "only when using Google Meet \u2014 apps like Zoom display the bar fine without it.";
+
+// The main window's Lower Third Bar group.
+inline constexpr std::string_view kShowBar = "Show lower-third bar";
+inline constexpr std::string_view kQuickBarColor = "Quick Bar Color";
+inline constexpr std::string_view kQuickTextColor = "Quick Text Color";
+inline constexpr std::string_view kDesignButtonHelp = "Lower Third Design\u2026";
+inline constexpr std::string_view kAlignPrefix = "Align ";
+inline constexpr std::string_view kTransparency = "Transparency";
+inline constexpr std::string_view kTransparencyHelp =
+    "How see-through the bar's background is \u2014 quick to nudge mid-show without opening the design panel.";
+inline constexpr std::string_view kPlaceholderFeedMode = "RSS Feed mode is on";
+inline constexpr std::string_view kPlaceholderNowPlayingMode = "Now Playing mode is on";
+inline constexpr std::string_view kPlaceholderWeatherMode = "Weather mode is on";
+inline constexpr std::string_view kPlaceholderTyped = "Text shown in the bar";
+inline constexpr std::string_view kInsertEmoji = "Insert Emoji";
+inline constexpr std::string_view kTextOverride = "Text Override";
+inline constexpr std::string_view kTextOverrideHelp =
+    "Turn off Weather/Now Playing/RSS Feed mode so you can type text again";
+inline constexpr std::string_view kPresetsHelp = "Lower Third Presets";
+inline constexpr std::string_view kNoPresetsYet = "No presets yet";
+inline constexpr std::string_view kSaveCurrentTextAsPreset = "Save Current Text as Preset";
+inline constexpr std::string_view kManagePresets = "Manage Presets\u2026";
+
+// The presets sheet.
+inline constexpr std::string_view kPresetsTitle = "Lower Third Presets";
+inline constexpr std::string_view kRemovePreset = "Remove Preset";
+inline constexpr std::string_view kNewPresetPlaceholder = "New preset text";
+inline constexpr std::string_view kAdd = "Add";
+inline constexpr std::string_view kDone = "Done";
+
+struct ColorSwatch {
+  std::string_view name;
+  std::string_view hex;
+};
+
+// The seven quick colours, in the order their swatches stand.
+inline constexpr std::array<ColorSwatch, 7> kQuickColorSwatches{{
+    {"Red", "D32F2F"},
+    {"Blue", "1565C0"},
+    {"Green", "2E7D32"},
+    {"Gold", "FFD100"},
+    {"White", "FFFFFF"},
+    {"Black", "000000"},
+    {"Gray", "757575"},
+}};
+
 }  // namespace vidlark::lowerthird::texts
