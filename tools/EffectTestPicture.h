@@ -13,8 +13,8 @@
 namespace vidlark::tools {
 
 // A camera-like test picture for looking at effects: a sky and a floor, a figure with a face, colour bars, a grey
-// wedge and a fine checker, drawn as BGRA8 and wrapped the way camera frames are. Extent 0, 0, width, height.
-inline gfx::Image effectTestPicture(int width = 1280, int height = 720) {
+// wedge and a fine checker, as a premultiplied QImage, top row first.
+inline QImage effectTestImage(int width = 1280, int height = 720) {
   auto image = std::make_shared<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
   const double w = width, h = height;
   {
@@ -74,6 +74,12 @@ inline gfx::Image effectTestPicture(int width = 1280, int height = 720) {
     p.setBrush(lamp);
     p.drawEllipse(QPointF(w * 0.68, h * 0.42), h * 0.06, h * 0.06);
   }
+  return *image;
+}
+
+// The test picture drawn as BGRA8 and wrapped the way camera frames are. Extent 0, 0, width, height.
+inline gfx::Image effectTestPicture(int width = 1280, int height = 720) {
+  auto image = std::make_shared<QImage>(effectTestImage(width, height));
   const std::uint8_t* bits = image->constBits();
   const int stride = static_cast<int>(image->bytesPerLine());
   return gfx::Image::fromBGRA8(bits, width, height, stride, image);

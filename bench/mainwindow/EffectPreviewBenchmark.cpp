@@ -1,0 +1,70 @@
+// One tick of every effect imitation of the live preview, the t-independent pieces already kept (as while an
+// effect is shown), on one thread.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QString>
+
+#include <opencv2/core.hpp>
+#include <string>
+
+#include "bench/effects/BenchApplication.h"
+#include "mainwindow/EffectPreviewLayer.h"
+#include "pipeline/VideoEffect.h"
+#include "tools/EffectTestPicture.h"
+
+namespace {
+
+using namespace vidlark;
+
+void previewTick(benchmark::State& state, VideoEffect effect) {
+  bench::ensureGuiApplication();
+  cv::setNumThreads(1);
+  const QImage picture = tools::effectTestImage(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const std::string_view raw = rawValue(effect);
+  const QString name = QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+  mainwindow::EffectPreviewLayer layer;
+  double t = 787000000.0;
+  layer.effectPreviewLayer(picture, name, t);
+  for (auto _ : state) {
+    t += 1.0 / 30;
+    QImage out = layer.effectPreviewLayer(picture, name, t);
+    benchmark::DoNotOptimize(out.constBits());
+  }
+}
+
+// The first draw after a new picture or size: the kept pieces are made again.
+void previewFirstDraw(benchmark::State& state, VideoEffect effect) {
+  bench::ensureGuiApplication();
+  cv::setNumThreads(1);
+  const QImage picture = tools::effectTestImage(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const std::string_view raw = rawValue(effect);
+  const QString name = QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+  mainwindow::EffectPreviewLayer layer;
+  double t = 787000000.0;
+  for (auto _ : state) {
+    QImage changed = picture.copy();  // a new cache key, as a new poster or size gives
+    t += 1.0 / 30;
+    QImage out = layer.effectPreviewLayer(changed, name, t);
+    benchmark::DoNotOptimize(out.constBits());
+  }
+}
+
+const bool registered = [] {
+  for (const VideoEffect effect : allVideoEffects) {
+    if (effect == VideoEffect::none) {
+      continue;
+    }
+    benchmark::RegisterBenchmark(("PreviewImitation/" + std::string(rawValue(effect))).c_str(), previewTick, effect)
+        ->Args({640, 360})
+        ->Args({1280, 720})
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("PreviewImitationFirstDraw/" + std::string(rawValue(effect))).c_str(),
+                                 previewFirstDraw, effect)
+        ->Args({640, 360})
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QImage>
+#include <QStringView>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "mainwindow/PreviewImitation.h"
+#include "pipeline/VideoEffect.h"
+
+namespace vidlark::mainwindow {
+
+// How often the preview must repaint for an effect's imitation: never (still imitations, "none" and every string
+// that names no effect), at the display rate, or once a second (the security-cam readout).
+enum class PreviewAnimation { none, displayRate, everySecond };
+
+PreviewAnimation previewAnimation(QStringView effectRaw);
+// The repaint interval the imitation asks for: none, the given display interval, or one second.
+std::optional<std::chrono::milliseconds> previewAnimationInterval(
+    QStringView effectRaw, std::chrono::milliseconds displayInterval = std::chrono::milliseconds(33));
+
+// The imitation's clock value: seconds since 2001-01-01 00:00:00 UTC, so imitations shown one after another
+// continue one clock.
+double previewClockValue(std::chrono::system_clock::time_point now);
+double previewClockValue();
+
+// The effect layer of the live preview: the picture with the imitation of the chosen effect. The effect is chosen
+// by exact, case-sensitive comparison with the effects' raw values; "none", an empty string, a differently cased
+// or a shortened name give the picture unchanged. Each imitation keeps what does not depend on t for the picture
+// and size it last drew, so switching back and forth stays cheap. GUI thread only.
+class EffectPreviewLayer {
+ public:
+  EffectPreviewLayer();
+  ~EffectPreviewLayer();
+  EffectPreviewLayer(const EffectPreviewLayer&) = delete;
+  EffectPreviewLayer& operator=(const EffectPreviewLayer&) = delete;
+
+  // The imitation at clock value t, as large as `picture` (one point per pixel); a null image for an empty picture.
+  QImage effectPreviewLayer(const QImage& picture, QStringView effectRaw, double t);
+
+ private:
+  PreviewImitation& imitation(VideoEffect effect);
+
+  std::array<std::unique_ptr<PreviewImitation>, allVideoEffects.size()> imitations_;
+};
+
+}  // namespace vidlark::mainwindow

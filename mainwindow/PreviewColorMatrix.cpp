@@ -1,0 +1,128 @@
+#include "mainwindow/PreviewColorMatrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace vidlark::mainwindow {
+
+namespace {
+
+using Affine = std::array<std::array<double, 4>, 3>;
+
+// Luminance weights of the usual filter matrices (Rec. 709, rounded so that they sum to 1).
+constexpr double kLumR = 0.213, kLumG = 0.715, kLumB = 0.072;
+
+Affine identity() {
+  return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+}
+
+}  // namespace
+
+PreviewColorMatrix::PreviewColorMatrix() : m_(identity()) {}
+
+PreviewColorMatrix& PreviewColorMatrix::then(const Affine& a) {
+  Affine out{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      double v = c == 3 ? a[r][3] : 0;
+      for (int k = 0; k < 3; ++k) {
+        v += a[r][k] * m_[k][c];
+      }
+      out[r][c] = v;
+    }
+  }
+  m_ = out;
+  return *this;
+}
+
+PreviewColorMatrix& PreviewColorMatrix::saturation(double s) {
+  const double lum[3] = {kLumR, kLumG, kLumB};
+  Affine a{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      a[r][c] = (1 - s) * lum[c] + (r == c ? s : 0);
+    }
+  }
+  return then(a);
+}
+
+PreviewColorMatrix& PreviewColorMatrix::contrast(double c) {
+  const double o = 0.5 * (1 - c);
+  return then({{{c, 0, 0, o}, {0, c, 0, o}, {0, 0, c, o}}});
+}
+
+PreviewColorMatrix& PreviewColorMatrix::brightness(double b) {
+  return then({{{1, 0, 0, b}, {0, 1, 0, b}, {0, 0, 1, b}}});
+}
+
+PreviewColorMatrix& PreviewColorMatrix::multiply(double r, double g, double b) {
+  return then({{{r, 0, 0, 0}, {0, g, 0, 0}, {0, 0, b, 0}}});
+}
+
+PreviewColorMatrix& PreviewColorMatrix::invert() {
+  return then({{{-1, 0, 0, 1}, {0, -1, 0, 1}, {0, 0, -1, 1}}});
+}
+
+PreviewColorMatrix& PreviewColorMatrix::hueRotation(double degrees) {
+  const double rad = std::fmod(degrees, 360.0) * std::numbers::pi / 180;
+  const double c = std::cos(rad), s = std::sin(rad);
+  // Rotation about the grey axis: each row sums to 1, so greys stay grey.
+  return then(
+      {{{kLumR + c * (1 - kLumR) - s * kLumR, kLumG - c * kLumG - s * kLumG, kLumB - c * kLumB + s * (1 - kLumB), 0},
+        {kLumR - c * kLumR + s * 0.143, kLumG + c * (1 - kLumG) + s * 0.140, kLumB - c * kLumB - s * 0.283, 0},
+        {kLumR - c * kLumR - s * (1 - kLumR), kLumG - c * kLumG + s * kLumG, kLumB + c * (1 - kLumB) + s * kLumB, 0}}});
+}
+
+std::array<double, 3> PreviewColorMatrix::map(const std::array<double, 3>& rgb) const {
+  std::array<double, 3> out{};
+  for (int r = 0; r < 3; ++r) {
+    out[r] = m_[r][0] * rgb[0] + m_[r][1] * rgb[1] + m_[r][2] * rgb[2] + m_[r][3];
+  }
+  return out;
+}
+
+bool PreviewColorMatrix::isIdentity() const {
+  return m_ == identity();
+}
+
+QImage PreviewColorMatrix::apply(const QImage& image, double opacity) const {
+  if (image.isNull()) {
+    return image;
+  }
+  QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  out.detach();
+  if (out.isNull()) {
+    return out;
+  }
+  // On premultiplied channels the affine map is M * c + offset * alpha, clamped to [0, alpha]: the same as
+  // unpremultiplying, mapping, clamping to [0, 1] and premultiplying again, without the divide.
+  float m[3][4];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      m[r][c] = static_cast<float>(m_[r][c]);
+    }
+    m[r][3] = static_cast<float>(m_[r][3]);
+  }
+  const float k = static_cast<float>(std::clamp(opacity, 0.0, 1.0));
+  const int width = out.width();
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = line[x];
+      const float a = static_cast<float>(p >> 24);
+      const float r = static_cast<float>((p >> 16) & 0xff);
+      const float g = static_cast<float>((p >> 8) & 0xff);
+      const float b = static_cast<float>(p & 0xff);
+      const float nr = std::clamp(m[0][0] * r + m[0][1] * g + m[0][2] * b + m[0][3] * a, 0.0f, a);
+      const float ng = std::clamp(m[1][0] * r + m[1][1] * g + m[1][2] * b + m[1][3] * a, 0.0f, a);
+      const float nb = std::clamp(m[2][0] * r + m[2][1] * g + m[2][2] * b + m[2][3] * a, 0.0f, a);
+      const auto q = [k](float v) { return static_cast<std::uint32_t>(v * k + 0.5f); };
+      line[x] = (q(a) << 24) | (q(nr) << 16) | (q(ng) << 8) | q(nb);
+    }
+  }
+  return out;
+}
+
+}  // namespace vidlark::mainwindow
