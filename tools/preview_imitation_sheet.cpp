@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "mainwindow/EffectPreviewLayer.h"
+#include "mainwindow/EffectImitationLayer.h"
 #include "pipeline/VideoEffect.h"
 #include "tools/EffectTestPicture.h"
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
                QImage::Format_ARGB32_Premultiplied);
   sheet.fill(QColor(24, 24, 24));
 
-  mainwindow::EffectPreviewLayer layer;
+  mainwindow::EffectImitationLayer layer;
   QPainter painter(&sheet);
   QFont font;
   font.setPixelSize(18);

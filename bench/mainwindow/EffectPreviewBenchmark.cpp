@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/effects/BenchApplication.h"
-#include "mainwindow/EffectPreviewLayer.h"
+#include "mainwindow/EffectImitationLayer.h"
 #include "pipeline/VideoEffect.h"
 #include "tools/EffectTestPicture.h"
 
@@ -23,7 +23,7 @@ void previewTick(benchmark::State& state, VideoEffect effect) {
   const QImage picture = tools::effectTestImage(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const std::string_view raw = rawValue(effect);
   const QString name = QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
-  mainwindow::EffectPreviewLayer layer;
+  mainwindow::EffectImitationLayer layer;
   double t = 787000000.0;
   layer.effectPreviewLayer(picture, name, t);
   for (auto _ : state) {
@@ -40,7 +40,7 @@ void previewFirstDraw(benchmark::State& state, VideoEffect effect) {
   const QImage picture = tools::effectTestImage(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const std::string_view raw = rawValue(effect);
   const QString name = QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
-  mainwindow::EffectPreviewLayer layer;
+  mainwindow::EffectImitationLayer layer;
   double t = 787000000.0;
   for (auto _ : state) {
     QImage changed = picture.copy();  // a new cache key, as a new poster or size gives

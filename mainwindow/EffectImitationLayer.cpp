@@ -1,10 +1,14 @@
-#include "mainwindow/EffectPreviewLayer.h"
+#include "mainwindow/EffectImitationLayer.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "mainwindow/DreamSequenceImitation.h"
 #include "mainwindow/DrunkModeImitation.h"
 #include "mainwindow/FlameImitation.h"
 #include "mainwindow/MissionControlImitation.h"
 #include "mainwindow/OldTVImitation.h"
+#include "mainwindow/PreviewDrawing.h"
 #include "mainwindow/SecurityCamImitation.h"
 #include "mainwindow/SnowImitation.h"
 #include "mainwindow/StillImitation.h"
@@ -13,9 +17,6 @@
 namespace vidlark::mainwindow {
 
 namespace {
-
-// Seconds from 1970-01-01 to 2001-01-01 (UTC).
-constexpr double kReferenceDateOffset = 978307200.0;
 
 std::unique_ptr<PreviewImitation> makeImitation(VideoEffect effect) {
   switch (effect) {
@@ -76,19 +77,10 @@ std::optional<std::chrono::milliseconds> previewAnimationInterval(QStringView ef
   return std::nullopt;
 }
 
-double previewClockValue(std::chrono::system_clock::time_point now) {
-  const auto sinceEpoch = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch());
-  return static_cast<double>(sinceEpoch.count()) / 1e6 - kReferenceDateOffset;
-}
+EffectImitationLayer::EffectImitationLayer() = default;
+EffectImitationLayer::~EffectImitationLayer() = default;
 
-double previewClockValue() {
-  return previewClockValue(std::chrono::system_clock::now());
-}
-
-EffectPreviewLayer::EffectPreviewLayer() = default;
-EffectPreviewLayer::~EffectPreviewLayer() = default;
-
-PreviewImitation& EffectPreviewLayer::imitation(VideoEffect effect) {
+PreviewImitation& EffectImitationLayer::imitation(VideoEffect effect) {
   auto& slot = imitations_[static_cast<std::size_t>(effect)];
   if (!slot) {
     slot = makeImitation(effect);
@@ -96,7 +88,7 @@ PreviewImitation& EffectPreviewLayer::imitation(VideoEffect effect) {
   return *slot;
 }
 
-QImage EffectPreviewLayer::effectPreviewLayer(const QImage& picture, QStringView effectRaw, double t) {
+QImage EffectImitationLayer::effectPreviewLayer(const QImage& picture, QStringView effectRaw, double t) {
   if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
     return QImage();
   }
@@ -104,7 +96,22 @@ QImage EffectPreviewLayer::effectPreviewLayer(const QImage& picture, QStringView
   if (!effect || *effect == VideoEffect::none) {
     return picture;
   }
-  return imitation(*effect).draw(picture, t);
+  return imitation(*effect).draw(inPoints(picture), t);
+}
+
+const QImage& EffectImitationLayer::inPoints(const QImage& picture) {
+  const double ratio = picture.devicePixelRatio();
+  if (ratio == 1 || !(ratio > 0)) {
+    return picture;
+  }
+  if (scaled_.isNull() || scaledKey_ != picture.cacheKey()) {
+    const QSize points(std::max(1, static_cast<int>(std::lround(picture.width() / ratio))),
+                       std::max(1, static_cast<int>(std::lround(picture.height() / ratio))));
+    scaled_ = resizedPicture(picture, points);
+    scaled_.setDevicePixelRatio(1);
+    scaledKey_ = picture.cacheKey();
+  }
+  return scaled_;
 }
 
 }  // namespace vidlark::mainwindow

@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QDateTime>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTimeZone>
 
 #include <chrono>
 #include <cmath>
 
-#include "mainwindow/EffectPreviewLayer.h"
+#include "mainwindow/EffectImitationLayer.h"
 #include "mainwindow/PreviewColorMatrix.h"
 #include "mainwindow/PreviewDateFormatters.h"
 #include "mainwindow/PreviewDrawing.h"
@@ -42,7 +40,7 @@ QImage uniform(int width, int height, QColor color) {
 
 const double kT = 787000000.25;
 
-TEST(EffectPreviewLayerTest, OnlyExactEffectNamesChangeThePicture) {
+TEST(EffectImitationLayerTest, OnlyExactEffectNamesChangeThePicture) {
   struct Case {
     const char* raw;
     bool changes;
@@ -51,7 +49,7 @@ TEST(EffectPreviewLayerTest, OnlyExactEffectNamesChangeThePicture) {
       {"none", false},  {"", false},     {"Thermal", false}, {"oldtv", false}, {"thermal ", false},
       {"dream", false}, {"NONE", false}, {"thermal", true},  {"oldTV", true},  {"dreamSequence", true}};
   const QImage picture = testPicture(64, 36);
-  EffectPreviewLayer layer;
+  EffectImitationLayer layer;
   for (const Case& c : cases) {
     const QImage out = layer.effectPreviewLayer(picture, QString::fromLatin1(c.raw), kT);
     EXPECT_EQ(out.size(), picture.size()) << c.raw;
@@ -59,9 +57,9 @@ TEST(EffectPreviewLayerTest, OnlyExactEffectNamesChangeThePicture) {
   }
 }
 
-TEST(EffectPreviewLayerTest, EveryEffectHasAnImitationOfThePictureSize) {
+TEST(EffectImitationLayerTest, EveryEffectHasAnImitationOfThePictureSize) {
   const QImage picture = testPicture(160, 90);
-  EffectPreviewLayer layer;
+  EffectImitationLayer layer;
   for (const VideoEffect effect : allVideoEffects) {
     if (effect == VideoEffect::none) {
       continue;
@@ -73,8 +71,8 @@ TEST(EffectPreviewLayerTest, EveryEffectHasAnImitationOfThePictureSize) {
   }
 }
 
-TEST(EffectPreviewLayerTest, EmptyPicturesDrawNothing) {
-  EffectPreviewLayer layer;
+TEST(EffectImitationLayerTest, EmptyPicturesDrawNothing) {
+  EffectImitationLayer layer;
   for (const QImage& picture : {QImage(), QImage(0, 10, QImage::Format_ARGB32_Premultiplied)}) {
     for (const char* raw : {"none", "snow", "vhs", "thermal", "dreamSequence", "securityCam"}) {
       EXPECT_TRUE(layer.effectPreviewLayer(picture, QString::fromLatin1(raw), kT).isNull()) << raw;
@@ -87,7 +85,17 @@ TEST(EffectPreviewLayerTest, EmptyPicturesDrawNothing) {
   }
 }
 
-TEST(EffectPreviewLayerTest, WhichEffectsAnimateAndHowOften) {
+TEST(EffectImitationLayerTest, DevicePixelPicturesAreDrawnAtTheirSizeInPoints) {
+  QImage picture = testPicture(320, 180);
+  picture.setDevicePixelRatio(2);
+  EffectImitationLayer layer;
+  const QImage out = layer.effectPreviewLayer(picture, u"vhs", kT);
+  EXPECT_EQ(out.size(), QSize(160, 90));
+  EXPECT_EQ(out.devicePixelRatio(), 1);
+  EXPECT_EQ(layer.effectPreviewLayer(picture, u"none", kT).size(), QSize(320, 180));
+}
+
+TEST(EffectImitationLayerTest, WhichEffectsAnimateAndHowOften) {
   struct Case {
     const char* raw;
     PreviewAnimation animation;
@@ -120,38 +128,28 @@ TEST(EffectPreviewLayerTest, WhichEffectsAnimateAndHowOften) {
   EXPECT_EQ(previewAnimationInterval(u"noir"), std::nullopt);
 }
 
-TEST(EffectPreviewLayerTest, ClockCountsSecondsSinceTheReferenceDate) {
-  const auto at = [](const char* iso) {
-    const QDateTime moment = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
-    return std::chrono::system_clock::time_point(std::chrono::milliseconds(moment.toMSecsSinceEpoch()));
-  };
-  EXPECT_DOUBLE_EQ(previewClockValue(at("2001-01-01T00:00:00Z")), 0);
-  EXPECT_DOUBLE_EQ(previewClockValue(at("2001-01-02T00:00:01.500Z")), 86401.5);
-  EXPECT_DOUBLE_EQ(previewClockValue(at("2000-12-31T23:59:59Z")), -1);
-}
-
-TEST(EffectPreviewLayerTest, KeptPiecesGiveTheSamePictureAsAFreshStart) {
+TEST(EffectImitationLayerTest, KeptPiecesGiveTheSamePictureAsAFreshStart) {
   const QImage picture = testPicture(200, 112);
   const QImage other = testPicture(200, 112, QColor(10, 160, 40));
   const QImage larger = testPicture(240, 135);
   for (const VideoEffect effect : allVideoEffects) {
     const QString raw = QString::fromLatin1(rawValue(effect).data(), static_cast<qsizetype>(rawValue(effect).size()));
-    EffectPreviewLayer used;
+    EffectImitationLayer used;
     // Earlier ticks at other times, with another picture and at another size, leave nothing behind.
     used.effectPreviewLayer(picture, raw, kT - 3.3);
     used.effectPreviewLayer(other, raw, kT + 1.7);
     used.effectPreviewLayer(larger, raw, kT + 0.4);
     const QImage reused = used.effectPreviewLayer(picture, raw, kT);
-    EffectPreviewLayer fresh;
+    EffectImitationLayer fresh;
     EXPECT_EQ(reused, fresh.effectPreviewLayer(picture, raw, kT)) << raw.toStdString();
     // And the picture that was handed in is untouched.
     EXPECT_EQ(picture, testPicture(200, 112)) << raw.toStdString();
   }
 }
 
-TEST(EffectPreviewLayerTest, AnimatedImitationsMoveWithTheClock) {
+TEST(EffectImitationLayerTest, AnimatedImitationsMoveWithTheClock) {
   const QImage picture = testPicture(160, 90);
-  EffectPreviewLayer layer;
+  EffectImitationLayer layer;
   for (const char* raw : {"oldTV", "flame", "vhs", "snow", "drunkMode", "missionControl", "dreamSequence"}) {
     const QImage a = layer.effectPreviewLayer(picture, QString::fromLatin1(raw), kT);
     const QImage b = layer.effectPreviewLayer(picture, QString::fromLatin1(raw), kT + 0.3);
@@ -164,10 +162,10 @@ TEST(EffectPreviewLayerTest, AnimatedImitationsMoveWithTheClock) {
   }
 }
 
-TEST(EffectPreviewLayerTest, AnaglyphSideStripsShowOneCopyOnly) {
+TEST(EffectImitationLayerTest, AnaglyphSideStripsShowOneCopyOnly) {
   const int w = 100, h = 40;
   const QImage grey = uniform(w, h, QColor(128, 128, 128));
-  EffectPreviewLayer layer;
+  EffectImitationLayer layer;
   const QImage out = layer.effectPreviewLayer(grey, u"anaglyph3D", kT);
   const QColor red = previewColor(PreviewColor::red);
   const QColor cyan = previewColor(PreviewColor::cyan);
@@ -195,9 +193,9 @@ TEST(EffectPreviewLayerTest, AnaglyphSideStripsShowOneCopyOnly) {
   }
 }
 
-TEST(EffectPreviewLayerTest, VignettesDarkenTheCornersNotTheCentre) {
+TEST(EffectImitationLayerTest, VignettesDarkenTheCornersNotTheCentre) {
   const QImage grey = uniform(640, 360, QColor(200, 200, 200));
-  EffectPreviewLayer layer;
+  EffectImitationLayer layer;
   for (const char* raw : {"cyberOps", "nightOps", "noir", "securityCam", "oldTV"}) {
     const QImage out = layer.effectPreviewLayer(grey, QString::fromLatin1(raw), kT);
     const auto level = [&](int x, int y) { return qGray(out.pixel(x, y)); };
@@ -212,9 +210,9 @@ TEST(EffectPreviewLayerTest, VignettesDarkenTheCornersNotTheCentre) {
   EXPECT_NEAR(qGreen(cyber.pixel(0, 0)), qGreen(cyber.pixel(320, 180)) * 0.5, 2);
 }
 
-TEST(EffectPreviewLayerTest, ReadoutsFollowTheirSecondsAndHalfSeconds) {
+TEST(EffectImitationLayerTest, ReadoutsFollowTheirSecondsAndHalfSeconds) {
   const QImage black = uniform(320, 180, Qt::black);
-  EffectPreviewLayer layer;
+  EffectImitationLayer layer;
   const auto whiteCount = [](const QImage& image, QRect box) {
     int n = 0;
     for (int y = box.top(); y <= box.bottom(); ++y) {

@@ -22,27 +22,28 @@ PreviewAnimation previewAnimation(QStringView effectRaw);
 std::optional<std::chrono::milliseconds> previewAnimationInterval(
     QStringView effectRaw, std::chrono::milliseconds displayInterval = std::chrono::milliseconds(33));
 
-// The imitation's clock value: seconds since 2001-01-01 00:00:00 UTC, so imitations shown one after another
-// continue one clock.
-double previewClockValue(std::chrono::system_clock::time_point now);
-double previewClockValue();
-
 // The effect layer of the live preview: the picture with the imitation of the chosen effect. The effect is chosen
 // by exact, case-sensitive comparison with the effects' raw values; "none", an empty string, a differently cased
 // or a shortened name give the picture unchanged. Each imitation keeps what does not depend on t for the picture
 // and size it last drew, so switching back and forth stays cheap. GUI thread only.
-class EffectPreviewLayer {
+class EffectImitationLayer {
  public:
-  EffectPreviewLayer();
-  ~EffectPreviewLayer();
-  EffectPreviewLayer(const EffectPreviewLayer&) = delete;
-  EffectPreviewLayer& operator=(const EffectPreviewLayer&) = delete;
+  EffectImitationLayer();
+  ~EffectImitationLayer();
+  EffectImitationLayer(const EffectImitationLayer&) = delete;
+  EffectImitationLayer& operator=(const EffectImitationLayer&) = delete;
 
-  // The imitation at clock value t, as large as `picture` (one point per pixel); a null image for an empty picture.
+  // The imitation at clock value t; a null image for an empty picture. The imitations measure in points: a
+  // picture of device pixels (a device pixel ratio other than 1) is drawn at its size in points, and the result is
+  // that size, to be shown stretched over the picture's place.
   QImage effectPreviewLayer(const QImage& picture, QStringView effectRaw, double t);
 
  private:
   PreviewImitation& imitation(VideoEffect effect);
+  const QImage& inPoints(const QImage& picture);
+
+  qint64 scaledKey_ = 0;
+  QImage scaled_;
 
   std::array<std::unique_ptr<PreviewImitation>, allVideoEffects.size()> imitations_;
 };
