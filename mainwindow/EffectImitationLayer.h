@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "mainwindow/PreviewEffectImitation.h"
 #include "mainwindow/PreviewImitation.h"
 #include "pipeline/VideoEffect.h"
 
@@ -26,10 +27,10 @@ std::optional<std::chrono::milliseconds> previewAnimationInterval(
 // by exact, case-sensitive comparison with the effects' raw values; "none", an empty string, a differently cased
 // or a shortened name give the picture unchanged. Each imitation keeps what does not depend on t for the picture
 // and size it last drew, so switching back and forth stays cheap. GUI thread only.
-class EffectImitationLayer {
+class EffectImitationLayer final : public PreviewEffectImitation {
  public:
   EffectImitationLayer();
-  ~EffectImitationLayer();
+  ~EffectImitationLayer() override;
   EffectImitationLayer(const EffectImitationLayer&) = delete;
   EffectImitationLayer& operator=(const EffectImitationLayer&) = delete;
 
@@ -37,6 +38,14 @@ class EffectImitationLayer {
   // picture of device pixels (a device pixel ratio other than 1) is drawn at its size in points, and the result is
   // that size, to be shown stretched over the picture's place.
   QImage effectPreviewLayer(const QImage& picture, QStringView effectRaw, double t);
+
+  // The preview's hook: the layer above, and the animation the effect asks for at the preview's display rate.
+  QImage apply(const QImage& picture, const QString& effectRaw, double t) override {
+    return effectPreviewLayer(picture, effectRaw, t);
+  }
+  std::optional<std::chrono::milliseconds> repaintInterval(const QString& effectRaw) const override {
+    return previewAnimationInterval(effectRaw);
+  }
 
  private:
   PreviewImitation& imitation(VideoEffect effect);
