@@ -136,13 +136,13 @@ void CameraEngine::requestAccessAndConfigure(std::uint64_t epoch) {
       if (authorization.status() == media::CameraAuthorizationStatus::authorized) {
         configureAndStart(epoch);
       } else {
-        fail(std::string(camera_messages::accessNotGranted));
+        fail(epoch, std::string(camera_messages::accessNotGranted));
       }
       return;
     }
     case media::CameraAuthorizationStatus::denied:
     case media::CameraAuthorizationStatus::restricted:
-      fail(std::string(camera_messages::accessDenied));
+      fail(epoch, std::string(camera_messages::accessDenied));
       return;
   }
 }
@@ -150,7 +150,7 @@ void CameraEngine::requestAccessAndConfigure(std::uint64_t epoch) {
 void CameraEngine::configureAndStart(std::uint64_t epoch) {
   const media::CaptureDeviceList list = media::listCaptureDevices(*dependencies_.devices);
   if (list.devices.empty()) {
-    fail(camera_messages::noPhysicalCamera(list.discoveredNames));
+    fail(epoch, camera_messages::noPhysicalCamera(list.discoveredNames));
     return;
   }
   const std::string selected = dependencies_.selectedCameraUniqueID();
@@ -163,14 +163,14 @@ void CameraEngine::configureAndStart(std::uint64_t epoch) {
   }
 
   if (const std::optional<std::string> error = session_->configure(*device, preferredFormat(device->formats))) {
-    fail(camera_messages::deviceInputFailed(*error));
+    fail(epoch, camera_messages::deviceInputFailed(*error));
     return;
   }
 
   if (!frames_->hasFrameBuffer()) {
     std::optional<SharedFrameBuffer> buffer = dependencies_.openFrameBuffer();
     if (!buffer) {
-      fail(std::string(camera_messages::frameBufferUnavailable));
+      fail(epoch, std::string(camera_messages::frameBufferUnavailable));
       return;
     }
     frames_->setFrameBuffer(std::move(*buffer));
@@ -180,7 +180,7 @@ void CameraEngine::configureAndStart(std::uint64_t epoch) {
     return;  // stopped while being configured: the stop wins
   }
   if (const std::optional<std::string> error = session_->start()) {
-    fail(camera_messages::deviceInputFailed(*error));
+    fail(epoch, camera_messages::deviceInputFailed(*error));
     return;
   }
   reportSuccess(epoch);
@@ -194,12 +194,16 @@ void CameraEngine::handleSessionError(const std::string& message) {
       return;
     }
     session_->stop();
-    fail(camera_messages::deviceInputFailed(message));
+    fail(epoch, camera_messages::deviceInputFailed(message));
   });
 }
 
-void CameraEngine::fail(std::string message) {
-  postToGui([this, message = QString::fromStdString(message)] {
+void CameraEngine::fail(std::uint64_t epoch, std::string message) {
+  postToGui([this, epoch, message = QString::fromStdString(message)] {
+    // A configuration the user stopped since has nothing left to report.
+    if (epoch_.load() != epoch) {
+      return;
+    }
     setRunning(false);
     setLastError(message);
     stopBroadcastTimer();

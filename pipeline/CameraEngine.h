@@ -35,7 +35,8 @@ namespace vidlark {
 // Lives on the GUI thread. Configuration, start and stop run in call order on the serial capture queue
 // "cameraEngine.capture"; their outcome reaches the GUI thread as a success or failure report. A stop that arrives
 // while a start is still being configured wins: every start carries the epoch of its call, stop() moves the epoch
-// on, and a configuration or success report of an older epoch neither starts the session nor publishes anything.
+// on, and a configuration, success or failure report of an older epoch neither starts the session nor publishes
+// anything.
 class CameraEngine : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
@@ -99,8 +100,8 @@ class CameraEngine : public QObject {
   void requestAccessAndConfigure(std::uint64_t epoch);
   void configureAndStart(std::uint64_t epoch);
   void handleSessionError(const std::string& message);
-  // From any thread: the failure report, posted to the GUI thread.
-  void fail(std::string message);
+  // From any thread: the failure report of a start or session of `epoch`, posted to the GUI thread.
+  void fail(std::uint64_t epoch, std::string message);
   void reportSuccess(std::uint64_t epoch);
   void postToGui(std::function<void()> work);
 

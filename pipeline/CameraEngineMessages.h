@@ -13,8 +13,12 @@ inline constexpr std::string_view accessNotGranted = "Camera access was not gran
 inline constexpr std::string_view deviceInputPrefix = "Camera permission denied or unavailable: ";
 inline constexpr std::string_view frameBufferUnavailable = "Could not open the shared frame buffer";
 
-// "No physical camera device available (only found: A, B)", naming everything found, our own device included.
+// "No physical camera device available (only found: A, B)", naming everything found, our own device included;
+// with nothing found at all, no empty parenthesis.
 inline std::string noPhysicalCamera(const std::vector<std::string>& discoveredNames) {
+  if (discoveredNames.empty()) {
+    return "No physical camera device available";
+  }
   std::string names;
   for (const std::string& name : discoveredNames) {
     names += (names.empty() ? "" : ", ") + name;

@@ -218,10 +218,10 @@ TEST_F(CameraEngineTest, StopKeepsTheLastError) {
   provider->setDevices({});
   engine->start();
   settle();
-  EXPECT_EQ(engine->lastError(), QString("No physical camera device available (only found: )"));
+  EXPECT_EQ(engine->lastError(), QString("No physical camera device available"));
   engine->stop();
   QCoreApplication::processEvents();
-  EXPECT_EQ(engine->lastError(), QString("No physical camera device available (only found: )"));
+  EXPECT_EQ(engine->lastError(), QString("No physical camera device available"));
 }
 
 TEST_F(CameraEngineTest, PermissionIsAskedForAndNothingIsReportedBeforeTheAnswer) {
@@ -267,9 +267,20 @@ TEST_F(CameraEngineTest, AStopDuringTheConfigurationWins) {
   EXPECT_FALSE(engine->isRunning());
   EXPECT_EQ(engine->broadcastElapsedSeconds(), 0);
 
+  // So is the failure of a start the user stopped: it reaches neither lastError nor a later good start.
+  authorization->current = media::CameraAuthorizationStatus::notDetermined;
+  engine->start();
+  ASSERT_TRUE(authorization->waitForRequest());
+  engine->stop();
+  authorization->answer(media::CameraAuthorizationStatus::denied);
+  settle();
+  EXPECT_EQ(engine->lastError(), std::nullopt);
+  authorization->current = media::CameraAuthorizationStatus::authorized;
+
   // A later start works as usual.
   engine->start();
   ASSERT_TRUE(waitUntil([&] { return engine->isRunning(); }));
+  EXPECT_EQ(engine->lastError(), std::nullopt);
 }
 
 TEST_F(CameraEngineTest, RestartOnlyWhileRunningAndItKeepsTheBroadcastClock) {
