@@ -491,6 +491,11 @@ void LibraryList::setHovered(QTreeWidgetItem* row) {
 }
 
 QItemSelectionModel::SelectionFlags LibraryList::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+  // Group headers and a folder's empty text are no items: clicking or arrowing onto one keeps the selection (and
+  // with it the picture) as it is.
+  if (index.isValid() && !(index.flags() & Qt::ItemIsSelectable)) {
+    return QItemSelectionModel::NoUpdate;
+  }
   // A press on a row only arms it: the row is selected when the button comes up without a drag, so dragging a
   // row onto a folder does not change what the camera shows; sweeping over rows selects nothing either.
   if (event != nullptr && index.isValid() && (index.flags() & Qt::ItemIsSelectable)) {

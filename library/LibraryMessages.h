@@ -116,6 +116,10 @@ inline QString showInFileManager() {
   return QStringLiteral("Show in File Manager");
 }
 
+inline QString noFileManager() {
+  return QStringLiteral("No file manager answered to show the file");
+}
+
 inline QString moveToFolder() {
   return QStringLiteral("Move to Folder");
 }

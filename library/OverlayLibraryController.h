@@ -48,6 +48,8 @@ class OverlayLibraryController : public QObject {
     ImageDownloader::Limits downloadLimits;
     // The pasteboard's image (null when it holds none); empty: the application clipboard.
     std::function<QImage()> clipboardImage;
+    // Whether the pasteboard holds text; empty: the application clipboard.
+    std::function<bool()> clipboardHasText;
     // Stores the shared video title; empty: the shared settings suite.
     std::function<void(const QString&)> setVideoTitle;
   };

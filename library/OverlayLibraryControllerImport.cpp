@@ -8,6 +8,7 @@
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -72,13 +73,38 @@ class PasteKeyMonitor : public QObject {
   OverlayLibraryController* controller_;
 };
 
-bool isTextInput(const QObject* focus) {
+// Whether the focused widget takes Ctrl+V itself: an editable text field that has a selection to replace or text
+// from the clipboard to paste. An empty search field that merely has the focus leaves an image to the library.
+bool takesPaste(const QObject* focus, const std::function<bool()>& clipboardHasText) {
   if (focus == nullptr) {
     return false;
   }
-  return qobject_cast<const QLineEdit*>(focus) != nullptr || qobject_cast<const QTextEdit*>(focus) != nullptr ||
-         qobject_cast<const QPlainTextEdit*>(focus) != nullptr ||
-         qobject_cast<const QAbstractSpinBox*>(focus) != nullptr;
+  bool hasSelection = false;
+  if (const auto* spinBox = qobject_cast<const QAbstractSpinBox*>(focus)) {
+    if (spinBox->isReadOnly()) {
+      return false;
+    }
+    focus = spinBox->findChild<QLineEdit*>();
+  }
+  if (const auto* line = qobject_cast<const QLineEdit*>(focus)) {
+    if (line->isReadOnly()) {
+      return false;
+    }
+    hasSelection = line->hasSelectedText();
+  } else if (const auto* text = qobject_cast<const QTextEdit*>(focus)) {
+    if (text->isReadOnly()) {
+      return false;
+    }
+    hasSelection = text->textCursor().hasSelection();
+  } else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus)) {
+    if (plain->isReadOnly()) {
+      return false;
+    }
+    hasSelection = plain->textCursor().hasSelection();
+  } else {
+    return false;
+  }
+  return hasSelection || clipboardHasText();
 }
 
 }  // namespace
@@ -266,7 +292,8 @@ void OverlayLibraryController::installPasteMonitor() {
 }
 
 void OverlayLibraryController::handlePasteKeyEvent(const QKeyEvent& event, const QObject* focus) {
-  if (event.key() != Qt::Key_V) {
+  // A held-down Ctrl+V pastes once, not once per repeat.
+  if (event.key() != Qt::Key_V || event.isAutoRepeat()) {
     return;
   }
   const Qt::KeyboardModifiers modifiers = event.modifiers();
@@ -274,7 +301,11 @@ void OverlayLibraryController::handlePasteKeyEvent(const QKeyEvent& event, const
       modifiers.testFlag(Qt::MetaModifier)) {
     return;
   }
-  if (isTextInput(focus)) {
+  const auto clipboardHasText = options_.clipboardHasText ? options_.clipboardHasText : [] {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr && data->hasText();
+  };
+  if (takesPaste(focus, clipboardHasText)) {
     return;  // text fields keep their own paste
   }
   if (!pasteImageFromClipboard()) {

@@ -1,6 +1,7 @@
 #include "library/SearchField.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -51,8 +52,19 @@ SearchField::SearchField(LibrarySidebarState& state, QWidget* parent)
 
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.setLibrarySearchText(text); });
   connect(clear_, &QToolButton::clicked, this, [this] { state_.setLibrarySearchText(QString()); });
+  field_->installEventFilter(this);
   connect(&state_, &LibrarySidebarState::librarySearchTextChanged, this, &SearchField::showState);
   showState();
+}
+
+bool SearchField::eventFilter(QObject* watched, QEvent* event) {
+  // Escape in the field clears it, as the clear button does; in an empty field it goes on to the window.
+  if (watched == field_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !state_.librarySearchText().isEmpty()) {
+    state_.setLibrarySearchText(QString());
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void SearchField::showState() {

@@ -73,7 +73,9 @@ SidebarColumn::SidebarColumn(OverlayLibraryController& controller, LibrarySideba
                              QWidget* parent)
     : QWidget(parent), controller_(controller), state_(state), options_(std::move(options)) {
   if (!options_.showInFileManager) {
-    options_.showInFileManager = [](const QList<QUrl>& files) { desktop::FileManager().showItems(files); };
+    options_.showInFileManager = [](const QList<QUrl>& files, std::function<void(bool)> done) {
+      desktop::FileManager().showItems(files, std::move(done));
+    };
   }
   setMinimumWidth(kMinimumWidth);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -263,8 +265,15 @@ std::unique_ptr<QMenu> SidebarColumn::itemContextMenu(const OverlayLibraryItem& 
     state_.setRenameText(item.displayName);
     state_.setRenamingItem(item);
   });
-  menu->addAction(messages::showInFileManager(), this,
-                  [this, item] { options_.showInFileManager({controller_.store().url(item)}); });
+  menu->addAction(messages::showInFileManager(), this, [this, item] {
+    const QPointer<SidebarColumn> column(this);
+    options_.showInFileManager({controller_.store().url(item)}, [column](bool shown) {
+      // Silence would look as if the menu item did nothing.
+      if (!shown && column) {
+        column->controller_.setLastError(messages::noFileManager());
+      }
+    });
+  });
   menu->addSeparator();
   QMenu* moveTo = menu->addMenu(messages::moveToFolder());
   fillMoveToFolderMenu(*moveTo, item);
@@ -370,8 +379,8 @@ void SidebarColumn::presentDeleteFolder() {
   dialog->setWindowModality(Qt::WindowModal);
   dialog->setIcon(QMessageBox::Warning);
   dialog->setTextFormat(Qt::PlainText);
-  // The title is always shown: it is the dialog's text, not only its window title.
-  dialog->setWindowTitle(messages::deleteFolderTitle(pending->name));
+  // The question is the dialog's text, where it is always shown whole; a window manager cuts long window titles.
+  dialog->setWindowTitle(messages::deleteFolder());
   dialog->setText(messages::deleteFolderTitle(pending->name));
   dialog->setInformativeText(messages::deleteFolderMessage());
   QPushButton* remove = dialog->addButton(messages::deleteFolder(), QMessageBox::DestructiveRole);
@@ -407,7 +416,10 @@ void SidebarColumn::presentImporter() {
   importer->setAcceptMode(QFileDialog::AcceptOpen);
   importer->setNameFilter(imagesAndMoviesFilter());
   importer->setWindowModality(Qt::WindowModal);
-  connect(importer, &QFileDialog::urlsSelected, this, [this](const QList<QUrl>& urls) {
+  // Read the picks when the dialog is accepted: Qt's own dialog reports them only as file names, a desktop's
+  // dialog only as URLs, and both answer selectedUrls().
+  connect(importer, &QFileDialog::accepted, this, [this, importer] {
+    const QList<QUrl> urls = importer->selectedUrls();
     if (!urls.isEmpty()) {
       controller_.importFiles(urls, std::nullopt);
     }

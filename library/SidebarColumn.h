@@ -40,8 +40,9 @@ class SidebarColumn : public QWidget {
   static constexpr int kIdealWidth = 240;
 
   struct Options {
-    // Shows files selected in the file manager; empty: the desktop's file manager.
-    std::function<void(const QList<QUrl>&)> showInFileManager;
+    // Shows files selected in the file manager and reports later whether anything showed them; empty: the
+    // desktop's file manager.
+    std::function<void(const QList<QUrl>& files, std::function<void(bool shown)> done)> showInFileManager;
   };
 
   SidebarColumn(OverlayLibraryController& controller, LibrarySidebarState& state, QWidget* parent = nullptr);

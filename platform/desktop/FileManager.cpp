@@ -11,12 +11,13 @@
 namespace vidlark::desktop {
 
 FileManager::FileManager()
-    : FileManager(QDBusConnection::sessionBus(), [](const QUrl& folder) { QDesktopServices::openUrl(folder); }) {}
+    : FileManager(QDBusConnection::sessionBus(), [](const QUrl& folder) { return QDesktopServices::openUrl(folder); }) {
+}
 
-FileManager::FileManager(QDBusConnection bus, std::function<void(const QUrl&)> openFolder)
+FileManager::FileManager(QDBusConnection bus, std::function<bool(const QUrl&)> openFolder)
     : bus_(std::move(bus)), openFolder_(std::move(openFolder)) {}
 
-void FileManager::showItems(const QList<QUrl>& files) const {
+void FileManager::showItems(const QList<QUrl>& files, Done done) const {
   QStringList uris;
   for (const QUrl& file : files) {
     if (file.isLocalFile()) {
@@ -27,9 +28,15 @@ void FileManager::showItems(const QList<QUrl>& files) const {
     return;
   }
   const QUrl folder = QUrl::fromLocalFile(QFileInfo(files.front().toLocalFile()).absolutePath());
-  auto openFolder = openFolder_;
+  auto fallBack = [openFolder = openFolder_, folder, done] {
+    const bool shown = openFolder(folder);
+    if (done) {
+      done(shown);
+    }
+  };
   if (!bus_.isConnected()) {
-    openFolder(folder);
+    // Later, as the answer from the bus would be.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), fallBack, Qt::QueuedConnection);
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(
@@ -39,11 +46,13 @@ void FileManager::showItems(const QList<QUrl>& files) const {
   // A bus without a file manager answers at once with an error; one that hangs is given a few seconds.
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 5000), QCoreApplication::instance());
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                   [openFolder, folder](QDBusPendingCallWatcher* finished) {
-                     if (QDBusPendingReply<>(*finished).isError()) {
-                       openFolder(folder);
-                     }
+                   [fallBack, done](QDBusPendingCallWatcher* finished) {
                      finished->deleteLater();
+                     if (QDBusPendingReply<>(*finished).isError()) {
+                       fallBack();
+                     } else if (done) {
+                       done(true);
+                     }
                    });
 }
 

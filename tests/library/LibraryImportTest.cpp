@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QWindow>
 
 #include <sys/stat.h>
@@ -133,30 +134,45 @@ TEST_F(LibraryImportTest, PastedImagesAreNumberedAndSelected) {
 
 TEST_F(LibraryImportTest, TheCtrlVKey) {
   controller().load();
-  QLineEdit field;
+  QLineEdit empty;
+  QLineEdit selected(QStringLiteral("Sunset"));
+  selected.selectAll();
+  QLineEdit readOnly(QStringLiteral("Sunset"));
+  readOnly.setReadOnly(true);
+  readOnly.selectAll();
+  QSpinBox spinBox;
   struct Case {
     const char* name;
     Qt::KeyboardModifiers modifiers;
     const QObject* focus;
+    bool textOnClipboard;
+    bool autoRepeat;
     bool pastes;
   };
   const Case cases[] = {
-      {"Ctrl+V", Qt::ControlModifier, nullptr, true},
-      {"Ctrl+Shift+V", Qt::ControlModifier | Qt::ShiftModifier, nullptr, true},
-      {"Ctrl+Alt+V", Qt::ControlModifier | Qt::AltModifier, nullptr, false},
-      {"Ctrl+Meta+V", Qt::ControlModifier | Qt::MetaModifier, nullptr, false},
-      {"V alone", Qt::NoModifier, nullptr, false},
-      {"Ctrl+V in a text field", Qt::ControlModifier, &field, false},
+      {"Ctrl+V", Qt::ControlModifier, nullptr, false, false, true},
+      {"Ctrl+Shift+V", Qt::ControlModifier | Qt::ShiftModifier, nullptr, false, false, true},
+      {"Ctrl+Alt+V", Qt::ControlModifier | Qt::AltModifier, nullptr, false, false, false},
+      {"Ctrl+Meta+V", Qt::ControlModifier | Qt::MetaModifier, nullptr, false, false, false},
+      {"V alone", Qt::NoModifier, nullptr, false, false, false},
+      {"a repeat of a held Ctrl+V", Qt::ControlModifier, nullptr, false, true, false},
+      {"an empty field and only an image", Qt::ControlModifier, &empty, false, false, true},
+      {"an empty field and text to paste", Qt::ControlModifier, &empty, true, false, false},
+      {"a field with a selection", Qt::ControlModifier, &selected, false, false, false},
+      {"a read-only field", Qt::ControlModifier, &readOnly, true, false, true},
+      {"a spin box and text to paste", Qt::ControlModifier, &spinBox, true, false, false},
   };
   clipboard = picture(5, 5);
   for (const Case& c : cases) {
+    clipboardHasText = c.textOnClipboard;
     const std::size_t before = controller().items().size();
-    const QKeyEvent press(QEvent::KeyPress, Qt::Key_V, c.modifiers);
+    const QKeyEvent press(QEvent::KeyPress, Qt::Key_V, c.modifiers, QString(), c.autoRepeat);
     controller().handlePasteKeyEvent(press, c.focus);
     settle();
     EXPECT_EQ(controller().items().size(), before + (c.pastes ? 1 : 0)) << c.name;
   }
   clipboard = QImage();
+  clipboardHasText = false;
   const QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
   controller().handlePasteKeyEvent(press, nullptr);
   EXPECT_EQ(controller().lastError(), QStringLiteral("Clipboard doesn't contain an image"));

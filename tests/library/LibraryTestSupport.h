@@ -64,6 +64,7 @@ class LibraryFixture : public test::TempDirTest {
     options.libraryDirectory = libraryDir();
     options.setVideoTitle = [this](const QString& title) { videoTitle = title; };
     options.clipboardImage = [this] { return clipboard; };
+    options.clipboardHasText = [this] { return clipboardHasText; };
     return options;
   }
 
@@ -94,6 +95,7 @@ class LibraryFixture : public test::TempDirTest {
 
   std::optional<QString> videoTitle;
   QImage clipboard;
+  bool clipboardHasText = false;
 
  private:
   std::unique_ptr<OverlayLibraryController> controller_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 #include <QToolTip>
@@ -64,6 +65,13 @@ TEST_F(SidebarRowsAndMenusTest, MenuEntriesActOnTheItem) {
 
   entry(*column().itemContextMenu(photo), "Show in File Manager")->trigger();
   EXPECT_EQ(revealed, (QList<QUrl>{QUrl::fromLocalFile(inLibrary(photo.fileName))}));
+  EXPECT_FALSE(column().errorLabel()->isVisible());
+  // When nothing answers, the error line says so.
+  revealSucceeds = false;
+  entry(*column().itemContextMenu(photo), "Show in File Manager")->trigger();
+  EXPECT_EQ(revealed.size(), 2);
+  EXPECT_TRUE(column().errorLabel()->isVisible());
+  EXPECT_EQ(column().errorLabel()->text(), QStringLiteral("No file manager answered to show the file"));
 
   entry(*column().itemContextMenu(clip), "Delete Video")->trigger();
   ASSERT_EQ(controller().items().size(), 1u);

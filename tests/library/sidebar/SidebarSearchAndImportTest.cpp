@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -55,6 +57,14 @@ TEST_F(SidebarSearchAndImportTest, TypingFiltersAtOnceAndTheClearButtonRestoresT
   EXPECT_EQ(shownNames(), (QStringList{"All Items", "Stage"}));
   EXPECT_TRUE(search->clearButton()->isVisible());
   EXPECT_EQ(column().emptyStateOverlay(), nullptr);
+
+  // Escape in the field clears it too.
+  QTest::keyClicks(search->field(), QStringLiteral("sun"));
+  ASSERT_EQ(shownNames(), (QStringList{"Sunset", "sunrise"}));
+  QTest::keyClick(search->field(), Qt::Key_Escape);
+  EXPECT_EQ(state().librarySearchText(), QString());
+  EXPECT_EQ(search->field()->text(), QString());
+  EXPECT_EQ(shownNames(), (QStringList{"All Items", "Stage"}));
 }
 
 TEST_F(SidebarSearchAndImportTest, EmptyStatesForAnEmptyLibraryAndForASearchWithoutMatches) {
@@ -115,6 +125,11 @@ TEST_F(SidebarSearchAndImportTest, FilesDroppedOnTheWellAreImportedAndSkippedOne
 }
 
 TEST_F(SidebarSearchAndImportTest, ClickingTheWellOpensTheImporterAndItsPicksAreImported) {
+  // Qt's own dialog, as on a desktop without a dialog service of its own.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  const QString first = source(QStringLiteral("a.png"), encoded(picture(8, 8), "png"));
+  source(QStringLiteral("b.jpg"), encoded(picture(8, 8), "jpeg"));
+  source(QStringLiteral("c.png"), encoded(picture(8, 8), "png"));
   column();
   QTest::mouseClick(column().dropWell(), Qt::LeftButton, {}, QPoint(4, 4));  // the padding counts too
   EXPECT_TRUE(state().showImporter());
@@ -123,14 +138,37 @@ TEST_F(SidebarSearchAndImportTest, ClickingTheWellOpensTheImporterAndItsPicksAre
   EXPECT_EQ(importer->fileMode(), QFileDialog::ExistingFiles);
   EXPECT_TRUE(importer->nameFilters().join(' ').contains(QStringLiteral("*.png")));
 
-  // Picking files: the dialog reports them and closes.
-  const QList<QUrl> picks = {QUrl::fromLocalFile(source(QStringLiteral("a.png"), encoded(picture(8, 8), "png"))),
-                             QUrl::fromLocalFile(source(QStringLiteral("b.jpg"), encoded(picture(8, 8), "jpeg")))};
-  emit importer->urlsSelected(picks);
-  static_cast<QDialog*>(importer)->done(QDialog::Accepted);
+  // A path in the file name field, then Open, as the user picks in the dialog.
+  const auto open = [](QFileDialog* dialog) {
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_NE(buttons->button(QDialogButtonBox::Open), nullptr);
+    ASSERT_TRUE(buttons->button(QDialogButtonBox::Open)->isEnabled());
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+  };
+  auto* name = importer->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  name->setText(first);
+  open(importer);
   EXPECT_FALSE(state().showImporter());
   settle();
-  EXPECT_EQ(controller().items().size(), 2u);
+  ASSERT_EQ(controller().items().size(), 1u);
+  EXPECT_EQ(controller().items()[0].displayName, QStringLiteral("a"));
+
+  // Several files picked at once in the folder the dialog shows.
+  state().setShowImporter(true);
+  importer = column().importer();
+  ASSERT_NE(importer, nullptr);
+  importer->setDirectory(QFileInfo(first).path());
+  name = importer->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  name->setText(QStringLiteral("\"b.jpg\" \"c.png\""));
+  open(importer);
+  EXPECT_FALSE(state().showImporter());
+  settle();
+  ASSERT_EQ(controller().items().size(), 3u);
+  EXPECT_EQ(controller().items()[1].displayName, QStringLiteral("b"));
+  EXPECT_EQ(controller().items()[2].displayName, QStringLiteral("c"));
 
   // A cancelled importer adds nothing.
   state().setShowImporter(true);
@@ -138,7 +176,7 @@ TEST_F(SidebarSearchAndImportTest, ClickingTheWellOpensTheImporterAndItsPicksAre
   column().importer()->reject();
   EXPECT_FALSE(state().showImporter());
   settle();
-  EXPECT_EQ(controller().items().size(), 2u);
+  EXPECT_EQ(controller().items().size(), 3u);
 }
 
 TEST_F(SidebarSearchAndImportTest, TheURLPopoverDownloadsFromTheServerAndStaysOpenOnFailure) {

@@ -62,12 +62,22 @@ TEST_F(SidebarSelectionTest, ClickingARowSelectsItsItemAndTheControllerLeadsTheL
 
 TEST_F(SidebarSelectionTest, HeadersAndTheEmptyTextAreNotSelectable) {
   seed({a}, {stage});
-  controller().setSelectedID(a.id);
   column();
+  click(allRow(a));
+  ASSERT_EQ(controller().selectedID(), a.id);
+  QSignalSpy selections(&controller(), &OverlayLibraryController::selectedIDChanged);
+  // Clicks on the headers and on the folder's empty text, and the arrow key onto the All Items header, keep the
+  // highlighted row and the selection.
   click(list().groupHeader(std::nullopt));
   click(list().groupHeader(stage.id));
-  click(list().groupHeader(stage.id)->child(0));  // the folder's empty text
+  click(list().groupHeader(stage.id)->child(0));
+  list().setFocus();
+  list().setCurrentItem(allRow(a), 0, QItemSelectionModel::NoUpdate);
+  QTest::keyClick(&list(), Qt::Key_Up);
   EXPECT_EQ(controller().selectedID(), a.id);
+  EXPECT_EQ(state().selectedRowTag(), allItemsRowTag(a.id));
+  EXPECT_EQ(highlightedTag(), allItemsRowTag(a.id));
+  EXPECT_EQ(selections.count(), 0);
   EXPECT_EQ(list().groupHeader(stage.id)->child(0)->text(0), messages::emptyFolder());
 }
 

@@ -150,6 +150,7 @@ TEST_F(SidebarSheetsTest, DeletingAFolderWaitsForTheConfirmation) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(controller().folders().size(), 1u);  // nothing deleted yet
   EXPECT_EQ(dialog->text(), QStringLiteral("Delete the folder “Stage”?"));
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Delete Folder"));  // short: the question is in the text
   EXPECT_EQ(dialog->textFormat(), Qt::PlainText);
   EXPECT_EQ(dialog->informativeText(),
             QStringLiteral("The images and videos inside stay in your library (they move to All Items). Only the "

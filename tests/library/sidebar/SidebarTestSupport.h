@@ -44,7 +44,10 @@ class SidebarFixture : public LibraryFixture {
   SidebarColumn& column() {
     if (!column_) {
       SidebarColumn::Options options;
-      options.showInFileManager = [this](const QList<QUrl>& files) { revealed.append(files); };
+      options.showInFileManager = [this](const QList<QUrl>& files, std::function<void(bool)> done) {
+        revealed.append(files);
+        done(revealSucceeds);
+      };
       column_ = std::make_unique<SidebarColumn>(controller(), state(), options);
       column_->resize(260, 640);
       column_->show();
@@ -142,6 +145,7 @@ class SidebarFixture : public LibraryFixture {
   }
 
   QList<QUrl> revealed;
+  bool revealSucceeds = true;  // whether a file manager answers
 
  private:
   std::shared_ptr<settings::SettingsStore> suite_;
