@@ -25,26 +25,34 @@ struct MessageRef {
   GstMessage* message;
 };
 
-// Keeps a decoded sample mapped for as long as any VideoFrame made from it lives.
-struct MappedSample {
-  GstSample* sample = nullptr;
+// Keeps a decoded picture mapped for as long as any VideoFrame made from it lives. It holds the buffer and the
+// caps, never the sample: the sink reuses its sample for the next picture and may change it only while nobody
+// else holds it.
+struct MappedBuffer {
+  GstBuffer* buffer = nullptr;
+  GstCaps* caps = nullptr;
   GstVideoFrame frame{};
   bool mapped = false;
-  ~MappedSample() {
+  ~MappedBuffer() {
     if (mapped) {
       gst_video_frame_unmap(&frame);
     }
-    if (sample != nullptr) {
-      gst_sample_unref(sample);
+    if (buffer != nullptr) {
+      gst_buffer_unref(buffer);
+    }
+    if (caps != nullptr) {
+      gst_caps_unref(caps);
     }
   }
 };
 
 std::optional<VideoFrame> frameFromSample(GstSample* sample) {
-  auto holder = std::make_shared<MappedSample>();
-  holder->sample = sample;  // takes the reference
+  auto holder = std::make_shared<MappedBuffer>();
   GstCaps* caps = gst_sample_get_caps(sample);
   GstBuffer* buffer = gst_sample_get_buffer(sample);
+  holder->caps = caps != nullptr ? gst_caps_ref(caps) : nullptr;
+  holder->buffer = buffer != nullptr ? gst_buffer_ref(buffer) : nullptr;
+  gst_sample_unref(sample);  // the sample goes back to the sink at once
   GstVideoInfo info;
   if (caps == nullptr || buffer == nullptr || !gst_video_info_from_caps(&info, caps) ||
       GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRA) {
@@ -84,8 +92,8 @@ GstFlowReturn onNewSample(GstAppSink* sink, gpointer slot) {
   return publishSample(*static_cast<PlaybackFrameSlot*>(slot), gst_app_sink_pull_sample(sink));
 }
 
-GstElement* makeVideoSink(PlaybackFrameSlot& slot) {
-  GstElement* sink = gst_element_factory_make("appsink", "video-output");
+GstElement* makeAppSink(PlaybackFrameSlot& slot) {
+  GstElement* sink = gst_element_factory_make("appsink", nullptr);
   if (sink == nullptr) {
     return nullptr;
   }
@@ -99,6 +107,33 @@ GstElement* makeVideoSink(PlaybackFrameSlot& slot) {
   callbacks.new_sample = onNewSample;
   gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &slot, nullptr);
   return sink;
+}
+
+// The pictures turned upright first, by the stream's image-orientation tag (phones record turned video and say so
+// in the file), as the poster is; then converted to BGRA for the slot.
+GstElement* makeVideoSink(PlaybackFrameSlot& slot) {
+  GstElement* flip = gst_element_factory_make("videoflip", nullptr);
+  GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+  GstElement* sink = makeAppSink(slot);
+  GstElement* bin = gst_bin_new("video-output");
+  if (flip == nullptr || convert == nullptr || sink == nullptr) {
+    for (GstElement* element : {flip, convert, sink, bin}) {
+      if (element != nullptr) {
+        gst_object_unref(gst_object_ref_sink(element));
+      }
+    }
+    return nullptr;
+  }
+  gst_util_set_object_arg(G_OBJECT(flip), "video-direction", "auto");
+  gst_bin_add_many(GST_BIN(bin), flip, convert, sink, nullptr);
+  if (!gst_element_link_many(flip, convert, sink, nullptr)) {
+    gst_object_unref(gst_object_ref_sink(bin));
+    return nullptr;
+  }
+  GstPad* input = gst_element_get_static_pad(flip, "sink");
+  gst_element_add_pad(bin, gst_ghost_pad_new("sink", input));
+  gst_object_unref(input);
+  return bin;
 }
 
 // A sink that swallows the sound at the pace of the clock, so that playback timing does not change.

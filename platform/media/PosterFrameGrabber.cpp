@@ -42,6 +42,69 @@ struct PipelineOwner {
   }
 };
 
+// Set from the decoder's streaming thread once it has added all its streams and none was video.
+struct DecoderWatch {
+  GstElement* chainInput = nullptr;
+  std::atomic<bool> noVideo{false};
+};
+
+void onNoMorePads(GstElement*, gpointer watchPointer) {
+  auto* watch = static_cast<DecoderWatch*>(watchPointer);
+  GstPad* sinkPad = gst_element_get_static_pad(watch->chainInput, "sink");
+  if (!gst_pad_is_linked(sinkPad)) {
+    watch->noVideo = true;
+  }
+  gst_object_unref(sinkPad);
+}
+
+// Whether the pipeline has streaming threads and every one of them has paused: each gave up (after an error or at
+// the end of its data), so nothing more will arrive. The decoder sometimes swallows a demuxer's error while it is
+// still setting the demuxer up; this is how such a file is noticed.
+bool streamingHasStopped(GstElement* pipeline) {
+  bool anyTask = false;
+  bool anyRunning = false;
+  GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(pipeline));
+  GValue element = G_VALUE_INIT;
+  for (bool more = true; more;) {
+    switch (gst_iterator_next(elements, &element)) {
+      case GST_ITERATOR_OK: {
+        GstIterator* pads = gst_element_iterate_pads(GST_ELEMENT(g_value_get_object(&element)));
+        GValue pad = G_VALUE_INIT;
+        while (gst_iterator_next(pads, &pad) == GST_ITERATOR_OK) {
+          auto* padObject = GST_PAD(g_value_get_object(&pad));
+          GST_OBJECT_LOCK(padObject);
+          GstTask* task = GST_PAD_TASK(padObject);
+          if (task != nullptr) {
+            gst_object_ref(task);
+          }
+          GST_OBJECT_UNLOCK(padObject);
+          if (task != nullptr) {
+            anyTask = true;
+            anyRunning = anyRunning || gst_task_get_state(task) == GST_TASK_STARTED;
+            gst_object_unref(task);
+          }
+          g_value_reset(&pad);
+        }
+        g_value_unset(&pad);
+        gst_iterator_free(pads);
+        g_value_reset(&element);
+        break;
+      }
+      case GST_ITERATOR_RESYNC:
+        gst_iterator_resync(elements);
+        anyTask = false;
+        anyRunning = false;
+        break;
+      default:
+        more = false;
+        break;
+    }
+  }
+  g_value_unset(&element);
+  gst_iterator_free(elements);
+  return anyTask && !anyRunning;
+}
+
 // Links the first video stream of the decoder to the conversion chain and sends every other stream to a sink of
 // its own, so that an unlinked sound track cannot stall the decoder.
 void onPadAdded(GstElement* decoder, GstPad* pad, gpointer chainInput) {
@@ -78,22 +141,35 @@ void onPadAdded(GstElement* decoder, GstPad* pad, gpointer chainInput) {
   gst_object_unref(bin);
 }
 
-enum class Wait { done, failed };
+using Failure = PosterFrameGrabber::Failure;
 
-// Waits for the pipeline to settle after a state change or a flushing seek.
-Wait waitForPreroll(GstElement* pipeline, std::chrono::milliseconds timeout, const std::atomic<bool>* cancel) {
+// Waits for the pipeline to settle after a state change or a flushing seek; Failure::none when it did. With a
+// watch (while the file is being opened) it also gives up as soon as the decoder has no video or has stopped.
+Failure waitForPreroll(GstElement* pipeline, std::chrono::milliseconds timeout, const std::atomic<bool>* cancel,
+                       const DecoderWatch* watch = nullptr) {
   BusPtr bus(gst_element_get_bus(pipeline));
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int stoppedChecks = 0;
   for (;;) {
     if (cancel != nullptr && cancel->load()) {
-      return Wait::failed;
+      return Failure::cancelled;
+    }
+    if (watch != nullptr) {
+      if (watch->noVideo) {
+        return Failure::noVideo;
+      }
+      // Seen twice in a row, so that a thread handing over to the next is not taken for one that stopped.
+      stoppedChecks = streamingHasStopped(pipeline) ? stoppedChecks + 1 : 0;
+      if (stoppedChecks >= 2) {
+        return Failure::streamingStopped;
+      }
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
-      return Wait::failed;
+      return Failure::timedOut;
     }
-    // Short slices keep a cancel prompt.
-    const auto slice = std::min<std::chrono::nanoseconds>(deadline - now, std::chrono::milliseconds(100));
+    // Short slices keep a cancel and the watch prompt.
+    const auto slice = std::min<std::chrono::nanoseconds>(deadline - now, std::chrono::milliseconds(50));
     MessagePtr message(gst_bus_timed_pop_filtered(
         bus.get(), static_cast<GstClockTime>(slice.count()),
         static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS)));
@@ -102,9 +178,9 @@ Wait waitForPreroll(GstElement* pipeline, std::chrono::milliseconds timeout, con
     }
     switch (GST_MESSAGE_TYPE(message.get())) {
       case GST_MESSAGE_ASYNC_DONE:
-        return Wait::done;
+        return Failure::none;
       default:
-        return Wait::failed;
+        return Failure::decodingFailed;
     }
   }
 }
@@ -165,12 +241,18 @@ std::optional<double> sampleSeconds(GstSample* sample) {
 
 std::optional<VideoFrame> PosterFrameGrabber::grab(const std::string& path, const TimeRule& chooseTime,
                                                    const Options& options, const std::atomic<bool>* cancel) {
+  return attempt(path, chooseTime, options, cancel).frame;
+}
+
+PosterFrameGrabber::Result PosterFrameGrabber::attempt(const std::string& path, const TimeRule& chooseTime,
+                                                       const Options& options, const std::atomic<bool>* cancel) {
+  const auto failed = [](Failure failure) { return Result{std::nullopt, failure}; };
   ensureInitialised();
   GError* error = nullptr;
   gchar* uri = gst_filename_to_uri(path.c_str(), &error);
   g_clear_error(&error);
   if (uri == nullptr) {
-    return std::nullopt;
+    return failed(Failure::cannotOpen);
   }
   PipelineOwner owner;
   owner.pipeline.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("poster"))));
@@ -190,7 +272,7 @@ std::optional<VideoFrame> PosterFrameGrabber::grab(const std::string& path, cons
         gst_object_unref(gst_object_ref_sink(element));
       }
     }
-    return std::nullopt;
+    return failed(Failure::cannotOpen);
   }
   gst_bin_add_many(GST_BIN(pipeline), decoder, convert, flip, convertAgain, scale, filter, sink, nullptr);
   g_object_set(decoder, "uri", uri, nullptr);
@@ -202,13 +284,22 @@ std::optional<VideoFrame> PosterFrameGrabber::grab(const std::string& path, cons
   gst_caps_unref(caps);
   g_object_set(sink, "sync", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
   if (!gst_element_link_many(convert, flip, convertAgain, scale, filter, sink, nullptr)) {
-    return std::nullopt;
+    return failed(Failure::cannotOpen);
   }
+  // Outlives the pipeline's threads: the owner below stops them first.
+  auto watch = std::make_unique<DecoderWatch>();
+  watch->chainInput = convert;
   g_signal_connect(decoder, "pad-added", G_CALLBACK(onPadAdded), convert);
+  g_signal_connect(decoder, "no-more-pads", G_CALLBACK(onNoMorePads), watch.get());
+  PipelineOwner stopper;  // stops the threads before `watch` goes, should an early return come first
+  stopper.pipeline.reset(GST_ELEMENT(gst_object_ref(pipeline)));
 
-  if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
-      waitForPreroll(pipeline, options.stepTimeout, cancel) != Wait::done) {
-    return std::nullopt;
+  if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    return failed(Failure::cannotOpen);
+  }
+  if (const Failure opening = waitForPreroll(pipeline, options.stepTimeout, cancel, watch.get());
+      opening != Failure::none) {
+    return failed(opening);
   }
 
   std::optional<double> duration;
@@ -222,12 +313,18 @@ std::optional<VideoFrame> PosterFrameGrabber::grab(const std::string& path, cons
       static_cast<GstClockTime>(std::chrono::duration_cast<std::chrono::nanoseconds>(options.stepTimeout).count());
 
   // First the nearest key frame, which is cheap; the exact picture only when that key frame lies too far off.
+  Failure seekFailure = Failure::decodingFailed;
   const auto seekAndPull = [&](GstSeekFlags flags) -> SamplePtr {
     if (!gst_element_seek_simple(pipeline, GST_FORMAT_TIME, static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | flags),
-                                 targetTime) ||
-        waitForPreroll(pipeline, options.stepTimeout, cancel) != Wait::done) {
+                                 targetTime)) {
+      seekFailure = Failure::decodingFailed;
       return nullptr;
     }
+    if (const Failure waited = waitForPreroll(pipeline, options.stepTimeout, cancel); waited != Failure::none) {
+      seekFailure = waited;
+      return nullptr;
+    }
+    seekFailure = Failure::decodingFailed;  // prerolled, yet no picture: the stream ended first
     return SamplePtr(gst_app_sink_try_pull_preroll(GST_APP_SINK(sink), pullTimeout));
   };
   SamplePtr sample = seekAndPull(static_cast<GstSeekFlags>(GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST));
@@ -239,10 +336,14 @@ std::optional<VideoFrame> PosterFrameGrabber::grab(const std::string& path, cons
   } else {
     sample = seekAndPull(GST_SEEK_FLAG_ACCURATE);
   }
-  if (!sample || (cancel != nullptr && cancel->load())) {
-    return std::nullopt;
+  if (cancel != nullptr && cancel->load()) {
+    return failed(Failure::cancelled);
   }
-  return frameFromSample(std::move(sample));
+  if (!sample) {
+    return failed(seekFailure);
+  }
+  std::optional<VideoFrame> frame = frameFromSample(std::move(sample));
+  return frame ? Result{std::move(frame), Failure::none} : failed(Failure::decodingFailed);
 }
 
 }  // namespace vidlark::media

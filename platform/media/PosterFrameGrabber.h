@@ -27,9 +27,27 @@ class PosterFrameGrabber {
   // The moment in seconds to grab, given the duration in seconds (none when it could not be learned).
   using TimeRule = std::function<double(std::optional<double> duration)>;
 
+  // Why no picture came out.
+  enum class Failure {
+    none,
+    cannotOpen,        // no such file, or GStreamer's pieces are missing
+    noVideo,           // the file holds no video stream
+    decodingFailed,    // GStreamer reported an error, or the stream ended without a picture
+    streamingStopped,  // every streaming thread gave up without a word (an error lost inside the decoder)
+    timedOut,          // a step took longer than stepTimeout
+    cancelled,
+  };
+  struct Result {
+    std::optional<VideoFrame> frame;
+    Failure failure = Failure::none;
+  };
+
   // None for a file that does not open, has no video or cannot be decoded, or when cancel becomes true.
   static std::optional<VideoFrame> grab(const std::string& path, const TimeRule& chooseTime, const Options& options,
                                         const std::atomic<bool>* cancel = nullptr);
+  // The same, saying why when there is no picture.
+  static Result attempt(const std::string& path, const TimeRule& chooseTime, const Options& options,
+                        const std::atomic<bool>* cancel = nullptr);
 };
 
 }  // namespace vidlark::media

@@ -118,27 +118,14 @@ TEST_F(PosterTest, AMissingPosterIsMadeAgainAtLoad) {
 
 TEST_F(PosterTest, ARotatedRecordingComesOutUpright) {
   // A clip whose track carries a quarter turn in its display matrix, as phones record portrait video.
-  const QString path = root() + QStringLiteral("/source/portrait.mov");
-  QDir().mkpath(QFileInfo(path).path());
-  {
-    const std::string pipeline =
-        "videotestsrc num-buffers=20 ! video/x-raw,width=1280,height=720,framerate=10/1 ! "
-        "jpegenc ! qtmux ! filesink location=" +
-        path.toStdString();
-    ASSERT_EQ(std::system(("gst-launch-1.0 -q " + pipeline + " >/dev/null 2>&1").c_str()), 0);
-  }
-  QByteArray movie = readAll(path);
-  const qsizetype header = movie.indexOf("tkhd");
-  ASSERT_GT(header, 0);
-  // version/flags, two dates, track id, reserved, duration, 8 reserved, layer, group, volume, reserved: 40 bytes.
-  const qsizetype matrix = header + 4 + 40;
-  const quint32 rotate90[9] = {0, 0x00010000, 0, 0xffff0000, 0, 0, 0, 0, 0x40000000};
-  for (int i = 0; i < 9; ++i) {
-    for (int b = 0; b < 4; ++b) {
-      movie[matrix + i * 4 + b] = static_cast<char>((rotate90[i] >> (24 - 8 * b)) & 0xff);
-    }
-  }
-  writeAll(path, movie);
+  test::TestClip spec;
+  spec.width = 1280;
+  spec.height = 720;
+  spec.seconds = 2.0;
+  spec.withAudio = false;
+  spec.container = test::TestClip::Container::quickTime;
+  spec.rotationDegrees = 90;
+  const QString path = writeClip(QStringLiteral("portrait.mov"), spec);
 
   const auto jpeg = generatePosterData(path);
   ASSERT_TRUE(jpeg.has_value());

@@ -3,22 +3,75 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace vidlark::test {
+
+namespace {
+
+// Writes the turn into the track header's display matrix (nine 32-bit fixed-point numbers, big-endian).
+void rotateTrack(const std::filesystem::path& path, int degrees) {
+  std::string movie;
+  {
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good());
+    movie.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::size_t header = movie.find("tkhd");
+  ASSERT_NE(header, std::string::npos);
+  // After the box type: version/flags, two dates, track id, reserved, duration, 8 reserved, layer, group, volume
+  // and reserved, 40 bytes in all (version 0).
+  const std::size_t matrix = header + 4 + 40;
+  ASSERT_LE(matrix + 36, movie.size());
+  constexpr std::uint32_t one = 0x00010000;
+  constexpr std::uint32_t minusOne = 0xffff0000;
+  constexpr std::uint32_t w = 0x40000000;
+  std::array<std::uint32_t, 9> values{};
+  switch (degrees) {
+    case 90:
+      values = {0, one, 0, minusOne, 0, 0, 0, 0, w};
+      break;
+    case 180:
+      values = {minusOne, 0, 0, 0, minusOne, 0, 0, 0, w};
+      break;
+    default:
+      values = {0, minusOne, 0, one, 0, 0, 0, 0, w};
+      break;
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    for (std::size_t b = 0; b < 4; ++b) {
+      movie[matrix + i * 4 + b] = static_cast<char>((values[i] >> (24 - 8 * b)) & 0xff);
+    }
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(movie.data(), static_cast<std::streamsize>(movie.size()));
+  ASSERT_TRUE(out.good());
+}
+
+}  // namespace
 
 void writeTestClip(const std::filesystem::path& path, const TestClip& clip) {
   gst_init(nullptr, nullptr);
   constexpr int kAudioRate = 8000;
   const int frames = static_cast<int>(std::lround(clip.seconds * clip.framesPerSecond));
   const int samplesPerFrame = kAudioRate / clip.framesPerSecond;
+  const bool avi = clip.container == TestClip::Container::avi;
+  ASSERT_TRUE(avi || clip.rotationDegrees == 0 || clip.rotationDegrees == 90 || clip.rotationDegrees == 180 ||
+              clip.rotationDegrees == 270);
+  ASSERT_TRUE(!avi || clip.rotationDegrees == 0) << "only movie tracks carry a display matrix";
+  const char* encodeAndMux = avi                                          ? "jpegenc ! avimux name=mux"
+                             : clip.container == TestClip::Container::mp4 ? "avenc_mpeg4 ! mp4mux faststart=true"
+                                                                          : "jpegenc ! qtmux";
   std::string description =
-      "videotestsrc pattern=solid-color foreground-color=" + std::to_string(clip.argb) +
+      "videotestsrc pattern=" + clip.pattern + " foreground-color=" + std::to_string(clip.argb) +
       " num-buffers=" + std::to_string(frames) + " ! video/x-raw,width=" + std::to_string(clip.width) +
-      ",height=" + std::to_string(clip.height) + ",framerate=" + std::to_string(clip.framesPerSecond) +
-      "/1 ! jpegenc ! avimux name=mux ! filesink name=out";
-  if (clip.withAudio) {
+      ",height=" + std::to_string(clip.height) + ",framerate=" + std::to_string(clip.framesPerSecond) + "/1 ! " +
+      encodeAndMux + " ! filesink name=out";
+  if (clip.withAudio && avi) {
     description += " audiotestsrc wave=silence samplesperbuffer=" + std::to_string(samplesPerFrame) +
                    " num-buffers=" + std::to_string(frames) +
                    " ! audio/x-raw,format=S16LE,channels=1,rate=" + std::to_string(kAudioRate) + " ! mux.";
@@ -49,6 +102,9 @@ void writeTestClip(const std::filesystem::path& path, const TestClip& clip) {
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(pipeline);
   ASSERT_TRUE(finished) << "writing the test clip failed: " << problem;
+  if (clip.rotationDegrees != 0) {
+    ASSERT_NO_FATAL_FAILURE(rotateTrack(path, clip.rotationDegrees));
+  }
 }
 
 }  // namespace vidlark::test

@@ -2,17 +2,29 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace vidlark::test {
 
-// A short Motion-JPEG AVI made with GStreamer's test sources, for tests that play real files.
+// A short clip made with GStreamer's test sources, for tests that play real files: Motion-JPEG in AVI by default.
 struct TestClip {
+  enum class Container {
+    avi,        // Motion-JPEG, with a silent mono track when withAudio is set
+    quickTime,  // Motion-JPEG in a .mov, no sound
+    mp4,        // MPEG-4 video with its index in front ("fast start"), no sound
+  };
+
   double seconds = 1.0;
   int width = 64;
   int height = 36;
   int framesPerSecond = 10;
-  std::uint32_t argb = 0xff2060c0;  // one solid colour for every picture
-  bool withAudio = true;            // a silent mono track, so that the sound path is exercised too
+  std::uint32_t argb = 0xff2060c0;      // one solid colour for every picture
+  std::string pattern = "solid-color";  // videotestsrc's pattern; "smpte" shows where up and left are
+  bool withAudio = true;                // a silent mono track, so that the sound path is exercised too
+  Container container = Container::avi;
+  // A quarter, half or three-quarter turn clockwise in the track's display matrix, as phones record upright
+  // video (quickTime and mp4 only).
+  int rotationDegrees = 0;
 };
 
 // Writes the clip; a failure fails the calling test (ASSERT_NO_FATAL_FAILURE).

@@ -5,8 +5,14 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <glib.h>
 
 #include "platform/media/PlaybackPipeline.h"
+#include "platform/media/PosterFrameGrabber.h"
 #include "tests/support/QtTestHelpers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClip.h"
@@ -135,6 +141,104 @@ TEST_F(PlaybackPipelineTest, AFileThatIsNoVideoFailsAndGivesNoPicture) {
   EXPECT_FALSE(pipeline.isPlaying());
   EXPECT_EQ(pipeline.frameSlot()->sequence(), 0u);
   EXPECT_FALSE(pipeline.frameSlot()->latest().has_value());
+}
+
+// Counts what GStreamer's libraries complain about (criticals and warnings) while it lives.
+class GStreamerComplaints {
+ public:
+  GStreamerComplaints() {
+    for (const char* domain : kDomains) {
+      handlers_.push_back(g_log_set_handler(
+          domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+          [](const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+            auto* complaints = static_cast<GStreamerComplaints*>(self);
+            std::lock_guard lock(complaints->mutex_);
+            complaints->messages_.push_back(message != nullptr ? message : "");
+          },
+          this));
+    }
+  }
+  ~GStreamerComplaints() {
+    for (std::size_t i = 0; i < handlers_.size(); ++i) {
+      g_log_remove_handler(kDomains[i], handlers_[i]);
+    }
+  }
+  std::vector<std::string> messages() {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+
+ private:
+  static constexpr const char* kDomains[] = {"GStreamer", "GStreamer-App", "GStreamer-Video"};
+  std::vector<guint> handlers_;
+  std::mutex mutex_;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(PlaybackPipelineTest, ASeekAfterPlayingLeavesTheSinksPictureToTheSink) {
+  test::TestClip spec;
+  spec.seconds = 2.0;
+  const auto path = clip("seek.avi", spec);
+  ASSERT_FALSE(HasFatalFailure());
+  GStreamerComplaints complaints;
+  {
+    PlaybackPipeline pipeline(path, AudioOutput::silent);
+    QSignalSpy settled(&pipeline, &PlaybackPipeline::settled);
+    auto slot = pipeline.frameSlot();
+    ASSERT_TRUE(waitUntil([&] { return settled.count() > 0; }));
+    pipeline.play();
+    ASSERT_TRUE(waitUntil([&] { return slot->sequence() >= 4; }));
+    // The slot holds the newest picture while the seek makes the sink take new caps and pictures.
+    const auto held = slot->latest();
+    ASSERT_TRUE(held.has_value());
+    const auto before = settled.count();
+    pipeline.seek(0.3);
+    ASSERT_TRUE(waitUntil([&] { return settled.count() > before; }));
+    ASSERT_TRUE(waitUntil([&] { return slot->sequence() > held->sequence; }));
+    EXPECT_EQ(held->data[3], 0xff);  // the kept picture is still readable
+  }
+  EXPECT_TRUE(complaints.messages().empty()) << complaints.messages().front();
+}
+
+// Whether two pictures agree at points where a turned gradient differs from an unturned one.
+void expectSamePicture(const VideoFrame& played, const VideoFrame& poster, const std::string& what) {
+  ASSERT_EQ(played.width, poster.width) << what;
+  ASSERT_EQ(played.height, poster.height) << what;
+  for (const auto& [fx, fy] :
+       {std::pair{0.5, 0.15}, std::pair{0.5, 0.85}, std::pair{0.15, 0.5}, std::pair{0.85, 0.5}}) {
+    const int x = static_cast<int>(fx * played.width);
+    const int y = static_cast<int>(fy * played.height);
+    const std::uint8_t* a = played.data + y * played.stride + x * 4;
+    const std::uint8_t* b = poster.data + y * poster.stride + x * 4;
+    for (int channel = 0; channel < 3; ++channel) {
+      EXPECT_NEAR(a[channel], b[channel], 40) << what << " at " << x << "," << y << " channel " << channel;
+    }
+  }
+}
+
+TEST_F(PlaybackPipelineTest, ATurnedRecordingPlaysUprightAsItsPosterShowsIt) {
+  for (const int degrees : {0, 90, 180, 270}) {
+    test::TestClip spec;
+    spec.pattern = "gradient";  // dark at the top, light at the bottom
+    spec.seconds = 0.5;
+    spec.withAudio = false;
+    spec.container = test::TestClip::Container::quickTime;
+    spec.rotationDegrees = degrees;
+    const auto path = clip("turned" + std::to_string(degrees) + ".mov", spec);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto poster = PosterFrameGrabber::grab(path.string(), [](std::optional<double>) { return 0.5; }, {});
+    ASSERT_TRUE(poster.has_value()) << degrees;
+
+    PlaybackPipeline pipeline(path, AudioOutput::silent);
+    auto slot = pipeline.frameSlot();
+    ASSERT_TRUE(waitUntil([&] { return slot->sequence() > 0; })) << degrees;
+    const auto played = slot->latest();
+    ASSERT_TRUE(played.has_value());
+    const bool quarter = degrees == 90 || degrees == 270;
+    EXPECT_EQ(played->width, quarter ? 36 : 64) << degrees;
+    EXPECT_EQ(played->height, quarter ? 64 : 36) << degrees;
+    expectSamePicture(*played, *poster, std::to_string(degrees) + " degrees");
+  }
 }
 
 }  // namespace

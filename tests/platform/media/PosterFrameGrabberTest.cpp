@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/media/PosterFrameGrabber.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestClip.h"
+
+namespace vidlark::media {
+namespace {
+
+using Failure = PosterFrameGrabber::Failure;
+
+class PosterFrameGrabberTest : public test::TempDirTest {
+ protected:
+  std::string path(const std::string& name) const { return (tempPath() / name).string(); }
+
+  // The first `size` bytes of a file, as a copy cut off in the middle of its transfer.
+  std::string truncated(const std::string& source, std::size_t size, const std::string& name) const {
+    std::ifstream in(source, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    bytes.resize(std::min(size, bytes.size()));
+    std::ofstream out(path(name), std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path(name);
+  }
+
+  static PosterFrameGrabber::Result grab(const std::string& file) {
+    PosterFrameGrabber::Options options;
+    // Far longer than any of these files needs: a wait that runs into it is the fault.
+    options.stepTimeout = std::chrono::seconds(30);
+    return PosterFrameGrabber::attempt(
+        file, [](std::optional<double>) { return 0.5; }, options);
+  }
+};
+
+TEST_F(PosterFrameGrabberTest, AFileThatYieldsNoPictureFailsWithoutWaitingOutTheStepLimit) {
+  test::TestClip spec;
+  spec.seconds = 3.0;
+  spec.width = 160;
+  spec.height = 90;
+  spec.pattern = "smpte";
+  spec.withAudio = false;
+  spec.container = test::TestClip::Container::mp4;
+  const std::string whole = path("whole.mp4");
+  ASSERT_NO_FATAL_FAILURE(test::writeTestClip(whole, spec));
+  const PosterFrameGrabber::Result good = grab(whole);
+  ASSERT_TRUE(good.frame.has_value());
+  EXPECT_EQ(good.failure, Failure::none);
+  EXPECT_EQ(good.frame->width, 160);
+
+  const std::string sound = path("sound.wav");
+  ASSERT_EQ(std::system(("gst-launch-1.0 -q audiotestsrc num-buffers=20 ! wavenc ! filesink location=" + sound +
+                         " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const struct {
+    std::string file;
+    std::vector<Failure> expected;
+  } cases[] = {
+      // The demuxer's error is sometimes swallowed by the decoder; those attempts must not wait either.
+      {truncated(whole, 200, "header.mp4"), {Failure::decodingFailed, Failure::streamingStopped}},
+      {truncated(whole, 2000, "early.mp4"), {Failure::decodingFailed, Failure::streamingStopped}},
+      {sound, {Failure::noVideo}},
+      {path("missing.mp4"), {Failure::decodingFailed, Failure::cannotOpen}},
+  };
+  for (const auto& c : cases) {
+    // The swallowed error comes about one attempt in a few; enough attempts to meet it.
+    for (int attempt = 0; attempt < 12; ++attempt) {
+      const PosterFrameGrabber::Result result = grab(c.file);
+      EXPECT_FALSE(result.frame.has_value()) << c.file;
+      ASSERT_NE(std::find(c.expected.begin(), c.expected.end(), result.failure), c.expected.end())
+          << c.file << " attempt " << attempt << ": failure " << static_cast<int>(result.failure);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vidlark::media
