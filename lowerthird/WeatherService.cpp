@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <unicode/uchar.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -31,7 +33,8 @@ std::optional<double> decimalNumber(const QString& value) {
   double number = 0;
   const char* end = bytes.data() + bytes.size();
   const auto [stop, error] = std::from_chars(bytes.data(), end, number);
-  if (bytes.empty() || error != std::errc() || stop != end) {
+  // "nan" and "inf" parse as numbers but are no place on earth.
+  if (bytes.empty() || error != std::errc() || stop != end || !std::isfinite(number)) {
     return std::nullopt;
   }
   return number;
@@ -87,13 +90,14 @@ std::pair<QString, QString> WeatherService::symbolAndDescription(qint64 weatherC
 
 std::optional<QString> WeatherService::acceptedZip(const QString& zipText) {
   const QString zip = zipText.trimmed();
-  // Five user-perceived characters, each numeric by its Unicode property (so not only the ASCII digits).
+  // Five user-perceived characters, each numeric by its Unicode property (so not only the ASCII digits, and also
+  // numerals that are letters by category, such as the Han ones).
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, zip);
   int count = 0;
   qsizetype start = 0;
   for (qsizetype next = graphemes.toNextBoundary(); next >= 0; next = graphemes.toNextBoundary()) {
     const char32_t first = QStringView(zip).mid(start, next - start).toUcs4().value(0);
-    if (!QChar::isNumber(first)) {
+    if (u_getIntPropertyValue(static_cast<UChar32>(first), UCHAR_NUMERIC_TYPE) == U_NT_NONE) {
       return std::nullopt;
     }
     ++count;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QStringConverter>
 #include <QStringList>
 
 #include <optional>
@@ -24,6 +25,17 @@ void PrintTo(const FeedCase& feedCase, std::ostream* out) {
 }
 
 class FeedTitleParserTest : public ::testing::TestWithParam<FeedCase> {};
+
+// The document in a wide encoding, with or without the byte-order mark.
+QByteArray encoded(const char* document, QStringConverter::Encoding encoding, bool withMark) {
+  QStringEncoder encoder(encoding, withMark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+  return encoder.encode(QString::fromUtf8(document));
+}
+
+constexpr const char* kDeclaredUtf16 =
+    "<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss><channel><item><title>Caf\u00e9 \u2014 one</title></item>"
+    "</channel></rss>";
+constexpr const char* kUndeclared = "<rss><channel><item><title>Plain</title></item></channel></rss>";
 
 TEST_P(FeedTitleParserTest, CollectsItemAndEntryTitles) {
   const FeedCase& feedCase = GetParam();
@@ -104,6 +116,16 @@ const FeedCase kFeedCases[] = {
      "<?xml version=\"1.0\" encoding=\"windows-1252\"?><rss><channel><item><title>\x93Quoted\x94</title></item>"
      "</channel></rss>",
      QStringList{QString::fromUtf8("\u201cQuoted\u201d")}},
+    {"Utf16BigEndianWithoutMark", encoded(kDeclaredUtf16, QStringConverter::Utf16BE, false),
+     QStringList{QString::fromUtf8("Caf\u00e9 \u2014 one")}},
+    {"Utf16LittleEndianWithoutMark", encoded(kDeclaredUtf16, QStringConverter::Utf16LE, false),
+     QStringList{QString::fromUtf8("Caf\u00e9 \u2014 one")}},
+    {"Utf16BigEndianWithMark", encoded(kDeclaredUtf16, QStringConverter::Utf16BE, true),
+     QStringList{QString::fromUtf8("Caf\u00e9 \u2014 one")}},
+    {"Utf16BigEndianUndeclared", encoded(kUndeclared, QStringConverter::Utf16BE, false), QStringList{"Plain"}},
+    {"Utf32BigEndianWithoutMark", encoded(kUndeclared, QStringConverter::Utf32BE, false), QStringList{"Plain"}},
+    {"Utf16TruncatedInACharacterIsMalformed", encoded(kUndeclared, QStringConverter::Utf16BE, false).chopped(1),
+     std::nullopt},
     {"InvalidUtf8IsMalformed", "<rss><channel><item><title>Caf\xe9</title></item></channel></rss>", std::nullopt},
     {"HtmlErrorPageIsMalformed",
      "<!DOCTYPE html><html><head><title>404</title></head><body><p>Not found<br></body></html>", std::nullopt},
