@@ -10,11 +10,13 @@ ExtensionManager::ExtensionManager(std::unique_ptr<sysext::SystemExtensionManage
 ExtensionManager::~ExtensionManager() = default;
 
 void ExtensionManager::activate() {
+  setFailureReason(std::nullopt);
   backend_->submitActivation(QString::fromLatin1(kExtensionIdentifier), *this);
   setStatusText(ShellTexts::activationRequested());
 }
 
 void ExtensionManager::deactivate(const QString& identifier) {
+  setFailureReason(std::nullopt);
   backend_->submitDeactivation(identifier, *this);
   setStatusText(ShellTexts::deactivationRequested());
 }
@@ -51,7 +53,15 @@ void ExtensionManager::requestDidFinishWithResult(int result) {
 
 void ExtensionManager::requestDidFailWithError(const QString& localizedDescription) {
   setStatusText(ShellTexts::requestFailed(localizedDescription));
+  setFailureReason(localizedDescription);
   setAwaitingApproval(false);
+}
+
+void ExtensionManager::setFailureReason(std::optional<QString> reason) {
+  if (reason != failureReason_) {
+    failureReason_ = std::move(reason);
+    emit failureReasonChanged();
+  }
 }
 
 void ExtensionManager::setStatusText(const QString& text) {

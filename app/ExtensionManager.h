@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "platform/sysext/ExtensionRequestDelegate.h"
 #include "platform/sysext/SystemExtensionManager.h"
@@ -26,6 +27,9 @@ class ExtensionManager : public QObject, public sysext::ExtensionRequestDelegate
 
   const QString& statusText() const { return statusText_; }
   bool isAwaitingApproval() const { return isAwaitingApproval_; }
+  // Why the last request failed (the platform's description), until the next request is submitted; nothing while
+  // no request has failed.
+  const std::optional<QString>& failureReason() const { return failureReason_; }
 
   void activate();
   void deactivate(const QString& identifier);
@@ -41,14 +45,17 @@ class ExtensionManager : public QObject, public sysext::ExtensionRequestDelegate
  signals:
   void statusTextChanged(const QString& statusText);
   void isAwaitingApprovalChanged(bool isAwaitingApproval);
+  void failureReasonChanged();
 
  private:
   void setStatusText(const QString& text);
   void setAwaitingApproval(bool awaiting);
+  void setFailureReason(std::optional<QString> reason);
 
   std::unique_ptr<sysext::SystemExtensionManager> backend_;
   QString statusText_;
   bool isAwaitingApproval_ = false;
+  std::optional<QString> failureReason_;
 };
 
 }  // namespace vidlark

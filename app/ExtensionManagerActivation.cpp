@@ -6,6 +6,8 @@ ExtensionManagerActivation::ExtensionManagerActivation(ExtensionManager& manager
     : mainwindow::ExtensionActivation(parent), manager_(manager) {
   connect(&manager_, &ExtensionManager::isAwaitingApprovalChanged, this,
           &ExtensionActivation::isAwaitingApprovalChanged);
+  connect(&manager_, &ExtensionManager::statusTextChanged, this, &ExtensionActivation::statusTextChanged);
+  connect(&manager_, &ExtensionManager::failureReasonChanged, this, &ExtensionActivation::failureReasonChanged);
 }
 
 }  // namespace vidlark

@@ -15,6 +15,8 @@ class ExtensionManagerActivation final : public mainwindow::ExtensionActivation 
   bool isAwaitingApproval() const override { return manager_.isAwaitingApproval(); }
   void activate() override { manager_.activate(); }
   void openSystemSettings() override { manager_.openSystemSettings(); }
+  QString statusText() const override { return manager_.statusText(); }
+  std::optional<QString> failureReason() const override { return manager_.failureReason(); }
 
  private:
   ExtensionManager& manager_;

@@ -3,11 +3,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "mainwindow/ExtensionActivation.h"
 #include "mainwindow/MainWindowTexts.h"
+#include "platform/desktop/Symbols.h"
 
 namespace vidlark::mainwindow {
 
@@ -19,14 +19,24 @@ ApprovalBanner::ApprovalBanner(ExtensionActivation& extension, QWidget* parent)
       QStringLiteral("#approvalBanner { background-color: rgba(255, 204, 0, 38);"
                      " border: 1px solid rgba(255, 204, 0, 102); border-radius: 8px; }"));
 
-  auto* icon = new QLabel(this);
-  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(20, 20));
+  icon_ = new QLabel(this);
+  icon_->setTextFormat(Qt::PlainText);
+  const qreal ratio = devicePixelRatioF();
+  QPixmap symbol = QPixmap::fromImage(desktop::symbolImage(QStringLiteral("exclamationmark.triangle.fill"),
+                                                           (QSizeF(20, 20) * ratio).toSize(), kSymbolYellow));
+  symbol.setDevicePixelRatio(ratio);
+  icon_->setPixmap(symbol);
 
-  auto* title = new QLabel(MainWindowTexts::approvalTitle(), this);
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
+  title_ = new QLabel(MainWindowTexts::approvalTitle(), this);
+  title_->setTextFormat(Qt::PlainText);
+  // The subheadline size (11 on a body of 13), bold.
+  QFont subheadline = title_->font();
+  subheadline.setPointSizeF(subheadline.pointSizeF() * kSubheadlineScale);
+  subheadline.setBold(true);
+  title_->setFont(subheadline);
+  auto* title = title_;
   auto* detail = new QLabel(MainWindowTexts::approvalDetail(), this);
+  detail->setTextFormat(Qt::PlainText);
   QFont caption = detail->font();
   caption.setPointSizeF(caption.pointSizeF() * 0.85);
   detail->setFont(caption);
@@ -40,7 +50,7 @@ ApprovalBanner::ApprovalBanner(ExtensionActivation& extension, QWidget* parent)
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(10, 10, 10, 10);
-  row->addWidget(icon);
+  row->addWidget(icon_);
   row->addLayout(lines, 1);
   row->addWidget(button_);
 

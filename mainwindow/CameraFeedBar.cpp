@@ -1,12 +1,17 @@
 #include "mainwindow/CameraFeedBar.h"
 
+#include <QEasingCurve>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
+#include "mainwindow/ExtensionActivation.h"
 #include "mainwindow/FilledButtonStyle.h"
 #include "mainwindow/FormatElapsed.h"
 #include "mainwindow/MainWindowTexts.h"
@@ -16,34 +21,64 @@
 namespace vidlark::mainwindow {
 namespace {
 
+const QColor kRunningGreen(52, 199, 89);
+
 QFont captionFont(bool monospaced) {
   QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
   font.setPointSizeF(font.pointSizeF() * 0.85);
   return font;
 }
 
+// Slow in, slow out: the standard ease-in-out timing curve.
+QEasingCurve easeInOut() {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+  return curve;
+}
+
+QLabel* plainLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  // Device names and GStreamer's messages end up here: never read as markup.
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
 }  // namespace
 
-CameraFeedBar::CameraFeedBar(CameraEngine& engine, PerformanceMonitor& monitor, QWidget* parent)
+CameraFeedBar::CameraFeedBar(CameraEngine& engine, PerformanceMonitor& monitor, ExtensionActivation* extension,
+                             QWidget* parent)
     : QWidget(parent),
       engine_(engine),
       monitor_(monitor),
+      extension_(extension),
+      transition_(new QVariantAnimation(this)),
       divider_(new QFrame(this)),
       button_(new QPushButton(this)),
-      status_(new QLabel(this)),
-      elapsed_(new QLabel(this)),
-      readout_(new QLabel(this)),
-      error_(new QLabel(this)) {
+      status_(plainLabel(this)),
+      elapsed_(plainLabel(this)),
+      readout_(plainLabel(this)),
+      error_(plainLabel(this)),
+      deviceError_(plainLabel(this)),
+      retry_(new QPushButton(MainWindowTexts::tryAgain(), this)) {
   setObjectName(QStringLiteral("cameraFeedBar"));
-  setAttribute(Qt::WA_StyledBackground, true);
 
   divider_->setFrameShape(QFrame::HLine);
   divider_->setFrameShadow(QFrame::Sunken);
   elapsed_->setFont(captionFont(true));
   readout_->setFont(captionFont(true));
-  error_->setFont(captionFont(false));
-  error_->setStyleSheet(QStringLiteral("color: red;"));
-  error_->setWordWrap(true);
+  for (QLabel* label : {error_, deviceError_}) {
+    label->setFont(captionFont(false));
+    label->setStyleSheet(QStringLiteral("color: red;"));
+    label->setWordWrap(true);
+  }
+  retry_->setFont(captionFont(false));
+
+  transition_->setDuration(kTransitionMilliseconds);
+  transition_->setEasingCurve(easeInOut());
+  connect(transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    background_ = value.value<QColor>();
+    update();
+  });
 
   auto* row = new QHBoxLayout;
   row->addWidget(button_);
@@ -52,6 +87,10 @@ CameraFeedBar::CameraFeedBar(CameraEngine& engine, PerformanceMonitor& monitor, 
   row->addStretch(1);
   row->addWidget(readout_);
 
+  auto* deviceRow = new QHBoxLayout;
+  deviceRow->addWidget(deviceError_, 1);
+  deviceRow->addWidget(retry_, 0, Qt::AlignVCenter);
+
   auto* column = new QVBoxLayout(this);
   column->setSpacing(4);
   column->setContentsMargins(12, 6, 12, 12);
@@ -59,6 +98,7 @@ CameraFeedBar::CameraFeedBar(CameraEngine& engine, PerformanceMonitor& monitor, 
   column->addSpacing(6);
   column->addLayout(row);
   column->addWidget(error_);
+  column->addLayout(deviceRow);
 
   connect(button_, &QPushButton::clicked, this, &CameraFeedBar::toggleFeed);
   connect(&engine_, &CameraEngine::isRunningChanged, this, &CameraFeedBar::refresh);
@@ -67,7 +107,12 @@ CameraFeedBar::CameraFeedBar(CameraEngine& engine, PerformanceMonitor& monitor, 
   connect(&monitor_, &PerformanceMonitor::fpsChanged, this, &CameraFeedBar::refresh);
   connect(&monitor_, &PerformanceMonitor::cpuPercentChanged, this, &CameraFeedBar::refresh);
   connect(&monitor_, &PerformanceMonitor::memoryMBChanged, this, &CameraFeedBar::refresh);
+  if (extension_ != nullptr) {
+    connect(extension_, &ExtensionActivation::failureReasonChanged, this, &CameraFeedBar::refreshCameraDevice);
+    connect(retry_, &QPushButton::clicked, this, [this] { extension_->activate(); });
+  }
   refresh();
+  refreshCameraDevice();
 }
 
 QString CameraFeedBar::readoutText(double fps, double cpuPercent, double memoryMB) {
@@ -82,8 +127,37 @@ void CameraFeedBar::toggleFeed() {
   }
 }
 
+QColor CameraFeedBar::targetBackground() const {
+  // Stopped: the bar material, the window's own background.
+  return engine_.isRunning() ? kRunningGreen : palette().color(QPalette::Window);
+}
+
+void CameraFeedBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), background_);
+}
+
+void CameraFeedBar::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A new appearance while no fade runs: take its material at once.
+  if (event->type() == QEvent::PaletteChange && transition_->state() != QAbstractAnimation::Running) {
+    background_ = targetBackground();
+    update();
+  }
+}
+
 void CameraFeedBar::refresh() {
   const bool running = engine_.isRunning();
+  if (!shownRunning_) {
+    background_ = targetBackground();  // the first look is not animated
+  } else if (*shownRunning_ != running) {
+    transition_->stop();
+    transition_->setStartValue(background_);
+    transition_->setEndValue(targetBackground());
+    transition_->start();
+  }
+  shownRunning_ = running;
+
   // The divider disappears into the green while running; keep its room so the bar does not jump.
   QSizePolicy keep = divider_->sizePolicy();
   keep.setRetainSizeWhenHidden(true);
@@ -93,7 +167,6 @@ void CameraFeedBar::refresh() {
   if (running) {
     button_->setText(MainWindowTexts::stopCameraFeed());
     WhiteFilledButtonStyle::apply(*button_);
-    setStyleSheet(QStringLiteral("#cameraFeedBar { background-color: rgb(52, 199, 89); }"));
     status_->setText(MainWindowTexts::running());
     status_->setStyleSheet(QStringLiteral("color: white;"));
     elapsed_->setText(formatElapsed(engine_.broadcastElapsedSeconds()));
@@ -102,7 +175,6 @@ void CameraFeedBar::refresh() {
   } else {
     button_->setText(MainWindowTexts::startCameraFeed());
     GreenFilledButtonStyle::apply(*button_);
-    setStyleSheet(QString());
     status_->setText(MainWindowTexts::stopped());
     status_->setStyleSheet(QStringLiteral("color: palette(mid);"));
     readout_->setStyleSheet(QStringLiteral("color: palette(mid);"));
@@ -113,6 +185,13 @@ void CameraFeedBar::refresh() {
   const std::optional<QString>& lastError = engine_.lastError();
   error_->setText(lastError.value_or(QString()));
   error_->setVisible(lastError.has_value());
+}
+
+void CameraFeedBar::refreshCameraDevice() {
+  const std::optional<QString> reason = extension_ != nullptr ? extension_->failureReason() : std::nullopt;
+  deviceError_->setText(reason ? MainWindowTexts::cameraDeviceNotSetUp(*reason) : QString());
+  deviceError_->setVisible(reason.has_value());
+  retry_->setVisible(reason.has_value());
 }
 
 }  // namespace vidlark::mainwindow

@@ -140,7 +140,7 @@ void ContentView::buildLayout() {
   scroll->setWidget(controls);
   detailLayout->addWidget(scroll, 1);
 
-  feedBar_ = new CameraFeedBar(*cameraEngine_, *performanceMonitor_, detail);
+  feedBar_ = new CameraFeedBar(*cameraEngine_, *performanceMonitor_, &services_.extensionManager, detail);
   detailLayout->addWidget(feedBar_);
 
   splitter_->addWidget(detail);

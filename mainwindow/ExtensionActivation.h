@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+#include <optional>
 
 namespace vidlark::mainwindow {
 
 // What the main window needs of the application's extension manager, which lives above the window in the
-// application shell: whether the system waits for the user's approval, the activation request and the approval
-// step.
+// application shell: whether the system waits for the user's approval, the activation request, the approval step,
+// and the one-line status and failure reason of the last request.
 class ExtensionActivation : public QObject {
   Q_OBJECT
 
@@ -16,9 +19,14 @@ class ExtensionActivation : public QObject {
   virtual bool isAwaitingApproval() const = 0;
   virtual void activate() = 0;
   virtual void openSystemSettings() = 0;
+  virtual QString statusText() const { return {}; }
+  // Why the last request failed, until the next one is submitted.
+  virtual std::optional<QString> failureReason() const { return std::nullopt; }
 
  signals:
   void isAwaitingApprovalChanged(bool isAwaitingApproval);
+  void statusTextChanged(const QString& statusText);
+  void failureReasonChanged();
 };
 
 }  // namespace vidlark::mainwindow

@@ -17,6 +17,10 @@ struct MainWindowTexts {
         "Open the camera device set-up and allow the Vidlark camera extension, then it'll show up in Zoom.");
   }
   static QString setUpCameraDevice() { return QStringLiteral("Set Up Camera Device"); }
+  static QString cameraDeviceNotSetUp(const QString& reason) {
+    return QStringLiteral("The Vidlark camera is not set up: ") + reason;
+  }
+  static QString tryAgain() { return QStringLiteral("Try Again"); }
   static QString cameraEffectTitle(const QString& effectName) { return QStringLiteral("Camera Effect: ") + effectName; }
   static QString noneSelected() { return QStringLiteral("None Selected"); }
   static QString floatingImage() { return QStringLiteral("Floating Image"); }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
@@ -64,10 +65,23 @@ void LinuxSystemExtensionManager::submitDeactivation(const QString& identifier, 
 }
 
 void LinuxSystemExtensionManager::openApprovalPrompt() {
-  if (deviceExists()) {
+  // One prompt at a time: while one is up (the activation's own or an earlier one) another brings nothing new.
+  if (promptOpen_ || deviceExists() || setUpObstacle()) {
     return;
   }
-  QProcess::startDetached(configuration_.pkexecPath, {configuration_.deviceHelperPath});
+  promptOpen_ = true;
+  runProcess(configuration_.pkexecPath, {configuration_.deviceHelperPath},
+             [this](int, const QString&) { promptOpen_ = false; });
+}
+
+std::optional<QString> LinuxSystemExtensionManager::setUpObstacle() const {
+  if (!QFileInfo(configuration_.pkexecPath).isExecutable()) {
+    return SystemExtensionTexts::pkexecMissing();
+  }
+  if (!QFileInfo(configuration_.deviceHelperPath).isFile()) {
+    return SystemExtensionTexts::helperMissing(configuration_.deviceHelperPath);
+  }
+  return std::nullopt;
 }
 
 bool LinuxSystemExtensionManager::deviceExists() const {
@@ -138,7 +152,9 @@ void LinuxSystemExtensionManager::runProcess(const QString& program, const QStri
   process->setProcessChannelMode(QProcess::SeparateChannels);
   connect(process, &QProcess::finished, this, [process, done](int exitCode, QProcess::ExitStatus status) {
     process->deleteLater();
-    const QString errorText = QString::fromUtf8(process->readAllStandardError()).trimmed();
+    // Some tools report their failures on standard output.
+    const QString errorText =
+        QString::fromUtf8(process->readAllStandardError() + process->readAllStandardOutput()).trimmed();
     done(status == QProcess::NormalExit ? exitCode : -1, errorText);
   });
   connect(process, &QProcess::errorOccurred, this, [process, done](QProcess::ProcessError error) {
@@ -155,9 +171,16 @@ void LinuxSystemExtensionManager::activate(Request& request) {
     installAndStart(request);
     return;
   }
+  // Nothing to prompt with: say what is missing rather than failing inside the prompt.
+  if (const std::optional<QString> obstacle = setUpObstacle()) {
+    fail(request, *obstacle);
+    return;
+  }
   request.delegate->requestNeedsUserApproval();
+  promptOpen_ = true;
   runProcess(configuration_.pkexecPath, {configuration_.deviceHelperPath},
              [this, &request](int exitCode, const QString& errorText) {
+               promptOpen_ = false;
                switch (exitCode) {
                  case 0:
                    if (deviceExists()) {
@@ -176,7 +199,15 @@ void LinuxSystemExtensionManager::activate(Request& request) {
                    fail(request, SystemExtensionTexts::approvalDismissed());
                    return;
                  case kPkexecNotAuthorized:
-                   fail(request, SystemExtensionTexts::notAuthorized());
+                   // pkexec uses one code for every way of not getting the authorization; its message tells
+                   // them apart.
+                   if (errorText.contains(QLatin1String("No authentication agent"))) {
+                     fail(request, SystemExtensionTexts::noAuthenticationAgent());
+                   } else if (errorText.contains(QLatin1String("Error getting authority"))) {
+                     fail(request, SystemExtensionTexts::polkitNotRunning());
+                   } else {
+                     fail(request, SystemExtensionTexts::notAuthorized());
+                   }
                    return;
                  default:
                    fail(request, SystemExtensionTexts::deviceSetupFailed(errorText));

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/sysext/SystemExtensionManager.h"
 
@@ -57,10 +58,13 @@ class LinuxSystemExtensionManager final : public SystemExtensionManager {
   void fail(Request& request, const QString& description);
   void runProcess(const QString& program, const QStringList& arguments,
                   std::function<void(int exitCode, const QString& errorText)> done);
+  // Why no approval prompt can be shown (pkexec or the helper is missing), or nothing.
+  std::optional<QString> setUpObstacle() const;
 
   LinuxExtensionConfiguration configuration_;
   std::deque<std::unique_ptr<Request>> queue_;
   bool busy_ = false;
+  bool promptOpen_ = false;
 };
 
 }  // namespace vidlark::sysext

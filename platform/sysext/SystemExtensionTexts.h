@@ -12,6 +12,20 @@ struct SystemExtensionTexts {
   static QString moduleMissing() {
     return QStringLiteral("The v4l2loopback kernel module is not installed (package v4l2loopback-dkms).");
   }
+  static QString pkexecMissing() {
+    return QStringLiteral(
+        "pkexec is not installed, so the camera device cannot be set up (install the package pkexec).");
+  }
+  static QString noAuthenticationAgent() {
+    return QStringLiteral(
+        "No polkit authentication agent is running to ask for your approval; start your desktop's polkit agent "
+        "(for example from the package lxpolkit) and try again.");
+  }
+  static QString polkitNotRunning() { return QStringLiteral("The polkit service is not running (package polkitd)."); }
+  static QString helperMissing(const QString& path) {
+    return QStringLiteral("The camera device helper is not installed at %1 (install Vidlark with cmake --install).")
+        .arg(path);
+  }
   static QString approvalDismissed() { return QStringLiteral("The camera device set-up was not approved."); }
   static QString notAuthorized() { return QStringLiteral("You are not allowed to set up the camera device."); }
   static QString deviceSetupFailed(const QString& detail) {

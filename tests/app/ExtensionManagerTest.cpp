@@ -82,6 +82,24 @@ TEST_F(ExtensionManagerTest, FailedDeactivationReportsThePlatformsDescription) {
   EXPECT_EQ(awaiting.count(), 0) << "the flag never rose, so it never changed";
 }
 
+TEST_F(ExtensionManagerTest, TheFailureReasonStaysUntilTheNextRequest) {
+  QSignalSpy reasons(manager.get(), &ExtensionManager::failureReasonChanged);
+  EXPECT_EQ(manager->failureReason(), std::nullopt);
+  manager->activate();
+  backend->submissions.back().delegate->requestNeedsUserApproval();
+  backend->submissions.back().delegate->requestDidFailWithError("pkexec is not installed.");
+  EXPECT_EQ(manager->failureReason(), QString("pkexec is not installed."));
+  EXPECT_EQ(reasons.count(), 1);
+
+  // Trying again clears it at once; a good end leaves it cleared.
+  manager->activate();
+  EXPECT_EQ(manager->failureReason(), std::nullopt);
+  EXPECT_EQ(reasons.count(), 2);
+  backend->submissions.back().delegate->requestDidFinishWithResult(0);
+  EXPECT_EQ(manager->failureReason(), std::nullopt);
+  EXPECT_EQ(reasons.count(), 2);
+}
+
 TEST_F(ExtensionManagerTest, FirstOfTwoRequestsToFinishLowersTheOneFlag) {
   manager->activate();
   manager->activate();

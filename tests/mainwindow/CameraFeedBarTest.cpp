@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QVariantAnimation>
 
 #include <atomic>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "mainwindow/FormatElapsed.h"
 #include "pipeline/CameraEngine.h"
 #include "pipeline/PerformanceMonitor.h"
+#include "platform/desktop/Symbols.h"
 #include "platform/media/TestCaptureDeviceProvider.h"
 #include "shared/FrameBridge.h"
 #include "tests/support/QtTestHelpers.h"
@@ -66,6 +68,29 @@ class GrantedAuthorization final : public media::CameraAuthorization {
   void requestAccess(std::function<void()> answered) override { answered(); }
 };
 
+class FakeExtension final : public ExtensionActivation {
+ public:
+  bool isAwaitingApproval() const override { return awaiting; }
+  void activate() override {
+    ++activations;
+    setFailure(std::nullopt);
+  }
+  void openSystemSettings() override { ++settingsOpened; }
+  std::optional<QString> failureReason() const override { return failure; }
+  void setAwaiting(bool value) {
+    awaiting = value;
+    emit isAwaitingApprovalChanged(value);
+  }
+  void setFailure(std::optional<QString> reason) {
+    failure = std::move(reason);
+    emit failureReasonChanged();
+  }
+  bool awaiting = false;
+  std::optional<QString> failure;
+  int activations = 0;
+  int settingsOpened = 0;
+};
+
 class CameraFeedBarTest : public ::testing::Test {
  protected:
   CameraFeedBarTest() {
@@ -78,7 +103,7 @@ class CameraFeedBarTest : public ::testing::Test {
     dependencies.openFrameBuffer = [this] { return FrameBridge::openSharedBuffer(dir.path(), true); };
     engine = std::make_unique<CameraEngine>(std::move(dependencies));
     monitor = std::make_unique<PerformanceMonitor>(clock, usage);
-    bar = std::make_unique<CameraFeedBar>(*engine, *monitor);
+    bar = std::make_unique<CameraFeedBar>(*engine, *monitor, &extension);
   }
 
   test::TempDir dir;
@@ -86,17 +111,20 @@ class CameraFeedBarTest : public ::testing::Test {
       std::vector<media::CaptureDevice>{media::TestCaptureDeviceProvider::testDevice("a", "Desk")});
   std::shared_ptr<dispatch::ManualClock> clock = std::make_shared<dispatch::ManualClock>(10s);
   std::shared_ptr<FakeUsage> usage = std::make_shared<FakeUsage>();
+  FakeExtension extension;
   std::unique_ptr<CameraEngine> engine;
   std::unique_ptr<PerformanceMonitor> monitor;
   std::unique_ptr<CameraFeedBar> bar;
 };
 
 TEST_F(CameraFeedBarTest, FollowsTheEngineFromStoppedToRunningAndBack) {
+  const QColor material = bar->palette().color(QPalette::Window);
+  const QColor green(52, 199, 89);
   EXPECT_EQ(bar->feedButton()->text(), "Start Camera Feed");
   EXPECT_EQ(bar->statusLabel()->text(), "Stopped");
   EXPECT_TRUE(bar->elapsedLabel()->isHidden());
   EXPECT_TRUE(bar->errorLabel()->isHidden());
-  EXPECT_TRUE(bar->styleSheet().isEmpty());
+  EXPECT_EQ(bar->backgroundColor(), material);
 
   bar->feedButton()->click();
   // The bar changes only when the engine reports back.
@@ -105,14 +133,51 @@ TEST_F(CameraFeedBarTest, FollowsTheEngineFromStoppedToRunningAndBack) {
   EXPECT_EQ(bar->statusLabel()->text(), "Running");
   EXPECT_FALSE(bar->elapsedLabel()->isHidden());
   EXPECT_EQ(bar->elapsedLabel()->text(), "0:00");
-  EXPECT_TRUE(bar->styleSheet().contains("background-color"));
+  // The green fades in over 0.2 s, slowly at both ends.
+  QVariantAnimation* fade = bar->transition();
+  EXPECT_EQ(fade->duration(), 200);
+  fade->setCurrentTime(20);
+  const QColor early = bar->backgroundColor();
+  fade->setCurrentTime(100);
+  const QColor half = bar->backgroundColor();
+  EXPECT_LT(std::abs(early.red() - material.red()), std::abs(material.red() - green.red()) / 20);
+  EXPECT_NEAR(half.red(), (material.red() + green.red()) / 2, 3);
+  EXPECT_NEAR(half.blue(), (material.blue() + green.blue()) / 2, 3);
+  fade->setCurrentTime(200);
+  EXPECT_EQ(bar->backgroundColor(), green);
 
   bar->feedButton()->click();
   EXPECT_FALSE(engine->isRunning());
   EXPECT_EQ(bar->feedButton()->text(), "Start Camera Feed");
   EXPECT_EQ(bar->statusLabel()->text(), "Stopped");
   EXPECT_TRUE(bar->elapsedLabel()->isHidden());
-  EXPECT_TRUE(bar->styleSheet().isEmpty());
+  EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
+  fade->setCurrentTime(200);
+  EXPECT_EQ(bar->backgroundColor(), material);
+}
+
+TEST_F(CameraFeedBarTest, ACameraDeviceThatCouldNotBeSetUpIsNamedWithARetry) {
+  EXPECT_TRUE(bar->cameraDeviceErrorLabel()->isHidden());
+  EXPECT_TRUE(bar->retryButton()->isHidden());
+
+  extension.setFailure(QString::fromUtf8("pkexec is not installed <b>here</b>."));
+  EXPECT_FALSE(bar->cameraDeviceErrorLabel()->isHidden());
+  EXPECT_EQ(bar->cameraDeviceErrorLabel()->text(),
+            QString::fromUtf8("The Vidlark camera is not set up: pkexec is not installed <b>here</b>."));
+  EXPECT_FALSE(bar->retryButton()->isHidden());
+  EXPECT_EQ(bar->retryButton()->text(), "Try Again");
+  EXPECT_TRUE(bar->errorLabel()->isHidden());  // the engine's own line is apart
+
+  bar->retryButton()->click();
+  EXPECT_EQ(extension.activations, 1);
+  EXPECT_TRUE(bar->cameraDeviceErrorLabel()->isHidden());
+  EXPECT_TRUE(bar->retryButton()->isHidden());
+}
+
+TEST_F(CameraFeedBarTest, OutsideTextIsNeverReadAsMarkup) {
+  for (QLabel* label : bar->findChildren<QLabel*>()) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  }
 }
 
 TEST_F(CameraFeedBarTest, AFailedStartShowsTheEnginesMessageUntilTheNextGoodStart) {
@@ -143,20 +208,6 @@ TEST_F(CameraFeedBarTest, ReadoutFollowsTheMonitorsSamplesWhileStopped) {
   EXPECT_EQ(bar->readoutLabel()->text(), QString::fromUtf8("30 fps · 12% CPU · 245 MB"));
 }
 
-class FakeExtension final : public ExtensionActivation {
- public:
-  bool isAwaitingApproval() const override { return awaiting; }
-  void activate() override { ++activations; }
-  void openSystemSettings() override { ++settingsOpened; }
-  void setAwaiting(bool value) {
-    awaiting = value;
-    emit isAwaitingApprovalChanged(value);
-  }
-  bool awaiting = false;
-  int activations = 0;
-  int settingsOpened = 0;
-};
-
 TEST(ApprovalBannerTest, ShownOnlyWhileAwaitingApprovalAndItsButtonOpensTheSetUp) {
   FakeExtension extension;
   ApprovalBanner banner(extension);
@@ -172,6 +223,32 @@ TEST(ApprovalBannerTest, ShownOnlyWhileAwaitingApprovalAndItsButtonOpensTheSetUp
   extension.awaiting = true;
   ApprovalBanner second(extension);
   EXPECT_FALSE(second.isHidden());
+}
+
+TEST(ApprovalBannerTest, OurOwnYellowSymbolAndASubheadlineTitle) {
+  FakeExtension extension;
+  ApprovalBanner banner(extension);
+  const QImage shown = banner.symbolLabel()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  const QColor yellow(255, 204, 0);
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown, desktop::symbolImage("exclamationmark.triangle.fill", shown.size(), yellow)
+                       .convertToFormat(QImage::Format_ARGB32));
+  // The symbol, large: a yellow triangle with the exclamation mark cut out of it.
+  const QImage symbol = desktop::symbolImage("exclamationmark.triangle.fill", QSize(96, 96), yellow)
+                            .convertToFormat(QImage::Format_ARGB32);
+  const QColor base = symbol.pixelColor(48, 78);
+  EXPECT_EQ(base.alpha(), 255);
+  EXPECT_EQ(base.rgb(), yellow.rgb());
+  EXPECT_EQ(symbol.pixelColor(48, 44).alpha(), 0);  // the mark's bar
+  EXPECT_EQ(symbol.pixelColor(48, 68).alpha(), 0);  // its dot
+  EXPECT_EQ(symbol.pixelColor(6, 10).alpha(), 0);   // outside the triangle
+
+  const QFont body;
+  EXPECT_NEAR(banner.titleLabel()->font().pointSizeF(), body.pointSizeF() * 11 / 13, 0.01);
+  EXPECT_TRUE(banner.titleLabel()->font().bold());
+  for (QLabel* label : banner.findChildren<QLabel*>()) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  }
 }
 
 }  // namespace

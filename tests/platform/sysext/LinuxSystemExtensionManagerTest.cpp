@@ -54,6 +54,8 @@ class LinuxBackendTest : public ::testing::Test {
   LinuxBackendTest() : root_(QString::fromStdString(dir_.path().string())) {
     writeScript("pkexec",
                 "echo \"$@\" >> \"$ROOT/pkexec.log\"\n"
+                "while [ -e \"$ROOT/pkexec.hold\" ]; do sleep 0.02; done\n"
+                "cat \"$ROOT/pkexec.stderr\" >&2 2>/dev/null\n"
                 "code=$(cat \"$ROOT/pkexec.exit\" 2>/dev/null || echo 0)\n"
                 "if [ \"$code\" = 0 ]; then mkdir -p \"$ROOT/sys/class/video4linux/video7\";"
                 " echo Vidlark > \"$ROOT/sys/class/video4linux/video7/name\"; fi\n"
@@ -66,7 +68,8 @@ class LinuxBackendTest : public ::testing::Test {
     QDir().mkpath(root_ + "/sys/class/video4linux");
     configuration_.pkexecPath = root_ + "/pkexec";
     configuration_.systemctlPath = root_ + "/systemctl";
-    configuration_.deviceHelperPath = "/usr/libexec/vidlark/vidlark-camera-device-setup";
+    configuration_.deviceHelperPath = root_ + "/vidlark-camera-device-setup";
+    writeFile(configuration_.deviceHelperPath, "#!/bin/sh\n");
     configuration_.sysfsRoot = root_ + "/sys";
     configuration_.unitDirectory = root_ + "/units";
     configuration_.unitName = "com.wexton.Vidlark.CameraExtension.service";
@@ -122,7 +125,7 @@ TEST_F(LinuxBackendTest, MissingDeviceAsksForApprovalThroughTheFixedHelper) {
   addDevice("video0", "Vidlark Pro");  // not ours: the label must match exactly
   RecordingDelegate delegate;
   EXPECT_EQ(run(true, delegate), (std::vector<QString>{"approval", "finished 0"}));
-  EXPECT_EQ(logLines("pkexec"), QStringList{"/usr/libexec/vidlark/vidlark-camera-device-setup"});
+  EXPECT_EQ(logLines("pkexec"), QStringList{configuration_.deviceHelperPath});
   EXPECT_TRUE(QFile::exists(unitPath()));
 }
 
@@ -143,6 +146,70 @@ TEST_F(LinuxBackendTest, HelperOutcomesMapToResultsAndFailures) {
     EXPECT_EQ(events[1], c.last) << c.exitCode;
     EXPECT_FALSE(QFile::exists(unitPath())) << c.exitCode;
   }
+}
+
+TEST_F(LinuxBackendTest, PolkitsOwnFailuresAreToldApartByItsMessage) {
+  struct Case {
+    const char* message;
+    QString last;
+  };
+  for (const Case& c :
+       {Case{"Error executing command as another user: No authentication agent found.",
+             SystemExtensionTexts::noAuthenticationAgent()},
+        Case{"Error getting authority: Error initializing authority: Could not connect: No such file or directory",
+             SystemExtensionTexts::polkitNotRunning()},
+        Case{"Error executing command as another user: Not authorized", SystemExtensionTexts::notAuthorized()}}) {
+    writeFile(root_ + "/pkexec.exit", "127");
+    writeFile(root_ + "/pkexec.stderr", QString::fromUtf8(c.message) + "\n");
+    RecordingDelegate delegate;
+    EXPECT_EQ(run(true, delegate), (std::vector<QString>{"approval", "failed: " + c.last})) << c.message;
+  }
+}
+
+TEST_F(LinuxBackendTest, AMissingPkexecOrHelperIsNamedWithoutAPrompt) {
+  const QString helper = configuration_.deviceHelperPath;
+  const struct {
+    QString pkexec;
+    QString helper;
+    QString last;
+  } cases[] = {
+      {root_ + "/no-pkexec", helper, SystemExtensionTexts::pkexecMissing()},
+      {configuration_.pkexecPath, root_ + "/no-helper", SystemExtensionTexts::helperMissing(root_ + "/no-helper")},
+  };
+  for (const auto& c : cases) {
+    configuration_.pkexecPath = c.pkexec;
+    configuration_.deviceHelperPath = c.helper;
+    RecordingDelegate delegate;
+    EXPECT_EQ(run(true, delegate), (std::vector<QString>{"failed: " + c.last}));
+  }
+  EXPECT_TRUE(logLines("pkexec").isEmpty());
+}
+
+TEST_F(LinuxBackendTest, TheApprovalStepBringsNoSecondPromptWhileOneIsUp) {
+  writeFile(root_ + "/pkexec.hold", "");
+  LinuxSystemExtensionManager manager(configuration_);
+  RecordingDelegate delegate;
+  manager.submitActivation("com.wexton.Vidlark.CameraExtension", delegate);
+  ASSERT_TRUE(test::waitUntil([&] { return logLines("pkexec").size() == 1; }, std::chrono::seconds(10)));
+  manager.openApprovalPrompt();
+  manager.openApprovalPrompt();
+  QFile::remove(root_ + "/pkexec.hold");
+  ASSERT_TRUE(test::waitUntil([&] { return delegate.ended(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(delegate.events, (std::vector<QString>{"approval", "finished 0"}));
+  EXPECT_EQ(logLines("pkexec").size(), 1);
+  manager.openApprovalPrompt();  // the device exists now: nothing to approve
+  EXPECT_EQ(logLines("pkexec").size(), 1);
+
+  // Without a request the step prompts once, and not again while that prompt is up.
+  QDir(root_ + "/sys/class/video4linux/video7").removeRecursively();
+  writeFile(root_ + "/pkexec.hold", "");
+  manager.openApprovalPrompt();
+  ASSERT_TRUE(test::waitUntil([&] { return logLines("pkexec").size() == 2; }, std::chrono::seconds(10)));
+  manager.openApprovalPrompt();
+  QFile::remove(root_ + "/pkexec.hold");
+  ASSERT_TRUE(test::waitUntil([&] { return manager.deviceExists(); }, std::chrono::seconds(10)));
+  manager.openApprovalPrompt();  // answered: the device is there
+  EXPECT_EQ(logLines("pkexec").size(), 2);
 }
 
 TEST_F(LinuxBackendTest, AnotherInstalledCopyIsReplacedOnlyWhenTheDelegateSaysSo) {
