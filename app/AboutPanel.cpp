@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/ApplicationIcon.h"
+#include "app/CloseKeys.h"
 #include "app/ShellTexts.h"
 #include "app/SystemFont.h"
 
@@ -22,6 +23,7 @@ constexpr int kCreditsWidth = 260;
 AboutPanel::AboutPanel(const QString& version, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setWindowTitle(ShellTexts::aboutTitle());
+  closeOnStandardKeys(*this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
   layout->setSpacing(6);
@@ -37,6 +39,7 @@ AboutPanel::AboutPanel(const QString& version, QWidget* parent)
   layout->addWidget(name);
 
   auto* versionLine = new QLabel(ShellTexts::aboutVersion(version), this);
+  versionLine->setTextFormat(Qt::PlainText);  // the version keys come from a file on disk
   versionLine->setFont(systemFont(TextStyle::caption));
   versionLine->setAlignment(Qt::AlignCenter);
   versionLine->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/CloseKeys.h"
 #include "app/SecretAboutView.h"
 #include "app/ShellTexts.h"
 
@@ -21,6 +22,7 @@ QPointer<SecretAboutPanel>& slot() {
 SecretAboutPanel::SecretAboutPanel()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setWindowTitle(ShellTexts::aboutTitle());
+  closeOnStandardKeys(*this);
   setFixedSize(kWidth, kHeight);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

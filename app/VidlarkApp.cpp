@@ -12,6 +12,7 @@
 
 #include "app/AboutPanel.h"
 #include "app/ApplicationIcon.h"
+#include "app/CloseKeys.h"
 #include "app/ExtensionManager.h"
 #include "app/ExtensionManagerActivation.h"
 #include "app/SecretAboutPanel.h"
@@ -73,7 +74,7 @@ std::unique_ptr<sysext::SystemExtensionManager> linuxExtensionBackend() {
 }  // namespace
 
 VidlarkApp::VidlarkApp(std::unique_ptr<sysext::SystemExtensionManager> extensionBackend, QObject* parent)
-    : VidlarkApp(Environment{std::move(extensionBackend), {}, {}, {}}, parent) {}
+    : VidlarkApp(Environment{std::move(extensionBackend), {}, {}, {}, {}}, parent) {}
 
 VidlarkApp::VidlarkApp(Environment environment, QObject* parent)
     : QObject(parent),
@@ -81,6 +82,8 @@ VidlarkApp::VidlarkApp(Environment environment, QObject* parent)
       openUrl_(environment.openUrl ? std::move(environment.openUrl)
                                    : [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       donationAddress_(environment.donationAddress.value_or(QStringLiteral(VIDLARK_DONATION_URL))),
+      heldModifiers_(environment.heldModifiers ? std::move(environment.heldModifiers)
+                                               : [] { return QGuiApplication::queryKeyboardModifiers(); }),
       logger_("com.wexton.Vidlark", "App", environment.logSink ? environment.logSink : log::defaultSink()),
       extensionBackend_(std::move(environment.extensionBackend)),
       fetcher_(std::make_unique<lowerthird::HttpFetcher>()),
@@ -195,6 +198,7 @@ QWidget* VidlarkApp::makeSceneWindow(const QString& title, QSize size) {
   auto* window = new QWidget(nullptr, Qt::Window);
   window->setWindowTitle(title);
   window->resize(size);
+  closeOnStandardKeys(*window);
   // The commands and their shortcuts work in every window.
   window->addActions(
       {aboutAction_, checkForUpdatesAction_, donationAction_, settingsAction_, quitAction_, helpAction_});
@@ -215,6 +219,8 @@ void VidlarkApp::makeCommands() {
   donationAction_->setStatusTip(ShellTexts::makeDonationToolTip());
   donationAction_->setMenuRole(QAction::ApplicationSpecificRole);
   connect(donationAction_, &QAction::triggered, this, &VidlarkApp::openDonationPage);
+  // A build without a usable donation address has nothing to open.
+  donationAction_->setEnabled(donationPageUrl(donationAddress_).has_value());
 
   settingsAction_ = new QAction(ShellTexts::settings(), this);
   settingsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -247,7 +253,9 @@ void VidlarkApp::installMenus(QMainWindow& window) {
 }
 
 void VidlarkApp::showAboutPanel() {
-  showAboutPanel(QGuiApplication::queryKeyboardModifiers());
+  // The keys held now, and those of the click or key press that chose the item: while a menu is open the query
+  // may miss an Alt pressed after the menu came up.
+  showAboutPanel(heldModifiers_() | QGuiApplication::keyboardModifiers());
 }
 
 void VidlarkApp::showAboutPanel(Qt::KeyboardModifiers modifiers) {

@@ -64,6 +64,8 @@ class VidlarkApp : public QObject {
     // The donation page (the build setting).
     std::optional<QString> donationAddress;
     std::shared_ptr<log::Sink> logSink;
+    // The modifier keys held at this moment.
+    std::function<Qt::KeyboardModifiers()> heldModifiers;
   };
 
   explicit VidlarkApp(std::unique_ptr<sysext::SystemExtensionManager> extensionBackend = nullptr,
@@ -124,6 +126,7 @@ class VidlarkApp : public QObject {
   std::shared_ptr<settings::SettingsStore> standard_;
   std::function<bool(const QUrl&)> openUrl_;
   QString donationAddress_;
+  std::function<Qt::KeyboardModifiers()> heldModifiers_;
   log::Logger logger_;
   std::unique_ptr<sysext::SystemExtensionManager> extensionBackend_;
   std::unique_ptr<lowerthird::HttpFetcher> fetcher_;

@@ -16,6 +16,8 @@ PACKAGES=(
   libopencv-core-dev libopencv-imgproc-dev
   # update signatures
   libssl-dev
+  # Unicode character properties
+  libicu-dev
   # logging to the journal
   libsystemd-dev
   # fonts drawn into frames
@@ -24,6 +26,8 @@ PACKAGES=(
   dbus
   # the desktop smoke test and screenshots of the real windows
   xvfb xauth x11-utils imagemagick
+  # the desktop entry's check
+  desktop-file-utils
 )
 
 missing=()

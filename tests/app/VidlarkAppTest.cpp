@@ -54,7 +54,7 @@ struct TestApp {
                                       opened.push_back(url);
                                       return true;
                                     },
-                                    std::move(donationAddress), log}) {}
+                                    std::move(donationAddress), log, [this] { return held; }}) {}
 
   std::vector<std::string> servicesMade() const {
     std::vector<std::string> made;
@@ -67,6 +67,7 @@ struct TestApp {
   }
 
   int activations = 0;
+  Qt::KeyboardModifiers held;  // what a query of the keyboard reports
   std::vector<QUrl> opened;
   std::shared_ptr<log::CapturingSink> log = std::make_shared<log::CapturingSink>();
   VidlarkApp app;
@@ -292,6 +293,7 @@ TEST(VidlarkAppTest, TheDonationPageOpensOnlyForAnHttpsAddress) {
   };
   for (const auto& [address, opens] : cases) {
     TestApp test(address);
+    EXPECT_EQ(test.app.donationAction().isEnabled(), opens) << address.toStdString();
     test.app.openDonationPage();
     EXPECT_EQ(test.opened.size(), opens ? 1u : 0u) << address.toStdString();
     if (opens) {
@@ -328,6 +330,53 @@ TEST(VidlarkAppTest, AltChoosesTheHiddenAboutPanelWhichComesBackWhereItWasLeft) 
   EXPECT_EQ(panel->pos(), moved);
   test.app.showAboutPanel(Qt::ControlModifier);
   EXPECT_EQ(SecretAboutPanel::shared(), panel);
+}
+
+TEST(VidlarkAppTest, AltHeldWhileTheItemIsChosenAlsoOpensTheHiddenPanel) {
+  TestApp test;  // the keyboard query sees no Alt, as when Alt goes down after the menu opened
+  test.app.showMainWindow();
+  QMenu* menu = test.app.mainWindow()->menuBar()->actions()[0]->menu();
+  const auto choose = [&](Qt::KeyboardModifiers modifiers) {
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::mouseClick(menu, Qt::LeftButton, modifiers, menu->actionGeometry(&test.app.aboutAction()).center());
+  };
+  choose(Qt::NoModifier);
+  ASSERT_NE(test.app.aboutPanel(), nullptr);
+  EXPECT_EQ(SecretAboutPanel::shared(), nullptr);
+  test.app.aboutPanel()->close();
+
+  choose(Qt::AltModifier);
+  ASSERT_NE(SecretAboutPanel::shared(), nullptr);
+  EXPECT_TRUE(SecretAboutPanel::shared()->isVisible());
+  EXPECT_FALSE(test.app.aboutPanel()->isVisible());
+}
+
+TEST(VidlarkAppTest, EscapeAndCtrlWCloseThePanelsAndTheSecondaryWindows) {
+  const QList<QKeySequence> keys = {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+  for (const QKeySequence& key : keys) {
+    TestApp test;
+    test.app.showMainWindow();
+    test.app.showAboutPanel(Qt::NoModifier);
+    test.app.showAboutPanel(Qt::AltModifier);
+    const std::vector<QPointer<QWidget>> windows = {
+        test.app.aboutPanel(), SecretAboutPanel::shared(), test.app.openWindow(VidlarkApp::kSettingsWindow),
+        test.app.openWindow(VidlarkApp::kHelpWindow), test.app.openWindow(VidlarkApp::kLowerThirdDesignWindow)};
+    for (const QPointer<QWidget>& window : windows) {
+      ASSERT_NE(window, nullptr);
+      window->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << window->windowTitle().toStdString();
+      QTest::keySequence(window, key);
+      EXPECT_TRUE(window.isNull() || !window->isVisible())
+          << window->windowTitle().toStdString() << " " << key.toString().toStdString();
+    }
+    // The main window is no panel: the keys leave it open.
+    QWidget* main = test.app.mainWindow();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QTest::keySequence(main, key);
+    EXPECT_TRUE(main->isVisible());
+  }
 }
 
 TEST(SingleInstanceTest, ASecondLaunchIsRefusedAndAsksTheFirstToComeForward) {
