@@ -323,7 +323,8 @@ void OverlayLibraryController::setDownloading(bool downloading) {
 void OverlayLibraryController::addImage(const QString& urlText, std::function<void(std::optional<QString>)> done) {
   const QUrl url(urlText.trimmed(), QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+  // A URL without a host ("http:picture.png", "https:///a.png") is refused before any request is made.
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
     const QString message = messages::invalidImageURL();
     setLastError(message);
     if (done) {

@@ -8,6 +8,7 @@
 
 #include "library/OverlayLibraryController.h"
 #include "library/PosterGenerator.h"
+#include "pipeline/ImageCoding.h"
 #include "pipeline/RegularFile.h"
 
 namespace vidlark::library {
@@ -22,13 +23,15 @@ constexpr std::int64_t kMaxThumbnailSourceBytes = 256LL * 1024 * 1024;
 
 QImage decodeThumbnail(const QString& path, int maxSide) {
   const auto data = readRegularFile(path, kMaxThumbnailSourceBytes);
-  if (!data) {
+  const auto format = data ? rasterImageFormat(*data) : std::nullopt;
+  if (!format) {
     return {};
   }
   QBuffer buffer;
   buffer.setData(*data);
   buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
+  QImageReader reader(&buffer, *format);
+  reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(true);
   const QSize size = reader.size();
   if (size.isValid() && (size.width() > maxSide || size.height() > maxSide)) {

@@ -1,5 +1,9 @@
 #include "library/OverlayLibraryStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,6 +12,7 @@
 
 #include "library/LibraryMessages.h"
 #include "pipeline/RegularFile.h"
+#include "platform/settings/AtomicFileWriter.h"
 
 namespace vidlark::library {
 
@@ -21,6 +26,24 @@ QString defaultDirectory() {
   return base + QStringLiteral("/Vidlark/Library");
 }
 
+// The library is private, like the settings: the folder is 0700 (an older, wider one of ours is narrowed) and so is
+// the "Vidlark" folder made for it; the files in it are written 0600.
+void makePrivateFolder(const QString& directory) {
+  const QString parent = QFileInfo(directory).path();
+  QDir().mkpath(QFileInfo(parent).path());
+  ::mkdir(QFile::encodeName(parent).constData(), 0700);
+  ::mkdir(QFile::encodeName(directory).constData(), 0700);
+  const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    return;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) != 0700) {
+    ::fchmod(fd, 0700);
+  }
+  ::close(fd);
+}
+
 // Nothing reads a manifest bigger than this: a thousand entries take a few hundred kilobytes.
 constexpr std::int64_t kMaxManifestBytes = 64LL * 1024 * 1024;
 
@@ -31,7 +54,9 @@ OverlayLibraryStore::OverlayLibraryStore() : OverlayLibraryStore(defaultDirector
 OverlayLibraryStore::OverlayLibraryStore(const QString& directory)
     : directory_(QDir::cleanPath(directory)), manifestPath_(directory_ + QStringLiteral("/manifest.json")) {
   // A failure shows later as failed writes, which are reported where they happen.
-  QDir().mkpath(directory_);
+  makePrivateFolder(directory_);
+  // Saves and copies cut short by a kill leave their temporaries behind.
+  settings::AtomicFileWriter::removeStaleTemporaries(QFile::encodeName(directory_).toStdString());
 }
 
 std::optional<QString> OverlayLibraryStore::pathInLibrary(const QString& fileName) const {

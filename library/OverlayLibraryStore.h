@@ -19,9 +19,10 @@ namespace vidlark::library {
 // off the GUI thread), the manifest operations belong to the GUI thread.
 class OverlayLibraryStore {
  public:
-  // "$XDG_DATA_HOME/Vidlark/Library", created with its missing parents.
+  // "$XDG_DATA_HOME/Vidlark/Library", created with its missing parents. The folder is kept private (0700) and
+  // the temporaries of saves cut short by a kill are removed from it.
   OverlayLibraryStore();
-  // A store over another folder (tests, benchmarks).
+  // A store over another folder (tests, benchmarks), treated alike.
   explicit OverlayLibraryStore(const QString& directory);
 
   const QString& directory() const { return directory_; }

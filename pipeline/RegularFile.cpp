@@ -1,12 +1,14 @@
 #include "pipeline/RegularFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
+
+#include "platform/settings/AtomicFileWriter.h"
 
 namespace vidlark {
 
@@ -95,26 +97,23 @@ bool copyRegularFile(const QString& source, const QString& destination, const st
   if (!file.isOpen()) {
     return false;
   }
-  QSaveFile out(destination);
-  if (!out.open(QIODevice::WriteOnly)) {
+  settings::AtomicFileWriter out(QFile::encodeName(destination).toStdString());
+  if (!out.isOpen()) {
     return false;
   }
   QByteArray chunk(kChunk, Qt::Uninitialized);
   for (;;) {
     if (cancel && cancel->load(std::memory_order_relaxed)) {
-      out.cancelWriting();
-      return false;
+      return false;  // the writer drops its temporary
     }
     const qint64 got = file.read(chunk.data(), chunk.size());
     if (got < 0) {
-      out.cancelWriting();
       return false;
     }
     if (got == 0) {
       break;
     }
-    if (out.write(chunk.constData(), got) != got) {
-      out.cancelWriting();
+    if (!out.write({chunk.constData(), static_cast<std::size_t>(got)})) {
       return false;
     }
   }
@@ -122,17 +121,10 @@ bool copyRegularFile(const QString& source, const QString& destination, const st
 }
 
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes) {
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) {
-    return out.errorString();
-  }
-  if (out.write(bytes) != bytes.size()) {
-    const QString error = out.errorString();
-    out.cancelWriting();
-    return error;
-  }
-  if (!out.commit()) {
-    return out.errorString();
+  const auto error = settings::AtomicFileWriter::writeFile(QFile::encodeName(path).toStdString(),
+                                                           {bytes.constData(), static_cast<std::size_t>(bytes.size())});
+  if (error) {
+    return QString::fromLocal8Bit(std::strerror(*error));
   }
   return std::nullopt;
 }

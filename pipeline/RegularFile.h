@@ -15,11 +15,12 @@ namespace vidlark {
 // The whole file, or none when it is not a regular file, cannot be read or is larger than maxBytes.
 std::optional<QByteArray> readRegularFile(const QString& path, std::int64_t maxBytes);
 
-// Copies a regular file to destination through a temporary file that replaces it at the end; a failed or
+// Copies a regular file to destination (made 0600) through a temporary file that replaces it at the end; a failed or
 // cancelled copy leaves nothing behind. Returns false on failure.
 bool copyRegularFile(const QString& source, const QString& destination, const std::atomic<bool>* cancel = nullptr);
 
-// Writes the bytes to a temporary file beside path and moves it into place. Returns an error text, or none.
+// Writes the bytes to a private (0600) temporary file beside path and moves it into place. Returns an error text, or
+// none.
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 }  // namespace vidlark

@@ -1,5 +1,7 @@
 #include "platform/settings/SettingsStore.h"
 
+#include "platform/settings/AtomicFileWriter.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +9,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -25,20 +24,8 @@ namespace vidlark::settings {
 
 namespace {
 
-constexpr int kFormatVersion = 1;
 // After a failed save, the next attempt waits this long (changes keep accumulating in memory meanwhile).
 constexpr std::chrono::seconds kRetryAfterFailure{5};
-
-bool sameValue(const Value& a, const Value& b) {
-  if (a.index() != b.index()) {
-    return false;
-  }
-  if (const double* x = std::get_if<double>(&a)) {
-    const double y = std::get<double>(b);
-    return *x == y || (std::isnan(*x) && std::isnan(y));
-  }
-  return a == b;
-}
 
 // Index just past leading white space.
 qsizetype skipSpace(const QString& text) {
@@ -152,93 +139,6 @@ qint64 doubleToInteger(double value) {
     return std::numeric_limits<qint64>::min();
   }
   return static_cast<qint64>(value);
-}
-
-QJsonObject encodeValue(const Value& value) {
-  QJsonObject entry;
-  std::visit(
-      [&entry](const auto& v) {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, bool>) {
-          entry["type"] = "bool";
-          entry["value"] = v;
-        } else if constexpr (std::is_same_v<T, qint64>) {
-          // As text: a JSON number would lose integers beyond 2^53.
-          entry["type"] = "integer";
-          entry["value"] = QString::number(v);
-        } else if constexpr (std::is_same_v<T, double>) {
-          entry["type"] = "double";
-          if (std::isfinite(v)) {
-            entry["value"] = v;
-          } else {
-            entry["value"] = std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
-          }
-        } else if constexpr (std::is_same_v<T, QString>) {
-          entry["type"] = "string";
-          entry["value"] = v;
-        } else {
-          entry["type"] = "data";
-          entry["value"] = QString::fromLatin1(v.toBase64());
-        }
-      },
-      value);
-  return entry;
-}
-
-std::optional<Value> decodeValue(const QJsonValue& json) {
-  if (!json.isObject()) {
-    return std::nullopt;
-  }
-  const QJsonObject entry = json.toObject();
-  const QString type = entry.value("type").toString();
-  const QJsonValue value = entry.value("value");
-  if (type == "bool" && value.isBool()) {
-    return Value(value.toBool());
-  }
-  if (type == "integer" && value.isString()) {
-    bool ok = false;
-    const qint64 integer = value.toString().toLongLong(&ok);
-    return ok ? std::optional<Value>(Value(integer)) : std::nullopt;
-  }
-  if (type == "double") {
-    if (value.isDouble()) {
-      return Value(value.toDouble());
-    }
-    const QString special = value.toString();
-    if (special == "nan") {
-      return Value(std::numeric_limits<double>::quiet_NaN());
-    }
-    if (special == "inf" || special == "-inf") {
-      return Value(special == "inf" ? std::numeric_limits<double>::infinity()
-                                    : -std::numeric_limits<double>::infinity());
-    }
-    return std::nullopt;
-  }
-  if (type == "string" && value.isString()) {
-    return Value(value.toString());
-  }
-  if (type == "data" && value.isString()) {
-    auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    return decoded ? std::optional<Value>(Value(*decoded)) : std::nullopt;
-  }
-  return std::nullopt;
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-  const char* data = bytes.constData();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, static_cast<std::size_t>(left));
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += written;
-    left -= written;
-  }
-  return true;
 }
 
 QString errnoText(int error) {
@@ -441,6 +341,8 @@ std::optional<QString> SettingsStore::lastSaveError() const {
 }
 
 void SettingsStore::load() {
+  // A save cut short by a kill leaves its temporary beside the file; no other process saves this file.
+  AtomicFileWriter::removeStaleTemporaries(file_->parent_path(), file_->filename().string());
   const QString path = QString::fromStdString(file_->string());
   QFile file(path);
   if (!file.exists()) {
@@ -456,29 +358,12 @@ void SettingsStore::load() {
     logger_.error(loadError_->toStdString());
     return;
   }
-  const QByteArray bytes = file.readAll();
-  QJsonParseError parseError{};
-  const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-  if (parseError.error != QJsonParseError::NoError) {
-    quarantine(parseError.errorString());
+  auto decoded = SettingsFile::decode(file.readAll());
+  if (!decoded.error.isEmpty()) {
+    quarantine(decoded.error);
     return;
   }
-  const QJsonObject root = document.object();
-  if (!document.isObject() || root.value("version").toInt(-1) != kFormatVersion || !root.value("values").isObject()) {
-    quarantine(QStringLiteral("not a settings file of this version"));
-    return;
-  }
-  QHash<QString, Value> loaded;
-  const QJsonObject entries = root.value("values").toObject();
-  for (auto it = entries.begin(); it != entries.end(); ++it) {
-    auto value = decodeValue(it.value());
-    if (!value) {
-      quarantine(QStringLiteral("the value of \"%1\" is malformed").arg(it.key()));
-      return;
-    }
-    loaded.insert(it.key(), std::move(*value));
-  }
-  values_ = std::move(loaded);
+  values_ = std::move(decoded.values);
 }
 
 void SettingsStore::quarantine(const QString& reason) {
@@ -552,14 +437,7 @@ void SettingsStore::save() {
     std::shared_lock lock(valuesMutex_);
     snapshot = values_;  // shares the data; later writes detach
   }
-  QJsonObject entries;
-  for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
-    entries.insert(it.key(), encodeValue(it.value()));
-  }
-  QJsonObject root;
-  root.insert("version", kFormatVersion);
-  root.insert("values", entries);
-  const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+  const QByteArray bytes = SettingsFile::encode(snapshot);
 
   std::optional<QString> failure;
   const std::filesystem::path folder = file_->parent_path();
@@ -571,25 +449,9 @@ void SettingsStore::save() {
     }
   }
   if (!failure) {
-    std::string temporary = file_->string() + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-      failure = errnoText(errno);
-    } else {
-      bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-      int error = errno;
-      if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-      }
-      if (ok && ::rename(temporary.c_str(), file_->c_str()) != 0) {
-        ok = false;
-        error = errno;
-      }
-      if (!ok) {
-        ::unlink(temporary.c_str());
-        failure = errnoText(error);
-      }
+    if (const auto error =
+            AtomicFileWriter::writeFile(*file_, {bytes.constData(), static_cast<std::size_t>(bytes.size())})) {
+      failure = errnoText(*error);
     }
   }
 

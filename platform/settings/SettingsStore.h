@@ -17,11 +17,9 @@
 #include <variant>
 
 #include "platform/log/Logger.h"
+#include "platform/settings/SettingsFile.h"
 
 namespace vidlark::settings {
-
-// One stored value: a Boolean, a 64-bit integer, a double, a string or bytes.
-using Value = std::variant<bool, qint64, double, QString, QByteArray>;
 
 // A typed key-value store: the settings "suite" that the windows, the services and the renderer share.
 //

@@ -68,6 +68,11 @@ TEST_F(LibraryDownloadTest, FailuresCarryTheirMessages) {
   controller().load();
   server_.route(QStringLiteral("/page.png"), 200, "<html><body>Not an image</body></html>", "text/html");
   server_.route(QStringLiteral("/missing.png"), 404, "no such thing");
+  // Only raster pictures are decoded, whatever the name says: a vector picture is not one.
+  const QByteArray svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect width=\"8\" height=\"8\"/></svg>";
+  server_.route(QStringLiteral("/vector.png"), 200, svg, "image/png");
+  server_.route(QStringLiteral("/icon.png"), 200, encoded(picture(16, 16), "ico"), "image/png");
   test::HttpTestServer::Response toFile;
   toFile.status = 302;
   toFile.headers.append(std::pair<QByteArray, QByteArray>("Location", "file:///etc/passwd"));
@@ -81,6 +86,10 @@ TEST_F(LibraryDownloadTest, FailuresCarryTheirMessages) {
       {server_.url(QStringLiteral("/page.png")).toString(),
        QStringLiteral("That URL didn't point to a readable image")},
       {server_.url(QStringLiteral("/missing.png")).toString(), QStringLiteral("Download failed (HTTP 404)")},
+      {server_.url(QStringLiteral("/vector.png")).toString(),
+       QStringLiteral("That URL didn't point to a readable image")},
+      {server_.url(QStringLiteral("/icon.png")).toString(),
+       QStringLiteral("That URL didn't point to a readable image")},
       {server_.url(QStringLiteral("/redirect.png")).toString(),
        messages::downloadFailed(messages::downloadUnsafeRedirect())},
   };
@@ -96,7 +105,8 @@ TEST_F(LibraryDownloadTest, FailuresCarryTheirMessages) {
 TEST_F(LibraryDownloadTest, OnlyWebAddressesAreTried) {
   controller().load();
   QSignalSpy downloading(&controller(), &OverlayLibraryController::isDownloadingChanged);
-  for (const char* text : {"ftp://127.0.0.1/a.png", "sunset", "", "file:///etc/hosts", "http://exa mple.com/a.png"}) {
+  for (const char* text : {"ftp://127.0.0.1/a.png", "sunset", "", "file:///etc/hosts", "http://exa mple.com/a.png",
+                           "http:picture.png", "https:///a.png", "http://", "HTTP:/a.png"}) {
     EXPECT_EQ(download(QString::fromUtf8(text)), QStringLiteral("That doesn't look like a valid image URL")) << text;
     EXPECT_EQ(controller().lastError(), QStringLiteral("That doesn't look like a valid image URL"));
   }

@@ -91,10 +91,13 @@ TEST_F(LibraryImportTest, SkippedFilesAreNamedInTheMessage) {
   // Unrecognised first, then images that do not decode, then failed videos.
   const QString fifo = root() + QStringLiteral("/source/pipe.png");
   ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  // Vector pictures are never decoded, whatever the file is called.
+  const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"/>";
   importAndWait({file(QStringLiteral("broken.png"), "not a picture"), file(QStringLiteral("data.bin"), "\x01\x02"),
-                 QUrl::fromLocalFile(fifo), file(QStringLiteral("ok.png"), encoded(picture(4, 4), "png"))});
-  EXPECT_EQ(controller().lastError(),
-            QStringLiteral("3 files weren't images or videos and were skipped: data.bin, pipe.png, broken.png"));
+                 QUrl::fromLocalFile(fifo), file(QStringLiteral("ok.png"), encoded(picture(4, 4), "png")),
+                 file(QStringLiteral("vector.png"), svg), file(QStringLiteral("drawing.svg"), svg)});
+  EXPECT_EQ(controller().lastError(), QStringLiteral("5 files weren't images or videos and were skipped: data.bin, "
+                                                     "pipe.png, broken.png, vector.png, drawing.svg"));
   EXPECT_EQ(names(), (std::vector<QString>{"ok"}));
 }
 

@@ -193,5 +193,37 @@ TEST_F(OverlayLibraryStoreTest, ReadsOnlyARegularManifest) {
   EXPECT_EQ(read.status, OverlayLibraryStore::ManifestRead::Status::unreadable);
 }
 
+mode_t modeOf(const QString& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0) << path.toStdString();
+  return info.st_mode & 07777;
+}
+
+TEST_F(OverlayLibraryStoreTest, TheLibraryIsPrivateAndKilledSavesLeaveNothingBehind) {
+  EXPECT_EQ(modeOf(store_.directory()), 0700u);
+  EXPECT_FALSE(store_.writeManifest({}).has_value());
+  EXPECT_EQ(modeOf(store_.manifestPath()), 0600u);
+  const auto video = store_.importVideo(source(QStringLiteral("clip.mp4"), "video bytes"), QStringLiteral("clip"));
+  ASSERT_TRUE(video.has_value());
+  EXPECT_EQ(modeOf(store_.directory() + QLatin1Char('/') + video->fileName), 0600u);
+
+  // A folder of ours left open by an earlier version is narrowed; a new store removes what killed saves left.
+  ASSERT_EQ(::chmod(store_.directory().toLocal8Bit().constData(), 0755), 0);
+  const QString dir = store_.directory() + QLatin1Char('/');
+  writeBytes(dir + QStringLiteral(".manifest.json.saving-Q1w2E3"), "{\"items\":[");
+  writeBytes(dir + QStringLiteral(".ABC.png.saving-Q1w2E3"), "\x89PNG");
+  writeBytes(dir + QStringLiteral("notes.txt"), "not ours");
+  const OverlayLibraryStore reopened(store_.directory());
+  EXPECT_EQ(modeOf(store_.directory()), 0700u);
+  EXPECT_EQ(QDir(store_.directory()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{video->fileName, QStringLiteral("manifest.json"), QStringLiteral("notes.txt")}));
+}
+
+TEST(OverlayLibraryStoreDefaultTest, MakesTheFoldersItCreatesPrivate) {
+  const OverlayLibraryStore store;
+  EXPECT_EQ(modeOf(store.directory()), 0700u);
+  EXPECT_EQ(modeOf(QFileInfo(store.directory()).path()), 0700u);  // the "Vidlark" folder
+}
+
 }  // namespace
 }  // namespace vidlark::library

@@ -65,6 +65,18 @@ TEST_F(RegularFileTest, CopiesAndWritesAtomically) {
   ASSERT_TRUE(QDir().mkpath(path("folder")));
   EXPECT_TRUE(writeFileAtomically(path("folder"), "x").has_value());
   EXPECT_TRUE(QFileInfo(path("folder")).isDir());
+
+  // Whatever the umask and the earlier mode, what is written is private and nothing is left beside it.
+  ASSERT_EQ(::chmod(path("target").toLocal8Bit().constData(), 0644), 0);
+  const mode_t umaskBefore = ::umask(0);
+  EXPECT_FALSE(writeFileAtomically(path("target"), "newer").has_value());
+  ::umask(umaskBefore);
+  for (const char* name : {"dst", "target"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(path(name).toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+  }
+  EXPECT_EQ(QDir(path("")).entryList(QDir::Files | QDir::Hidden).size(), 3);  // src, dst, target
 }
 
 }  // namespace

@@ -225,6 +225,24 @@ TEST_F(SettingsStoreFileTest, WritesWaitForTheDelayOrAFlushAndLeaveNoTemporaries
   EXPECT_EQ(filesIn(file().parent_path()), std::vector<fs::path>{file()});
 }
 
+TEST_F(SettingsStoreFileTest, TheTemporaryOfAKilledSaveIsRemovedAtStartUp) {
+  {
+    SettingsStore store(file(), kNever);
+    store.setString("kept", "yes");
+  }
+  const fs::path folder = file().parent_path();
+  writeText(folder / ".suite.json.saving-x1Y2z3", "{\"version\": 1, \"val");
+  writeText(folder / ".another.json.saving-x1Y2z3", "another store's");
+  writeText(folder / "notes.txt", "not ours");
+
+  SettingsStore reopened(file(), kNever);
+  EXPECT_EQ(reopened.loadError(), std::nullopt);
+  EXPECT_EQ(reopened.string("kept"), QString("yes"));
+  EXPECT_FALSE(fs::exists(folder / ".suite.json.saving-x1Y2z3"));
+  EXPECT_TRUE(fs::exists(folder / ".another.json.saving-x1Y2z3"));
+  EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+}
+
 TEST_F(SettingsStoreFileTest, PendingChangesAreSavedAfterTheDelay) {
   SettingsStore store(file(), 20ms);
   store.setString("later", "yes");
