@@ -24,6 +24,8 @@ PACKAGES=(
   fonts-urw-base35 fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
   # test peers
   dbus
+  # `make fuzz`: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
   # the desktop smoke test and screenshots of the real windows
   xvfb xauth x11-utils imagemagick
   # the desktop entry's check
