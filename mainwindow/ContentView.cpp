@@ -19,11 +19,14 @@
 #include "mainwindow/ApprovalBanner.h"
 #include "mainwindow/CameraFeedBar.h"
 #include "mainwindow/ColorScheme.h"
+#include "mainwindow/EffectPicker.h"
 #include "mainwindow/ExtensionActivation.h"
+#include "mainwindow/FloatingImageControls.h"
 #include "mainwindow/LivePreviewView.h"
 #include "mainwindow/MainWindowTexts.h"
 #include "mainwindow/PreviewEffectImitation.h"
 #include "mainwindow/TopLeftBlockingEffects.h"
+#include "mainwindow/VideoPanel.h"
 #include "pipeline/FrameCompositor.h"
 #include "pipeline/OverlayController.h"
 #include "pipeline/PerformanceMonitor.h"
@@ -91,6 +94,7 @@ ContentView::ContentView(Services services, std::shared_ptr<settings::SettingsSt
 
   buildLayout();
   connectHandlers();
+  resize(kInitialWidth, kInitialHeight);
 }
 
 ContentView::~ContentView() {
@@ -157,6 +161,12 @@ void ContentView::buildLayout() {
 void ContentView::buildSections() {
   livePreview_ = new LivePreviewView(*this, makePreviewEffectImitation(), makePreviewBarPainter());
   setSection(Section::livePreview, livePreview_);
+  videoPanelView_ = new VideoPanel(*this);
+  setSection(Section::videoPanel, videoPanelView_);
+  effectPicker_ = new EffectPicker(settings_);
+  setSection(Section::effectPicker, effectPicker_);
+  floatingImageControls_ = new FloatingImageControls(*this);
+  setSection(Section::floatingImageControls, floatingImageControls_);
 }
 
 void ContentView::connectHandlers() {

@@ -42,8 +42,11 @@ namespace vidlark::mainwindow {
 
 class ApprovalBanner;
 class CameraFeedBar;
+class EffectPicker;
 class ExtensionActivation;
+class FloatingImageControls;
 class LivePreviewView;
+class VideoPanel;
 
 // The main window, from which the user runs a show. It owns the window's four services (floating image,
 // performance monitor, video player, camera engine), works with the application's five, and holds the record its
@@ -58,6 +61,9 @@ class ContentView : public QMainWindow {
   static constexpr int kMinimumWidth = 820;
   static constexpr int kMinimumHeight = 560;
   static constexpr int kSidebarIdealWidth = 240;
+  // The size the window opens at: room for the sidebar and for the effect row, the widest of the controls.
+  static constexpr int kInitialWidth = 1120;
+  static constexpr int kInitialHeight = 860;
 
   // The application-wide objects, shared with the other windows.
   struct Services {
@@ -125,6 +131,9 @@ class ContentView : public QMainWindow {
   QGroupBox* floatingImageBox() const { return floatingImageBox_; }
   QGroupBox* lowerThirdBox() const { return lowerThirdBox_; }
   LivePreviewView& livePreview() { return *livePreview_; }
+  VideoPanel& videoPanel() { return *videoPanelView_; }
+  EffectPicker& effectPicker() { return *effectPicker_; }
+  FloatingImageControls& floatingImageControls() { return *floatingImageControls_; }
   CameraFeedBar& cameraFeedBar() { return *feedBar_; }
   ApprovalBanner& approvalBanner() { return *banner_; }
 
@@ -174,6 +183,9 @@ class ContentView : public QMainWindow {
   QGridLayout* previewLayout_ = nullptr;
   QWidget* videoPanel_ = nullptr;
   LivePreviewView* livePreview_ = nullptr;
+  VideoPanel* videoPanelView_ = nullptr;
+  EffectPicker* effectPicker_ = nullptr;
+  FloatingImageControls* floatingImageControls_ = nullptr;
   QGroupBox* effectBox_ = nullptr;
   QGroupBox* floatingImageBox_ = nullptr;
   QGroupBox* lowerThirdBox_ = nullptr;

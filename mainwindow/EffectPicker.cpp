@@ -1,0 +1,76 @@
+#include "mainwindow/EffectPicker.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "mainwindow/ContentViewSettings.h"
+#include "mainwindow/MainWindowTexts.h"
+#include "mainwindow/ToolbarButton.h"
+
+namespace vidlark::mainwindow {
+namespace {
+
+QString text(std::string_view raw) {
+  return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+}
+
+// A divider 18 points high between groups of buttons.
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
+  line->setFixedHeight(18);
+  return line;
+}
+
+}  // namespace
+
+EffectPicker::EffectPicker(ContentViewSettings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
+  auto* row = new QHBoxLayout;
+  // The buttons carry room for their glow on each side; the faces stand 8 apart.
+  row->setSpacing(8 - 2 * ToolbarButton::kGlowMargin);
+  row->addWidget(new QLabel(MainWindowTexts::effect(), this));
+  row->addSpacing(2 * ToolbarButton::kGlowMargin);
+  for (const VideoEffect effect : allVideoEffects) {
+    GlyphPainter glyph =
+        effect == VideoEffect::xray ? GlyphPainter(paintXrayGlyph) : symbolGlyph(text(symbolName(effect)));
+    auto* tile = new ToolbarButton(std::move(glyph), this);
+    tile->setToolTip(text(displayName(effect)));
+    tile->setAccessibleName(text(displayName(effect)));
+    connect(tile, &QAbstractButton::clicked, this,
+            [this, effect] { settings_.videoEffectRaw = text(rawValue(effect)); });
+    tiles_[static_cast<std::size_t>(effect)] = tile;
+    row->addWidget(tile);
+  }
+  row->addWidget(divider(this));
+  eye_ = new ToolbarButton({}, this);
+  connect(eye_, &QAbstractButton::clicked, this,
+          [this] { settings_.showEffectPreview = !settings_.showEffectPreview; });
+  row->addWidget(eye_);
+  row->addStretch(1);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  column->addLayout(row);
+
+  connect(&settings_.videoEffectRaw.notifier(), &settings::BoundSettingNotifier::changed, this, &EffectPicker::refresh);
+  connect(&settings_.showEffectPreview.notifier(), &settings::BoundSettingNotifier::changed, this,
+          &EffectPicker::refresh);
+  refresh();
+}
+
+void EffectPicker::refresh() {
+  for (const VideoEffect effect : allVideoEffects) {
+    // A plain comparison: a name that differs only in case turns no tile on.
+    tiles_[static_cast<std::size_t>(effect)]->setOn(settings_.videoEffectRaw.value() == text(rawValue(effect)));
+  }
+  const bool previewing = settings_.showEffectPreview;
+  eye_->setOn(previewing);
+  eye_->setGlyph(symbolGlyph(previewing ? QStringLiteral("eye.fill") : QStringLiteral("eye.slash.fill")));
+  eye_->setToolTip(previewing ? MainWindowTexts::hideEffectPreview() : MainWindowTexts::showEffectPreview());
+}
+
+}  // namespace vidlark::mainwindow
