@@ -23,7 +23,7 @@ class PreviewBarPainter {
                                                                    const QSizeF& bar) const = 0;
 };
 
-// The bar's fill with its trimmed text centred, standing still.
+// The bar's fill with its trimmed text centred, standing still: a plain stand-in for tests and tools.
 class PlainPreviewBarPainter final : public PreviewBarPainter {
  public:
   void paint(QPainter& painter, const QRectF& bar, const PreviewBarFields& fields, double t) override;

@@ -34,8 +34,9 @@ QImage overlayPicture() {
   return image;
 }
 
-// One repaint of a 640 x 360 preview as the window's timer drives it: Fancy Mode on, the bar on with its text, the
-// layers already made (the first repaint after a change makes them; see the cold case).
+// One repaint of a 640 x 360 preview as the window's timer drives it: Fancy Mode on, the bar on with its marquee
+// scrolling (what makes the timer run), the layers already made (the first repaint after a change makes them; see
+// the cold case).
 void BM_PreviewRepaintFancyMode(benchmark::State& state) {
   ensureGuiApplication();
   LivePreviewPainter painter(makePreviewEffectImitation(), makePreviewBarPainter());
@@ -46,6 +47,7 @@ void BM_PreviewRepaintFancyMode(benchmark::State& state) {
   in.lowerThirdEnabled = true;
   in.safeAreaEnabled = true;
   in.bar.text = QStringLiteral("Live from the studio: the quarterly town hall");
+  in.bar.alwaysScroll = true;
   QImage target(640, 360, QImage::Format_ARGB32_Premultiplied);
   double t = 0;
   for (auto _ : state) {

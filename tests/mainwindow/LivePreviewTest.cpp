@@ -501,3 +501,26 @@ TEST_F(LivePreviewViewTest, PaintsThePictureTheImageAndTheBarWhereTheLayoutPutsT
 
 }  // namespace
 }  // namespace vidlark::mainwindow
+
+namespace vidlark::mainwindow {
+namespace {
+
+TEST_F(LivePreviewViewTest, WindowsPreviewRepaintsWhileTheBarScrollsAndStopsWhenItIsFrozen) {
+  suite_->setBool(SharedSettingsKey::lowerThirdEnabled, true);
+  suite_->setString(SharedSettingsKey::lowerThirdText, QStringLiteral("Short"));
+  ContentView& window = makeWindow();
+  window.show();
+  LivePreviewView& preview = window.livePreview();
+  ASSERT_TRUE(waitUntil([&] { return preview.width() > 100; }));
+  EXPECT_FALSE(preview.repaintTimer().isActive()) << "short text stands still";
+
+  suite_->setBool(SharedSettingsKey::lowerThirdAlwaysScroll, true);
+  EXPECT_TRUE(preview.repaintTimer().isActive()) << "the marquee runs on the preview's one timer";
+  EXPECT_GE(preview.repaintTimer().intervalAsDuration(), LivePreviewView::kShortestRepaintInterval);
+
+  suite_->setBool(SharedSettingsKey::lowerThirdPreviewFrozen, true);
+  EXPECT_FALSE(preview.repaintTimer().isActive()) << "frozen: the paused message, no animation";
+}
+
+}  // namespace
+}  // namespace vidlark::mainwindow
