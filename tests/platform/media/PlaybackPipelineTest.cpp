@@ -178,23 +178,28 @@ class GStreamerComplaints {
 TEST_F(PlaybackPipelineTest, ASeekAfterPlayingLeavesTheSinksPictureToTheSink) {
   test::TestClip spec;
   spec.seconds = 2.0;
-  const auto path = clip("seek.avi", spec);
+  spec.withAudio = false;
+  spec.container = test::TestClip::Container::mp4;  // its decoder announces its caps again after a seek
+  const auto path = clip("seek.mp4", spec);
   ASSERT_FALSE(HasFatalFailure());
   GStreamerComplaints complaints;
   {
     PlaybackPipeline pipeline(path, AudioOutput::silent);
     QSignalSpy settled(&pipeline, &PlaybackPipeline::settled);
     auto slot = pipeline.frameSlot();
-    ASSERT_TRUE(waitUntil([&] { return settled.count() > 0; }));
-    pipeline.play();
-    ASSERT_TRUE(waitUntil([&] { return slot->sequence() >= 4; }));
-    // The slot holds the newest picture while the seek makes the sink take new caps and pictures.
+    ASSERT_TRUE(waitUntil([&] { return settled.count() > 0 && slot->sequence() > 0; }));
+    // The first picture is kept (as a reader of the slot keeps the picture it shows) while the video plays and
+    // then seeks, which makes the sink preroll again.
     const auto held = slot->latest();
     ASSERT_TRUE(held.has_value());
+    pipeline.play();
+    ASSERT_TRUE(waitUntil([&] { return slot->sequence() >= 4; }));
     const auto before = settled.count();
     pipeline.seek(0.3);
     ASSERT_TRUE(waitUntil([&] { return settled.count() > before; }));
-    ASSERT_TRUE(waitUntil([&] { return slot->sequence() > held->sequence; }));
+    pipeline.pause();
+    pipeline.seek(0.6);
+    ASSERT_TRUE(waitUntil([&] { return settled.count() > before + 1; }));
     EXPECT_EQ(held->data[3], 0xff);  // the kept picture is still readable
   }
   EXPECT_TRUE(complaints.messages().empty()) << complaints.messages().front();
