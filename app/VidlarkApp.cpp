@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 #include "app/AboutPanel.h"
 #include "app/ApplicationIcon.h"
@@ -20,6 +21,7 @@
 #include "app/WindowRegistry.h"
 #include "library/OverlayLibraryController.h"
 #include "lowerthird/HttpFetcher.h"
+#include "lowerthird/LowerThirdDesignPanel.h"
 #include "lowerthird/MainLoopTimerScheduler.h"
 #include "lowerthird/NowPlayingService.h"
 #include "lowerthird/RSSFeedService.h"
@@ -162,18 +164,27 @@ mainwindow::ContentView* VidlarkApp::mainWindow() const {
 
 void VidlarkApp::declareScenes() {
   windows_->declare(QString::fromLatin1(kMainWindow), [this] { return makeMainWindow(); });
-  // The contents of these three windows are built by their own parts of the program; until then each scene opens
-  // its titled window, empty, at the size its content will take.
+  // The contents of the Settings and Help windows are built by their own parts of the program; until then each
+  // opens its titled window, empty, at the size its content will take.
   windows_->declare(QString::fromLatin1(kSettingsWindow), [this] {
     libraryController();
     extensionManager();
     return makeSceneWindow(ShellTexts::settingsWindowTitle(), QSize(480, 340));
   });
   windows_->declare(QString::fromLatin1(kLowerThirdDesignWindow), [this] {
-    weatherService();
-    nowPlayingService();
-    rssFeedService();
-    return makeSceneWindow(ShellTexts::lowerThirdDesignTitle(), QSize(360, 580));
+    lowerthird::WeatherService& weather = weatherService();
+    lowerthird::NowPlayingService& nowPlaying = nowPlayingService();
+    lowerthird::RSSFeedService& rss = rssFeedService();
+    QWidget* window =
+        makeSceneWindow(ShellTexts::lowerThirdDesignTitle(),
+                        QSize(lowerthird::LowerThirdDesignPanel::kWidth, lowerthird::LowerThirdDesignPanel::kHeight));
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The window takes the panel's size.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const std::shared_ptr<settings::SettingsStore> suite = SharedSettings().suite();
+    layout->addWidget(new lowerthird::LowerThirdDesignPanel(weather, nowPlaying, rss, suite ? suite : standard_));
+    return window;
   });
   windows_->declare(QString::fromLatin1(kHelpWindow),
                     [this] { return makeSceneWindow(ShellTexts::helpWindowTitle(), QSize(900, 600)); });

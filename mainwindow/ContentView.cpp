@@ -13,6 +13,7 @@
 #include "library/LibrarySidebarState.h"
 #include "library/OverlayLibraryController.h"
 #include "library/SidebarColumn.h"
+#include "lowerthird/LowerThirdGroup.h"
 #include "lowerthird/NowPlayingService.h"
 #include "lowerthird/RSSFeedService.h"
 #include "lowerthird/WeatherService.h"
@@ -167,6 +168,15 @@ void ContentView::buildSections() {
   setSection(Section::effectPicker, effectPicker_);
   floatingImageControls_ = new FloatingImageControls(*this);
   setSection(Section::floatingImageControls, floatingImageControls_);
+  setSection(Section::lowerThirdControls,
+             new lowerthird::LowerThirdGroup(
+                 lowerthird::LowerThirdGroupRecord{
+                     settings_.lowerThirdEnabled, settings_.lowerThirdText, settings_.lowerThirdBarColorHex,
+                     settings_.lowerThirdTextColorHex, settings_.lowerThirdBarOpacity,
+                     settings_.lowerThirdTextAlignmentRaw, settings_.weatherEnabled, settings_.nowPlayingEnabled,
+                     settings_.rssFeedEnabled, state_.showQuickColors, state_.showQuickTextColors,
+                     state_.showManagePresets, state_.lowerThirdTextFieldFocused, state_.lowerThirdPresets},
+                 suite_, [this] { openWindow(QStringLiteral("lowerThirdDesign")); }));
 }
 
 void ContentView::connectHandlers() {

@@ -1,0 +1,105 @@
+#include "lowerthird/ColorSwatch.h"
+
+#include <QConicalGradient>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
+
+#include "lowerthird/LowerThirdStyle.h"
+#include "pipeline/HexColor.h"
+
+namespace vidlark::lowerthird {
+
+namespace {
+
+constexpr int kWheelSize = 16;
+constexpr int kStripSpacing = 10;
+constexpr int kStripPadding = 10;
+
+}  // namespace
+
+ColorSwatchButton::ColorSwatchButton(const texts::ColorSwatch& swatch, QWidget* parent)
+    : QAbstractButton(parent),
+      hex_(style::text(swatch.hex)),
+      colour_(QColor(static_cast<QRgb>(HexColor::fromHexString(hex_).rgb))) {
+  setToolTip(style::text(swatch.name));
+  setFixedSize(kDiameter, kDiameter);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void ColorSwatchButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF circle(0.5, 0.5, kDiameter - 1, kDiameter - 1);
+  painter.setBrush(colour_);
+  QColor edge = style::secondary(palette());
+  edge.setAlphaF(edge.alphaF() * 0.4f);
+  painter.setPen(QPen(edge, 1));
+  painter.drawEllipse(circle);
+}
+
+QuickColorPopover::QuickColorPopover(std::function<void(const QString& hex)> store, QWidget* parent)
+    : QFrame(parent, Qt::Popup) {
+  setFrameShape(QFrame::StyledPanel);
+  auto* row = new QHBoxLayout(this);
+  row->setSpacing(kStripSpacing);
+  row->setContentsMargins(kStripPadding, kStripPadding, kStripPadding, kStripPadding);
+  for (const texts::ColorSwatch& swatch : texts::kQuickColorSwatches) {
+    auto* button = new ColorSwatchButton(swatch, this);
+    connect(button, &QAbstractButton::clicked, this, [this, store, hex = button->hex()] {
+      store(hex);
+      close();
+    });
+    row->addWidget(button);
+  }
+}
+
+void QuickColorPopover::popupBelow(QWidget* anchor) {
+  adjustSize();
+  move(anchor->mapToGlobal(QPoint(0, anchor->height())));
+  show();
+}
+
+ColorSwatchButton* QuickColorPopover::swatch(const QString& hex) const {
+  for (ColorSwatchButton* button : findChildren<ColorSwatchButton*>()) {
+    if (button->hex() == hex) {
+      return button;
+    }
+  }
+  return nullptr;
+}
+
+void QuickColorPopover::hideEvent(QHideEvent* event) {
+  QFrame::hideEvent(event);
+  emit closed();
+}
+
+QIcon colorWheelIcon(const QColor& primary) {
+  QIcon icon;
+  for (int scale : {1, 2}) {
+    QPixmap pixmap(kWheelSize * scale, kWheelSize * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(0, 0, kWheelSize, kWheelSize);
+    QConicalGradient wheel(circle.center(), 0);
+    const QColor stops[] = {Qt::red, Qt::yellow, Qt::green, Qt::cyan, Qt::blue, QColor(0x80, 0x00, 0x80), Qt::red};
+    for (int i = 0; i < 7; ++i) {
+      wheel.setColorAt(i / 6.0, stops[i]);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(wheel);
+    painter.drawEllipse(circle);
+    QColor outline = primary;
+    outline.setAlphaF(0.3f);
+    painter.setPen(QPen(outline, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+}  // namespace vidlark::lowerthird
