@@ -81,11 +81,12 @@ EffectImitationLayer::EffectImitationLayer() = default;
 EffectImitationLayer::~EffectImitationLayer() = default;
 
 PreviewImitation& EffectImitationLayer::imitation(VideoEffect effect) {
-  auto& slot = imitations_[static_cast<std::size_t>(effect)];
-  if (!slot) {
-    slot = makeImitation(effect);
+  // Only the imitation on show keeps its pieces; another effect starts afresh.
+  if (!current_ || currentEffect_ != effect) {
+    current_ = makeImitation(effect);
+    currentEffect_ = effect;
   }
-  return *slot;
+  return *current_;
 }
 
 QImage EffectImitationLayer::effectPreviewLayer(const QImage& picture, QStringView effectRaw, double t) {

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QStringView>
 
-#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -25,8 +24,8 @@ std::optional<std::chrono::milliseconds> previewAnimationInterval(
 
 // The effect layer of the live preview: the picture with the imitation of the chosen effect. The effect is chosen
 // by exact, case-sensitive comparison with the effects' raw values; "none", an empty string, a differently cased
-// or a shortened name give the picture unchanged. Each imitation keeps what does not depend on t for the picture
-// and size it last drew, so switching back and forth stays cheap. GUI thread only.
+// or a shortened name give the picture unchanged. The imitation on show keeps what does not depend on t for the
+// picture and size it last drew; choosing another effect lets it go. GUI thread only.
 class EffectImitationLayer final : public PreviewEffectImitation {
  public:
   EffectImitationLayer();
@@ -54,7 +53,8 @@ class EffectImitationLayer final : public PreviewEffectImitation {
   qint64 scaledKey_ = 0;
   QImage scaled_;
 
-  std::array<std::unique_ptr<PreviewImitation>, allVideoEffects.size()> imitations_;
+  std::unique_ptr<PreviewImitation> current_;
+  VideoEffect currentEffect_ = VideoEffect::none;
 };
 
 }  // namespace vidlark::mainwindow
