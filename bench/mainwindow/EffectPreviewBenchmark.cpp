@@ -1,5 +1,6 @@
 // One tick of every effect imitation of the live preview, the t-independent pieces already kept (as while an
-// effect is shown), on one thread.
+// effect is shown). OpenCV runs on the calling thread; Qt's raster engine may hand large blends to its own pool,
+// so the tick's CPU time is taken over the whole process: the time one thread would need.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -58,6 +59,7 @@ const bool registered = [] {
     benchmark::RegisterBenchmark(("PreviewImitation/" + std::string(rawValue(effect))).c_str(), previewTick, effect)
         ->Args({640, 360})
         ->Args({1280, 720})
+        ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("PreviewImitationFirstDraw/" + std::string(rawValue(effect))).c_str(),
                                  previewFirstDraw, effect)
