@@ -4,7 +4,9 @@
 
 namespace vidlark::bench {
 
-// Fonts and layers need a GUI application; one for the whole program, whichever benchmark asks first.
+// Fonts and layers need a GUI application; one for the whole program, whichever benchmark asks first (none is made
+// when the program's own main has one). It is never destroyed: held by a static, it was destroyed by the exit
+// handlers after Qt's own thread storage and the program crashed on the way out; the process ends right after.
 inline void ensureGuiApplication() {
   if (QCoreApplication::instance() != nullptr) {
     return;
@@ -14,9 +16,9 @@ inline void ensureGuiApplication() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   static int argc = 1;
-  static char name[] = "bench_effects";
+  static char name[] = "vidlark_bench";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
+  [[maybe_unused]] static QGuiApplication* app = new QGuiApplication(argc, argv);
 }
 
 }  // namespace vidlark::bench

@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "bench/effects/BenchApplication.h"
 #include "pipeline/VideoEffect.h"
 #include "pipeline/effects/VideoEffectPipeline.h"
 #include "platform/gfx/Context.h"
@@ -17,7 +17,6 @@ namespace {
 // frame, as the compositor does it, on 1 or 2 threads. t moves by a 30 fps frame each time, from a realistic frame
 // time, so effects that animate do their work at full magnitude.
 void BM_EffectFrame(benchmark::State& state) {
-  bench::ensureGuiApplication();
   const auto effect = allVideoEffects[static_cast<std::size_t>(state.range(0))];
   const int threads = static_cast<int>(state.range(1));
   const gfx::Image picture = tools::effectTestPicture(1280, 720);
@@ -43,6 +42,19 @@ void effectCases(benchmark::internal::Benchmark* b) {
   }
 }
 
+// The yardstick quoted with the effect figures, measured in the same run: one 1280 x 720 BGRA frame copied.
+void BM_MemcpyFrame(benchmark::State& state) {
+  constexpr std::size_t kFrameBytes = 1280 * 720 * 4;
+  std::vector<std::uint8_t> source(kFrameBytes, 0x5a);
+  std::vector<std::uint8_t> destination(kFrameBytes);
+  for (auto _ : state) {
+    std::memcpy(destination.data(), source.data(), kFrameBytes);
+    benchmark::DoNotOptimize(destination.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EffectFrame)
     ->ArgNames({"effect", "threads"})
     ->Apply(effectCases)

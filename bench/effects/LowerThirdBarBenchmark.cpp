@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include "bench/effects/BenchApplication.h"
 #include "pipeline/LowerThirdBar.h"
 
 namespace {
@@ -8,7 +7,6 @@ namespace {
 // One bar frame per iteration on one thread, the clock moving by a 30 fps frame each time, with the settings of a
 // short static line, a scrolling headline ticker and the ticker lifted by the video-call safe area.
 void barFrame(benchmark::State& state, bool scroll, double lift) {
-  vidlark::bench::ensureGuiApplication();
   double tb = 787000000;
   vidlark::LowerThirdBar bar([&tb] { return tb; });
   vidlark::LowerThirdBarSettings settings;

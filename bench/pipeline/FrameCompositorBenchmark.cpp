@@ -3,13 +3,16 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pipeline/FrameCompositor.h"
 #include "pipeline/RoundedCornerBoxStyle.h"
+#include "pipeline/VideoEffect.h"
 #include "shared/FrameBridge.h"
 
 namespace vidlark {
@@ -40,7 +43,8 @@ media::VideoFrame cameraFrame() {
 enum Layers { plain = 0, floating = 1, bar = 2, floatingAndBar = 3, fancy = 5, fancyAndBar = 7 };
 
 // keepPieces: the box styling keeps its size- and colour-dependent pieces between frames (as the camera runs).
-void renderFrames(benchmark::State& state, int threads, int layers, bool keepPieces) {
+void renderFrames(benchmark::State& state, int threads, int layers, bool keepPieces,
+                  VideoEffect effect = VideoEffect::none) {
   char pattern[] = "/tmp/vidlark-bench-XXXXXX";
   const std::filesystem::path container = ::mkdtemp(pattern);
   auto suite = std::make_shared<settings::SettingsStore>();
@@ -54,6 +58,7 @@ void renderFrames(benchmark::State& state, int threads, int layers, bool keepPie
   suite->set(SharedSettingsKey::fancyModeEnabled, (layers & 4) != 0);
   suite->set(SharedSettingsKey::lowerThirdEnabled, (layers & bar) != 0);
   suite->set(SharedSettingsKey::lowerThirdText, QStringLiteral("Live from the studio: Ada Lovelace, guest"));
+  suite->set(SharedSettingsKey::videoEffect, QString::fromUtf8(rawValue(effect).data()));
 
   FrameCompositor::Options options;
   options.threads = threads;
@@ -70,7 +75,8 @@ void renderFrames(benchmark::State& state, int threads, int layers, bool keepPie
   for (auto _ : state) {
     compositor.renderFrame(frame);
   }
-  state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
+  state.SetLabel(std::string(rawValue(effect)) + ", " + std::to_string(threads) +
+                 (threads == 1 ? " thread" : " threads"));
   std::filesystem::remove_all(container);
 }
 
@@ -83,9 +89,31 @@ void BM_CompositorFrameFreshBoxPieces(benchmark::State& state) {
   renderFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
 }
 
+// The whole frame as a presenter may pick it: one of the heaviest effects under the floating image in Fancy Mode
+// and the bar.
+void BM_CompositorFrameWithEffect(benchmark::State& state) {
+  const auto effect = allVideoEffects[static_cast<std::size_t>(state.range(1))];
+  renderFrames(state, static_cast<int>(state.range(0)), fancyAndBar, true, effect);
+}
+
+void heavyEffectCases(benchmark::internal::Benchmark* b) {
+  for (int threads : {1, 2}) {
+    for (VideoEffect effect : {VideoEffect::dreamSequence, VideoEffect::flame, VideoEffect::drunkMode,
+                               VideoEffect::snow, VideoEffect::missionControl}) {
+      const auto at = std::find(allVideoEffects.begin(), allVideoEffects.end(), effect) - allVideoEffects.begin();
+      b->Args({threads, static_cast<std::int64_t>(at)});
+    }
+  }
+}
+
 BENCHMARK(BM_CompositorFrame)
     ->ArgNames({"threads", "layers"})
     ->ArgsProduct({{1, 2}, {plain, floating, bar, floatingAndBar, fancy, fancyAndBar}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_CompositorFrameWithEffect)
+    ->ArgNames({"threads", "effect"})
+    ->Apply(heavyEffectCases)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_CompositorFrameFreshBoxPieces)
