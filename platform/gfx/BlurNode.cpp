@@ -16,6 +16,29 @@ const ClampNode* asClamp(const NodeRef& node) {
   return dynamic_cast<const ClampNode*>(node.get());
 }
 
+// The enlargement that the reduced grid may sample directly: an affine map without rotation or shear that enlarges
+// by at least k along both axes; nullptr otherwise.
+const AffineNode* asEnlargement(const NodeRef& node, int k) {
+  const auto* affine = dynamic_cast<const AffineNode*>(node.get());
+  if (affine == nullptr || k <= 1)
+    return nullptr;
+  const Affine& m = affine->transform();
+  return m.b == 0 && m.c == 0 && std::abs(m.a) >= k && std::abs(m.d) >= k ? affine : nullptr;
+}
+
+// What the blur reads: past a clamp to its input; for an enlargement the same map made smaller by k, which puts
+// reduced cell (i, j) at pixel (i, j).
+NodeRef blurInput(const NodeRef& input, double sigma) {
+  if (const ClampNode* clamp = asClamp(input))
+    return clamp->inputs()[0];
+  const int k = BlurNode::reductionFor(sigma);
+  if (const AffineNode* affine = asEnlargement(input, k)) {
+    const double inv = 1.0 / k;
+    return std::make_shared<AffineNode>(affine->inputs()[0], affine->transform().concatenated(Affine::scale(inv, inv)));
+  }
+  return input;
+}
+
 // The pixels [xa, xb) of row y of src, with what lies beyond src as `edges` says: a pointer into src when the row
 // lies inside it, else into `scratch` (room for xb - xa pixels); nullptr when the row is all transparent.
 const float* sourceRow(const Tile& src, int y, int xa, int xb, BlurNode::Edges edges, float* scratch) {
@@ -143,9 +166,10 @@ std::vector<float> BlurNode::gaussianWeights(double sigma) {
 }
 
 BlurNode::BlurNode(NodeRef input, double sigma)
-    : Node(input->extent().grownBy(3 * sigma, 3 * sigma), {asClamp(input) ? asClamp(input)->inputs()[0] : input}),
+    : Node(input->extent().grownBy(3 * sigma, 3 * sigma), {blurInput(input, sigma)}),
       sigma_(sigma),
       throughClamp_(asClamp(input) != nullptr),
+      sampled_(asEnlargement(input, reductionFor(sigma)) != nullptr),
       reduction_(reductionFor(sigma)) {
   const double k = reduction_;
   // Variance already spread by the k x k box (k^2 - 1) / 12 and by the bilinear enlargement (a tent of half-width
@@ -169,6 +193,8 @@ PixelRect BlurNode::inputRegion(std::size_t, const PixelRect& region) const {
   PixelRect need;
   if (reduction_ == 1) {
     need = region.grownBy(r, r);
+  } else if (sampled_) {
+    return cellsFor(region).grownBy(r, r);
   } else {
     const PixelRect cells = cellsFor(region).grownBy(r, r);
     const int k = reduction_;
@@ -238,12 +264,13 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   const int r = static_cast<int>(weights_.size()) - 1;
   const PixelRect cells = cellsFor(region);
   const PixelRect reducedIn = cells.grownBy(r, r);
-  // 1. k x k box average onto the reduced grid (cell (i, j) covers pixels i k ... i k + k - 1).
-  Tile reduced = ctx.allocate(reducedIn);
+  // 1. k x k box average onto the reduced grid (cell (i, j) covers pixels i k ... i k + k - 1), or the enlargement
+  // sampled there already.
+  Tile reduced = sampled_ ? ctx.copyOf(src, reducedIn) : ctx.allocate(reducedIn);
   const float norm = 1.0f / static_cast<float>(k * k);
   const int xa = reducedIn.x0 * k, xb = reducedIn.x1 * k;
   const int span = (xb - xa) * 4;
-  ctx.parallelRows(reducedIn, [&](int j0, int j1) {
+  ctx.parallelRows(sampled_ ? PixelRect::none() : reducedIn, [&](int j0, int j1) {
     std::vector<float> sum(static_cast<std::size_t>(span));
     std::vector<float> padded(static_cast<std::size_t>(span));
     for (int j = j0; j < j1; ++j) {

@@ -13,6 +13,11 @@ namespace vidlark::gfx::detail {
 //
 // A clamped input (the usual case: a blur of a clamped picture) is not copied out to the blur's reach: the blur
 // reads the clamp's own input and repeats its edge pixels itself.
+//
+// An input that is itself an enlargement by at least the reduction factor (a generated pattern magnified, such as
+// coarse noise) is smooth at the reduced grid's scale: it is sampled straight onto that grid at the cells' centres
+// instead of being worked out at full resolution and averaged down. The two differ only where a cell straddles a
+// crease of the enlargement's bilinear interpolation, by a fraction of the local slope.
 class BlurNode final : public Node {
  public:
   // What the convolution reads beyond its source tile: transparent pixels, or the tile's edge pixels repeated.
@@ -27,6 +32,9 @@ class BlurNode final : public Node {
 
   // Whether the blur reads past a clamp to the clamp's input (then inputs()[0] is that input).
   bool readsThroughClamp() const { return throughClamp_; }
+  // Whether the input is sampled onto the reduced grid (then inputs()[0] is the enlargement made smaller by the
+  // reduction factor, in reduced-grid coordinates).
+  bool samplesReducedGrid() const { return sampled_; }
 
   // Full-resolution separable convolution of src (beyond it: as `edges` says) with a symmetric kernel
   // weights[0] + weights[k] at distance k, producing `out`.
@@ -41,6 +49,7 @@ class BlurNode final : public Node {
 
   double sigma_;
   bool throughClamp_;
+  bool sampled_;
   int reduction_;
   double reducedSigma_;
   std::vector<float> weights_;

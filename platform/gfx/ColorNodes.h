@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,8 @@ class ColorMatrixNode final : public PointNode {
   void applyRow(float* p, int x, int y, int n) const override;
   PlanarForm planarForm() const override { return alphaOnly_ ? PlanarForm::either : PlanarForm::straight; }
   void applyPlanar(const PlanarRun& run, bool straight) const override;
+  // The factor when the matrix only scales alpha (a fade: every premultiplied channel times it), else nothing.
+  std::optional<float> alphaScale() const { return alphaOnly_ ? std::optional<float>(m_[3][3]) : std::nullopt; }
 
  private:
   std::array<std::array<float, 4>, 5> m_;  // R, G, B, A rows, then the bias

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gfx/ColorNodes.h"
 #include "platform/gfx/Sampling.h"
 
 namespace vidlark::gfx::detail {
@@ -23,11 +24,36 @@ float luma(const float* p) {
 
 }  // namespace
 
+namespace {
+
+// The fade that a blend may apply itself, and the picture it fades.
+const ColorMatrixNode* asFade(const NodeRef& node, BlendNode::Mode mode) {
+  if (mode == BlendNode::Mode::multiply)
+    return nullptr;
+  const auto* matrix = dynamic_cast<const ColorMatrixNode*>(node.get());
+  if (matrix == nullptr || !matrix->alphaScale())
+    return nullptr;
+  // Only a fade of a picture that is worked out as a tile anyway (not the end of a colour chain, into which the
+  // fade fuses for nothing): then reading it through saves a pass and multiplies the same values.
+  const Node* below = matrix->inputs()[0].get();
+  while (below->isIdentityStage())
+    below = below->inputs()[0].get();
+  return below->isPointStage() ? nullptr : matrix;
+}
+
+NodeRef readThroughFade(const NodeRef& node, BlendNode::Mode mode) {
+  const ColorMatrixNode* fade = asFade(node, mode);
+  return fade ? fade->inputs()[0] : node;
+}
+
+}  // namespace
+
 BlendNode::BlendNode(NodeRef source, NodeRef background, Mode mode)
     : Node(mode == Mode::multiply ? source->extent().intersected(background->extent())
                                   : source->extent().united(background->extent()),
-           {source, background}),
-      mode_(mode) {
+           {readThroughFade(source, mode), background}),
+      mode_(mode),
+      sourceScale_(asFade(source, mode) ? *asFade(source, mode)->alphaScale() : 1.0f) {
   if (mode == Mode::multiply) {
     setDomain(inputs()[0]->domain().intersected(inputs()[1]->domain()));
   } else {
@@ -54,19 +80,30 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
   Tile out = writableCopy(ctx, std::move(inputs[1]), region);
   const PixelRect area = s.isEmpty() ? PixelRect::none() : s.rect.intersected(region);
   const bool over = mode_ == Mode::sourceOver;
+  const float k = sourceScale_;
   ctx.parallelRows(area, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const float* sp = s.at(area.x0, y);
       float* d = out.at(area.x0, y);
       const int n = area.width();
-      if (over) {
+      if (over && k == 1) {
         for (int i = 0; i < n; ++i) {
           const F4 src = load4(sp + i * 4);
           store4(d + i * 4, src + load4(d + i * 4) * (1 - src[3]));
         }
-      } else {
+      } else if (over) {
+        for (int i = 0; i < n; ++i) {
+          const F4 src = load4(sp + i * 4) * k;
+          store4(d + i * 4, src + load4(d + i * 4) * (1 - src[3]));
+        }
+      } else if (k == 1) {
         for (int i = 0; i < n * 4; ++i)
           d[i] = sp[i] + d[i] - sp[i] * d[i];
+      } else {
+        for (int i = 0; i < n * 4; ++i) {
+          const float v = sp[i] * k;
+          d[i] = v + d[i] - v * d[i];
+        }
       }
     }
   });

@@ -7,6 +7,10 @@ namespace vidlark::gfx::detail {
 
 // Two-picture blends: source over (s + b (1 - sa)), screen (s + b - s b, alpha included) and multiply (s b, every
 // channel: transparent where either is, so its extent is the intersection).
+//
+// A faded source (an alpha-only colour matrix) of source over and screen is read through when what it fades is a
+// picture of its own (not a colour chain): the fade is applied as the blend reads each source pixel, so the faded
+// picture is never written out.
 class BlendNode final : public Node {
  public:
   enum class Mode { sourceOver, screen, multiply };
@@ -16,6 +20,7 @@ class BlendNode final : public Node {
 
  private:
   Mode mode_;
+  float sourceScale_ = 1;
 };
 
 // CIBlendWithMask: b + (s - b) m, m = the mask's luma clamped to 0...1 (0 outside the mask).

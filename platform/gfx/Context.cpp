@@ -8,6 +8,7 @@
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Evaluator.h"
 #include "platform/gfx/Simd.h"
+#include "platform/gfx/SourceNodes.h"
 
 namespace vidlark::gfx {
 
@@ -119,6 +120,17 @@ std::vector<Pixel> Context::renderPixels(const Image& image, const PixelRect& bo
   if (stats)
     stats->evaluatedPixels = ctx.evaluatedPixels();
   return out;
+}
+
+Image Context::renderToImage(const Image& image, const PixelRect& bounds) {
+  if (bounds.isEmpty())
+    return Image();
+  detail::EvalContext ctx(pool_, buffers_);
+  detail::Evaluator evaluator(ctx);
+  Tile tile = evaluator.evaluate(image.node(), bounds);
+  if (tile.isEmpty() || tile.rect != bounds)
+    tile = ctx.copyOf(tile, bounds);
+  return Image(std::make_shared<detail::PixelsNode>(std::move(tile)));
 }
 
 Pixel Context::pixelAt(const Image& image, int x, int y) {

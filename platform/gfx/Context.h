@@ -39,6 +39,10 @@ class Context {
 
   // Working-space pixels (linear, premultiplied, not clamped) of `bounds`, bottom row first, for tests and tools.
   std::vector<Pixel> renderPixels(const Image& image, const PixelRect& bounds, RenderStats* stats = nullptr);
+  // The pixels of `bounds` worked out once, as an image of their own with extent `bounds` (transparent where the
+  // image has nothing), held in the context's recycled buffers: for pictures that later frames read again. The
+  // result stays valid after the context is gone.
+  Image renderToImage(const Image& image, const PixelRect& bounds);
   // One working-space pixel.
   Pixel pixelAt(const Image& image, int x, int y);
 

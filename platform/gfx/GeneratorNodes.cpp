@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gfx/Simd.h"
+
 namespace vidlark::gfx::detail {
 
 namespace {
@@ -51,7 +53,29 @@ Tile RandomNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector
 }
 
 LinearGradientNode::LinearGradientNode(Point p0, Point p1, Pixel straight0, Pixel straight1)
-    : Node(Rect::infinite(), {}), p0_(p0), p1_(p1), c0_(straight0), c1_(straight1) {}
+    : Node(Rect::infinite(), {}), p0_(p0), p1_(p1), c0_(straight0), c1_(straight1) {
+  // Beyond the end whose colour is clear every pixel is transparent. Pixel centres at i + 0.5 reach t = 1 (or 0)
+  // from the row or column ceil(end - 0.5) on; one more is kept so that rounding never cuts a visible pixel.
+  const double dx = p1.x - p0.x, dy = p1.y - p0.y;
+  auto cut = [](double end) {
+    return std::clamp(std::ceil(end - 0.5) + 1, double(-PixelRect::kUnbounded), double(PixelRect::kUnbounded));
+  };
+  PixelRect d = PixelRect::unbounded();
+  const bool clear0 = c0_.a == 0, clear1 = c1_.a == 0;
+  if (dx == 0 && dy != 0 && std::isfinite(p0.y) && std::isfinite(p1.y)) {
+    // Rows past the clear end: above it when it is the upper end, below it when it is the lower one.
+    if (clear1)
+      (dy > 0 ? d.y1 : d.y0) = static_cast<int>(dy > 0 ? cut(p1.y) : -cut(-p1.y));
+    if (clear0)
+      (dy > 0 ? d.y0 : d.y1) = static_cast<int>(dy > 0 ? -cut(-p0.y) : cut(p0.y));
+  } else if (dy == 0 && dx != 0 && std::isfinite(p0.x) && std::isfinite(p1.x)) {
+    if (clear1)
+      (dx > 0 ? d.x1 : d.x0) = static_cast<int>(dx > 0 ? cut(p1.x) : -cut(-p1.x));
+    if (clear0)
+      (dx > 0 ? d.x0 : d.x1) = static_cast<int>(dx > 0 ? -cut(-p0.x) : cut(p0.x));
+  }
+  setDomain(d.isEmpty() ? PixelRect::none() : d);
+}
 
 Tile LinearGradientNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>&) const {
   Tile out = ctx.allocate(region);
@@ -85,21 +109,32 @@ Tile RadialGradientNode::evaluate(EvalContext& ctx, const PixelRect& region, std
   Tile out = ctx.allocate(region);
   ctx.countPixels(region.area());
   const double span = r1_ - r0_;
+  // Distances in single precision, relative to the centre (so that frame-sized coordinates lose nothing), with the
+  // row's loop in vector form; the mix is worked out on the same planes.
+  const float r0 = static_cast<float>(r0_);
+  const float invSpan = span == 0 ? 0.0f : static_cast<float>(1.0 / span);
+  const bool step = span == 0;
+  const Pixel c0 = c0_, d{c1_.r - c0_.r, c1_.g - c0_.g, c1_.b - c0_.b, c1_.a - c0_.a};
+  const float firstX = static_cast<float>(region.x0 + 0.5 - c_.x);
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       float* p = out.row(y);
-      const double ddy = y + 0.5 - c_.y;
-      for (int x = region.x0; x < region.x1; ++x, p += 4) {
-        const double ddx = x + 0.5 - c_.x;
-        const double d = std::sqrt(ddx * ddx + ddy * ddy);
-        double t;
-        if (span == 0) {
-          t = d < r0_ ? 0.0 : 1.0;
-        } else {
-          t = std::clamp((d - r0_) / span, 0.0, 1.0);
+      const float ddy = static_cast<float>(y + 0.5 - c_.y);
+      const float ddy2 = ddy * ddy;
+      const int n = region.width();
+      simdDispatch([=]() VIDLARK_GFX_BODY {
+#pragma GCC ivdep
+        for (int i = 0; i < n; ++i) {
+          const float ddx = firstX + static_cast<float>(i);
+          const float dist = std::sqrt(ddx * ddx + ddy2);
+          const float t = step ? (dist < r0 ? 0.0f : 1.0f) : std::clamp((dist - r0) * invSpan, 0.0f, 1.0f);
+          const float a = c0.a + d.a * t;
+          p[4 * i] = (c0.r + d.r * t) * a;
+          p[4 * i + 1] = (c0.g + d.g * t) * a;
+          p[4 * i + 2] = (c0.b + d.b * t) * a;
+          p[4 * i + 3] = a;
         }
-        fillMix(p, c0_, c1_, static_cast<float>(t));
-      }
+      });
     }
   });
   return out;

@@ -16,7 +16,8 @@ class RandomNode final : public Node {
 };
 
 // CILinearGradient: t = the projection of the pixel centre onto point0 -> point1, clamped to 0...1; the colour is
-// the straight mix of colour0 and colour1 (linear light), premultiplied.
+// the straight mix of colour0 and colour1 (linear light), premultiplied. When the gradient runs along an axis and the
+// colour past one end is fully transparent, the picture ends there and so does its domain.
 class LinearGradientNode final : public Node {
  public:
   LinearGradientNode(Point p0, Point p1, Pixel straight0, Pixel straight1);

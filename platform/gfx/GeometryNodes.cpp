@@ -76,6 +76,51 @@ Tile ClampNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
   return out;
 }
 
+RowTileNode::RowTileNode(NodeRef input) : Node(Rect::infinite(), {std::move(input)}) {
+  const PixelRect d = inputs()[0]->domain();
+  setDomain(d.isEmpty() ? PixelRect::none() : PixelRect{d.x0, -PixelRect::kUnbounded, d.x1, PixelRect::kUnbounded});
+}
+
+int RowTileNode::sourceRow(int y) const {
+  const PixelRect d = inputs()[0]->domain();
+  const int h = d.height();
+  const int m = (y - d.y0) % h;
+  return d.y0 + (m < 0 ? m + h : m);
+}
+
+PixelRect RowTileNode::inputRegion(std::size_t, const PixelRect& region) const {
+  const PixelRect d = inputs()[0]->domain();
+  if (d.isEmpty() || region.isEmpty())
+    return PixelRect::none();
+  const int a = sourceRow(region.y0);
+  // Without a wrap inside the region the rows are one run of the input; else the whole period is read.
+  const bool oneRun = region.height() <= d.y1 - a;
+  return PixelRect{region.x0, oneRun ? a : d.y0, region.x1, oneRun ? a + region.height() : d.y1}.intersected(d);
+}
+
+Tile RowTileNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  const Tile& src = inputs[0];
+  if (src.isEmpty())
+    return {};
+  const int a = sourceRow(region.y0);
+  if (src.rect.y0 <= a && a + region.height() <= src.rect.y1)
+    return src.shifted(0, region.y0 - a).view(region);  // whole rows of one run: shared, not copied
+  Tile out = ctx.allocateCleared(region);
+  ctx.countPixels(region.area());
+  const PixelRect cols = src.rect.intersected({region.x0, src.rect.y0, region.x1, src.rect.y1});
+  if (cols.isEmpty())
+    return out;
+  ctx.parallelRows(region, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const int sy = sourceRow(y);
+      if (sy < src.rect.y0 || sy >= src.rect.y1)
+        continue;
+      std::memcpy(out.at(cols.x0, y), src.at(cols.x0, sy), sizeof(float) * 4 * static_cast<std::size_t>(cols.width()));
+    }
+  });
+  return out;
+}
+
 AffineNode::AffineNode(NodeRef input, const Affine& transform)
     : Node(transform.mapRect(input->extent()), {input}), transform_(transform), inverse_(transform.inverted()) {
   int dx = 0, dy = 0;
@@ -271,15 +316,40 @@ Tile PerspectiveNode::evaluate(EvalContext& ctx, const PixelRect& region, std::v
   Tile out = ctx.allocate(region);
   ctx.countPixels(region.area());
   const Rect inExtent = this->inputs()[0]->extent();
+  const double ex0 = inExtent.minX() - 0.5, ex1 = inExtent.maxX() + 0.5;
+  const double ey0 = inExtent.minY() - 0.5, ey1 = inExtent.maxY() + 0.5;
+  const auto& m = inverse_.m;
+  const int w = src.rect.width(), h = src.rect.height();
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       float* dst = out.row(y);
-      for (int k = 0; k < region.width(); ++k) {
-        const Point p = inverse_.map({region.x0 + k + 0.5, y + 0.5});
+      // The homogeneous source point is linear along the row: stepped, with one division per pixel.
+      const double cx = region.x0 + 0.5, cy = y + 0.5;
+      double hx = m[0] * cx + m[1] * cy + m[2];
+      double hy = m[3] * cx + m[4] * cy + m[5];
+      double hw = m[6] * cx + m[7] * cy + m[8];
+      for (int k = 0; k < region.width(); ++k, hx += m[0], hy += m[3], hw += m[6]) {
+        const double inv = hw == 0 ? 0 : 1 / hw;
+        const double px = hw == 0 ? 1e300 : hx * inv, py = hw == 0 ? 1e300 : hy * inv;
         // Only points that come from inside the source's extent; the rest of the bounding box is transparent.
-        const bool inside = p.x >= inExtent.minX() - 0.5 && p.x <= inExtent.maxX() + 0.5 &&
-                            p.y >= inExtent.minY() - 0.5 && p.y <= inExtent.maxY() + 0.5;
-        store4(dst + k * 4, inside ? sampleBilinear(src, p.x, p.y) : splat(0));
+        if (!(px >= ex0 && px <= ex1 && py >= ey0 && py <= ey1)) {
+          store4(dst + k * 4, splat(0));
+          continue;
+        }
+        const double u = px - 0.5 - src.rect.x0, v = py - 0.5 - src.rect.y0;
+        const double fu = std::floor(u), fv = std::floor(v);
+        if (fu >= 0 && fv >= 0 && fu < w - 1 && fv < h - 1) {
+          // All four taps inside: the same sums as the general sample, without its checks.
+          const int i = static_cast<int>(fu), j = static_cast<int>(fv);
+          const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
+          const float* r0 = src.data + static_cast<std::ptrdiff_t>(j) * src.stride + i * 4;
+          const float* r1 = r0 + src.stride;
+          const F4 bottom = load4(r0) * (1 - ax) + load4(r0 + 4) * ax;
+          const F4 top = load4(r1) * (1 - ax) + load4(r1 + 4) * ax;
+          store4(dst + k * 4, bottom * (1 - ay) + top * ay);
+        } else {
+          store4(dst + k * 4, sampleBilinear(src, px, py));
+        }
       }
     }
   });

@@ -25,6 +25,19 @@ class ClampNode final : public Node {
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
 };
 
+// Infinite; row y shows row y0 + (y - y0) mod h of the input's domain (rows y0 ... y0 + h - 1), columns as the
+// input's domain.
+class RowTileNode final : public Node {
+ public:
+  explicit RowTileNode(NodeRef input);
+  PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+
+ private:
+  // The input row that row y shows.
+  int sourceRow(int y) const;
+};
+
 // The input mapped by an affine transform with bilinear sampling. Whole-pixel moves share the input's pixels;
 // scales without rotation use a separable loop.
 class AffineNode final : public Node {

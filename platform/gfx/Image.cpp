@@ -94,6 +94,12 @@ Image Image::clampedToExtent() const {
   return Image(std::make_shared<detail::ClampNode>(node_));
 }
 
+Image Image::tiledVertically() const {
+  if (isEmpty() || extent().isInfinite())
+    return *this;
+  return Image(std::make_shared<detail::RowTileNode>(node_));
+}
+
 Image Image::transformed(const Affine& transform) const {
   if (isEmpty() || transform.isIdentity())
     return *this;

@@ -68,6 +68,10 @@ class Image {
   Image cropped(const Rect& rect) const;
   // imageByClampingToExtent: infinite, each point outside shows the nearest edge pixel.
   Image clampedToExtent() const;
+  // The rows of the image repeated upwards and downwards without end: row y shows row y0 + (y - y0) mod h of the
+  // image, for the pixels [y0, y0 + h) that the extent covers. Infinite; columns outside the extent stay
+  // transparent. For patterns that scroll and wrap (a view of whole rows copies nothing where it does not wrap).
+  Image tiledVertically() const;
   // imageByApplyingTransform: maps the picture (and its extent) by `transform`.
   Image transformed(const Affine& transform) const;
   // imageByApplyingGaussianBlurWithSigma (the same as CIGaussianBlur with inputRadius = sigma). Transparency

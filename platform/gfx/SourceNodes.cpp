@@ -80,7 +80,11 @@ Tile PixelsNode::evaluate(EvalContext&, const PixelRect& region, std::vector<Til
   return pixels_.view(region);
 }
 
-ConstantNode::ConstantNode(Pixel color) : Node(Rect::infinite(), {}), color_(color) {}
+ConstantNode::ConstantNode(Pixel color) : Node(Rect::infinite(), {}), color_(color) {
+  // A clear colour has no pixels to compute, however large the extent it is cropped to.
+  if (color.r == 0 && color.g == 0 && color.b == 0 && color.a == 0)
+    setDomain(PixelRect::none());
+}
 
 Tile ConstantNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>&) const {
   Tile out = ctx.allocate(region);

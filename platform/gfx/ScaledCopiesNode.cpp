@@ -1,0 +1,150 @@
+#include "platform/gfx/ScaledCopiesNode.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gfx/CompositeNodes.h"
+#include "platform/gfx/GeometryNodes.h"
+#include "platform/gfx/Sampling.h"
+#include "platform/gfx/ScaledCopies.h"
+
+namespace vidlark::gfx {
+
+namespace {
+
+Affine aboutCentre(Point c, double s) {
+  return Affine::translation(c.x, c.y).scaled(s, s).translated(-c.x, -c.y);
+}
+
+}  // namespace
+
+Image scaledCopiesOver(const Image& base, const Image& picture, Point centre, std::vector<double> scales, double alpha,
+                       const Rect& crop) {
+  std::erase_if(scales, [](double s) { return !(s > 0) || !std::isfinite(s); });
+  if (picture.isEmpty() || scales.empty())
+    return base.cropped(crop);
+  return Image(std::make_shared<detail::ScaledCopiesNode>(base.node(), picture.node(), centre, std::move(scales),
+                                                          static_cast<float>(alpha), crop));
+}
+
+namespace detail {
+
+ScaledCopiesNode::ScaledCopiesNode(NodeRef base, NodeRef picture, Point centre, std::vector<double> scales, float alpha,
+                                   const Rect& crop)
+    : Node(
+          [&] {
+            Rect e = base->extent();
+            for (double s : scales)
+              e = e.united(aboutCentre(centre, s).mapRect(picture->extent()));
+            return e.intersected(crop);
+          }(),
+          {base, picture}),
+      centre_(centre),
+      scales_(std::move(scales)),
+      alpha_(alpha),
+      crop_(PixelRect::centresInside(crop)) {
+  PixelRect d = inputs()[0]->domain();
+  for (std::size_t i = 0; i < scales_.size(); ++i)
+    d = d.united(copyDomain(i));
+  setDomain(d.intersected(crop_));
+}
+
+PixelRect ScaledCopiesNode::copyDomain(std::size_t i) const {
+  const Affine m = aboutCentre(centre_, scales_[i]);
+  return PixelRect::coveringPixels(m.mapRect(inputs()[1]->extent())).intersected(crop_);
+}
+
+PixelRect ScaledCopiesNode::inputRegion(std::size_t index, const PixelRect& region) const {
+  if (index == 0)
+    return region;
+  PixelRect need;
+  for (std::size_t i = 0; i < scales_.size(); ++i) {
+    const PixelRect area = region.intersected(copyDomain(i));
+    if (area.isEmpty())
+      continue;
+    const Affine inv = aboutCentre(centre_, scales_[i]).inverted();
+    need = need.united(PixelRect::coveringPixels(inv.mapRect(area.toRect())).grownBy(1, 1));
+  }
+  return need;
+}
+
+Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  Tile out;
+  if (!inputs[0].isEmpty() && inputs[0].isUnique() && inputs[0].rect == region) {
+    out = std::move(inputs[0]);
+  } else {
+    out = ctx.copyOf(inputs[0], region);
+  }
+  const Tile& src = inputs[1];
+  ctx.countPixels(region.area());
+  if (src.isEmpty())
+    return out;
+  // Taps as the separable path of a scale does them: two source columns and two source rows per output column and
+  // row, with weight 0 for taps outside the source.
+  struct Tap {
+    int i0, i1;
+    float w0, w1;
+  };
+  auto taps = [](int first, int n, double scale, double offset, int origin, int size) {
+    std::vector<Tap> t(static_cast<std::size_t>(std::max(0, n)));
+    for (int k = 0; k < n; ++k) {
+      const double u = scale * (first + k + 0.5) + offset - 0.5 - origin;
+      const double fu = std::clamp(std::floor(u), -2.0, double(1 << 29));
+      const float f = static_cast<float>(std::clamp(u - fu, 0.0, 1.0));
+      const int i = static_cast<int>(fu);
+      Tap tap{i, i + 1, 1 - f, f};
+      if (tap.i0 < 0 || tap.i0 >= size)
+        tap.w0 = 0;
+      if (tap.i1 < 0 || tap.i1 >= size)
+        tap.w1 = 0;
+      tap.i0 = std::clamp(tap.i0, 0, size - 1);
+      tap.i1 = std::clamp(tap.i1, 0, size - 1);
+      t[static_cast<std::size_t>(k)] = tap;
+    }
+    return t;
+  };
+  struct Copy {
+    PixelRect area;
+    std::vector<Tap> cols, rows;
+  };
+  std::vector<Copy> copies;
+  copies.reserve(scales_.size());
+  for (std::size_t i = 0; i < scales_.size(); ++i) {
+    Copy c;
+    c.area = region.intersected(copyDomain(i));
+    if (!c.area.isEmpty()) {
+      const Affine inv = aboutCentre(centre_, scales_[i]).inverted();
+      c.cols = taps(c.area.x0, c.area.width(), inv.a, inv.tx, src.rect.x0, src.rect.width());
+      c.rows = taps(c.area.y0, c.area.height(), inv.d, inv.ty, src.rect.y0, src.rect.height());
+    }
+    copies.push_back(std::move(c));
+  }
+  const float alpha = alpha_;
+  ctx.parallelRows(region, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (const Copy& c : copies) {
+        if (y < c.area.y0 || y >= c.area.y1)
+          continue;
+        const Tap& ry = c.rows[static_cast<std::size_t>(y - c.area.y0)];
+        if (ry.w0 == 0 && ry.w1 == 0)
+          continue;  // a transparent row of the copy leaves what lies below
+        const float* r0 = src.data + static_cast<std::ptrdiff_t>(ry.i0) * src.stride;
+        const float* r1 = src.data + static_cast<std::ptrdiff_t>(ry.i1) * src.stride;
+        float* d = out.at(c.area.x0, y);
+        const Tap* cols = c.cols.data();
+        const int n = c.area.width();
+        for (int k = 0; k < n; ++k, d += 4) {
+          const Tap& cx = cols[k];
+          const F4 bottom = load4(r0 + cx.i0 * 4) * cx.w0 + load4(r0 + cx.i1 * 4) * cx.w1;
+          const F4 top = load4(r1 + cx.i0 * 4) * cx.w0 + load4(r1 + cx.i1 * 4) * cx.w1;
+          const F4 s = (bottom * ry.w0 + top * ry.w1) * alpha;
+          store4(d, s + load4(d) * (1 - s[3]));
+        }
+      }
+    }
+  });
+  return out;
+}
+
+}  // namespace detail
+}  // namespace vidlark::gfx
