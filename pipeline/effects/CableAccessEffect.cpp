@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "pipeline/effects/EffectFormatters.h"
 #include "pipeline/effects/EffectTime.h"
 #include "pipeline/effects/GrainStep.h"
+#include "pipeline/effects/KeptLayer.h"
 #include "pipeline/effects/ScanBands.h"
 #include "platform/gfx/Filter.h"
 #include "platform/text/LayerCanvas.h"
@@ -38,7 +40,11 @@ gfx::Image applyCableAccess(const gfx::Image& picture, double time) {
               {{gfx::kCIInputSaturationKey, 0.6}, {gfx::kCIInputContrastKey, 0.75}, {gfx::kCIInputBrightnessKey, 0.05}})
           .applyingFilter("CIVignette", {{gfx::kCIInputIntensityKey, 1.1}, {gfx::kCIInputRadiusKey, 1.6}});
   // The caption is softened together with the picture; grain and bands stay sharp.
-  image = makeCableAccessHUD(width, height, time).compositedOver(image);
+  // The caption changes once a second (its clock and the blinking dot): drawn then and kept in between.
+  const QString clock = cableAccessTimeFormatter().stringFromDate(time);
+  const std::string key = "cableAccess " + std::to_string(width) + "x" + std::to_string(height) + " " +
+                          clock.toStdString() + (cableAccessDotVisible(time) ? " dot" : "");
+  image = keptLayer(key, [&] { return drawCableAccessHUD(width, height, time, clock); }).compositedOver(image);
   image = image.gaussianBlurred(0.9).cropped(extent);
   image = applyGrain(image, extent, 0.11);
   image = layScanBands(image, width, height, time);

@@ -8,6 +8,7 @@
 #include "pipeline/effects/EffectTime.h"
 #include "pipeline/effects/KeptPicture.h"
 #include "platform/gfx/Filter.h"
+#include "platform/gfx/ScaledCopies.h"
 #include "platform/text/LayerCanvas.h"
 
 namespace vidlark::effects {
@@ -79,19 +80,38 @@ std::vector<DreamGlint> dreamGlints(int w, int h, double t) {
   return glints;
 }
 
+namespace {
+
+// The glints laid over `picture` one by one, each drawn into a small layer of its own placed by whole pixels (so its
+// antialiased edge is what a frame-sized layer would hold), instead of one frame-sized bitmap of which a few dozen
+// pixels are lit. Each small layer is cut to the frame-sized layer's bounds.
+Image layGlints(const Image& picture, double width, double height, double time) {
+  const QSize size = text::LayerCanvas::layerSize(width, height);
+  const gfx::Rect bounds{0, 0, double(size.width()), double(size.height())};
+  Image result = picture;
+  for (const DreamGlint& g : dreamGlints(size.width(), size.height(), time)) {
+    const double r = g.diameter / 2;
+    const int x0 = static_cast<int>(std::floor(g.x - r)) - 1, y0 = static_cast<int>(std::floor(g.y - r)) - 1;
+    const int side = static_cast<int>(std::ceil(g.diameter)) + 3;
+    text::LayerCanvas canvas(side, side);
+    if (!canvas.isValid())
+      return picture;
+    QPainter& p = canvas.painter();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(1.0f, 0.98f, 0.9f, static_cast<float>(g.alpha)));
+    p.drawEllipse(QRectF(g.x - x0 - r, g.y - y0 - r, g.diameter, g.diameter));
+    result = finishLayer(canvas, {double(x0), double(y0)}).cropped(bounds).compositedOver(result);
+  }
+  return result;
+}
+
+}  // namespace
+
 Image makeGlints(double width, double height, double time) {
   const QSize size = text::LayerCanvas::layerSize(width, height);
-  text::LayerCanvas canvas(size.width(), size.height());
-  if (!canvas.isValid())
-    return Image();
-  QPainter& p = canvas.painter();
-  p.setPen(Qt::NoPen);
-  for (const DreamGlint& g : dreamGlints(size.width(), size.height(), time)) {
-    p.setBrush(QColor::fromRgbF(1.0f, 0.98f, 0.9f, static_cast<float>(g.alpha)));
-    const double r = g.diameter / 2;
-    p.drawEllipse(QRectF(g.x - r, g.y - r, g.diameter, g.diameter));
-  }
-  return finishLayer(canvas);
+  // Over a clear base cropped to the layer's size, which has no pixels to compute.
+  return layGlints(Image::constantColor({0, 0, 0, 0}).cropped({0, 0, double(size.width()), double(size.height())}),
+                   width, height, time);
 }
 
 Image applyDreamRipple(const Image& picture, double time, double amplitude) {
@@ -104,13 +124,11 @@ Image applyDreamRipple(const Image& picture, double time, double amplitude) {
 }
 
 Image dreamZoomCopies(const Image& picture, double cx, double cy, double amp) {
-  const gfx::Rect e = picture.extent();
-  Image acc = picture;
-  for (int i = 1; i <= 9; ++i) {
-    const double s = 1 + amp * 0.075 * i;
-    acc = over(withAlpha(picture.transformed(aboutCentre(cx, cy, 0, s)).cropped(e), 0.24), acc).cropped(e);
-  }
-  return acc;
+  // Nine copies scaled about the centre, each cropped, faded to 0.24 and laid over the ones before, in one pass.
+  std::vector<double> scales;
+  for (int i = 1; i <= 9; ++i)
+    scales.push_back(1 + amp * 0.075 * i);
+  return gfx::scaledCopiesOver(picture, picture, {cx, cy}, std::move(scales), 0.24, picture.extent());
 }
 
 Image applyDreamSequence(const Image& picture, double t, DreamEchoFrame& echo, KeptPictureRenderer& keeper) {
@@ -169,7 +187,7 @@ Image applyDreamSequence(const Image& picture, double t, DreamEchoFrame& echo, K
   }
   const Image vignetted =
       acc.applyingFilter("CIVignette", {{gfx::kCIInputIntensityKey, 0.55}, {gfx::kCIInputRadiusKey, 1.9}});
-  return makeGlints(W, H, t).compositedOver(vignetted).cropped(e);
+  return layGlints(vignetted, W, H, t).cropped(e);
 }
 
 }  // namespace vidlark::effects

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <utility>
-#include <vector>
 
 namespace vidlark::effects {
 
@@ -23,10 +22,7 @@ gfx::Image renderKeptPicture(const gfx::Image& picture, gfx::Context& context, d
     return gfx::Image();
   const int x0 = static_cast<int>(region.x), y0 = static_cast<int>(region.y);
   const int w = static_cast<int>(region.width), h = static_cast<int>(region.height);
-  std::vector<gfx::Pixel> pixels = context.renderPixels(picture, gfx::PixelRect{x0, y0, x0 + w, y0 + h});
-  return gfx::Image::fromPixels(w, h, std::move(pixels))
-      .transformed(gfx::Affine::translation(x0, y0))
-      .cropped(picture.extent());
+  return context.renderToImage(picture, gfx::PixelRect{x0, y0, x0 + w, y0 + h}).cropped(picture.extent());
 }
 
 gfx::Image KeptPictureRenderer::keep(const gfx::Image& picture) {

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "pipeline/effects/EffectKernels.h"
 #include "pipeline/effects/EffectTime.h"
+#include "pipeline/effects/KeptLayer.h"
 #include "pipeline/effects/ScanBands.h"
 #include "pipeline/effects/TearBarStep.h"
 #include "platform/gfx/Filter.h"
@@ -43,11 +45,16 @@ gfx::Image applyVHS(const gfx::Image& picture, double time) {
   image = applyTearBar(image, kVHSFirstTearBar, width, height, time);
   image = applyTearBar(image, kVHSSecondTearBar, width, height, time);
   image = layScanBands(image, width, height, time);
+  // The readout and the battery change only with the size and the lit cells: drawn once and kept.
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (vhsReadoutVisible(time)) {
-    image =
-        makeVHSReadout(width, height, QString::fromUtf8("\u25B6 PLAY"), QStringLiteral("12:00")).compositedOver(image);
+    image = keptLayer("vhsReadout " + size, [&] {
+              return drawVHSReadout(width, height, QString::fromUtf8("\u25B6 PLAY"), QStringLiteral("12:00"));
+            }).compositedOver(image);
   }
-  image = makeBatteryIcon(width, height, time).compositedOver(image);
+  image = keptLayer("vhsBattery " + size + " " + std::to_string(vhsBatteryLitCells(time)), [&] {
+            return drawBatteryIcon(width, height, time);
+          }).compositedOver(image);
   return image.cropped(extent);
 }
 
