@@ -14,6 +14,11 @@ namespace vidlark::effects {
 
 namespace {
 
+// The monochrome step's colour (0.05, 0.25, 0.08) taken at full strength: the step multiplies the picture's luma
+// by the colour, and at a quarter strength that leaves a dark grey picture rather than the deep green that the
+// effect is meant to be. Scaled so that its green is 1, the hue stays and the tint dominates.
+const gfx::Color kCyberOpsTint{0.05 / 0.25, 1.0, 0.08 / 0.25};
+
 // The trail's length in pixels: 14 glyphs, 18 apart.
 constexpr double kTrailSpan = kRainColumnWidth * kRainTrailLength;
 
@@ -104,7 +109,7 @@ gfx::Image applyCyberOps(const gfx::Image& picture, double time) {
               "CIColorControls",
               {{gfx::kCIInputSaturationKey, 0.0}, {gfx::kCIInputBrightnessKey, -0.25}, {gfx::kCIInputContrastKey, 1.1}})
           .applyingFilter("CIColorMonochrome",
-                          {{gfx::kCIInputColorKey, gfx::Color{0.05, 0.25, 0.08}}, {gfx::kCIInputIntensityKey, 0.9}});
+                          {{gfx::kCIInputColorKey, kCyberOpsTint}, {gfx::kCIInputIntensityKey, 0.9}});
   const gfx::Image rain = makeDigitalRain(e.width, e.height, time);
   if (rain.isEmpty()) {
     return graded.cropped(e);

@@ -26,6 +26,20 @@ const std::optional<gfx::ColorKernel>& dotKernel() {
   return kernel;
 }
 
+// Arguments: cut-off, strength.
+const std::optional<gfx::ColorKernel>& solidDotKernel() {
+  static const std::optional<gfx::ColorKernel> kernel =
+      gfx::ColorKernel::make("solidDots", [](gfx::Pixel* pixels, int count, std::span<const double> args) {
+        const float cut = static_cast<float>(args[0]);
+        const float top = static_cast<float>(args[1]);
+        for (int i = 0; i < count; ++i) {
+          const float v = pixels[i].r > cut ? top : 0.0f;
+          pixels[i] = {v, v, v, 1.0f};
+        }
+      });
+  return kernel;
+}
+
 const std::optional<gfx::ColorKernel>& opaqueKernel() {
   static const std::optional<gfx::ColorKernel> kernel =
       gfx::ColorKernel::make("opaqueNoise", [](gfx::Pixel* pixels, int count, std::span<const double>) {
@@ -45,6 +59,13 @@ double dotCutOff(double contrast, double brightness) {
 
 gfx::Image dotThreshold(const gfx::Image& noise, const gfx::Rect& extent, double cutOff, double strength) {
   const auto& kernel = dotKernel();
+  if (!kernel)
+    return gfx::Image();
+  return kernel->apply(extent, noise, {cutOff, strength}).value_or(gfx::Image());
+}
+
+gfx::Image solidDots(const gfx::Image& noise, const gfx::Rect& extent, double cutOff, double strength) {
+  const auto& kernel = solidDotKernel();
   if (!kernel)
     return gfx::Image();
   return kernel->apply(extent, noise, {cutOff, strength}).value_or(gfx::Image());

@@ -23,6 +23,9 @@ double dotCutOff(double contrast, double brightness);
 // the kernel cannot be made or gives nothing.
 gfx::Image dotThreshold(const gfx::Image& noise, const gfx::Rect& extent, double cutOff, double strength);
 
+// As dotThreshold, but every value above the cut-off becomes the full `strength`.
+gfx::Image solidDots(const gfx::Image& noise, const gfx::Rect& extent, double cutOff, double strength);
+
 // The strength that brings a one-pixel dot back to full brightness after a blur of `sigma`: the blur spreads it
 // over about 2 pi sigma^2 pixels (at least 1).
 double dotStrengthForBlur(double sigma);

@@ -6,6 +6,7 @@
 #include "pipeline/effects/DotThreshold.h"
 #include "pipeline/effects/EffectCompositing.h"
 #include "pipeline/effects/EffectTime.h"
+#include "pipeline/effects/ScrolledPattern.h"
 #include "platform/gfx/Filter.h"
 
 namespace vidlark::effects {
@@ -75,19 +76,23 @@ Image makeFlames(const gfx::Rect& e, double t) {
     if (!noise)
       return Image();
     const FlameNoiseCopy& c = kFlameNoiseCopies[i];
-    // Scaled by s, moved by off x s and scaled back: the scales cancel, so the copy is the noise moved up by off,
-    // here by whole pixels (the noise is blurred next, so the rounding does not show and the move costs nothing).
-    const double off = std::round(flameCopyOffset(c, t));
+    // Taken literally, scaling by s, moving by off x s and scaling back by 1 / s cancel, leaving the noise at its
+    // one-pixel grain, which the blur flattens into an even haze. The evident intent is a grain of 1 / s pixels
+    // (about 28, 11 and 17): the noise enlarged by 1 / s and moved up by off.
+    const gfx::Affine grain = gfx::Affine::translation(0, flameCopyOffset(c, t)).scaled(1 / c.scale, 1 / c.scale);
     const gfx::Rect reach = e.grownBy(3 * c.blur + 2, 3 * c.blur + 2);
-    copies[i] =
-        opaqueNoise(noise->transformed(gfx::Affine::translation(0, off)), reach).gaussianBlurred(c.blur).cropped(e);
+    const gfx::Rect cells = grain.inverted().mapRect(reach).grownBy(2, 2);
+    copies[i] = opaqueNoise(*noise, cells).transformed(grain).gaussianBlurred(c.blur).cropped(e);
   }
   const Image a = copies[1].applyingFilter("CIColorControls",
                                            {{gfx::kCIInputContrastKey, 1.6}, {gfx::kCIInputBrightnessKey, -0.15}});
   const Image b = copies[0].applyingFilter("CIColorControls",
                                            {{gfx::kCIInputContrastKey, 1.8}, {gfx::kCIInputBrightnessKey, -0.05}});
   const Image body = screen(a, b);
-  const Image displaced = body.applyingFilter("CIDisplacementDistortion",
+  // The body is clamped before it is displaced: pulled from below the frame's bottom edge it would be transparent
+  // there, and the flames would stop short of the edge they lick up from in a dark ragged seam.
+  const Image displaced = body.clampedToExtent()
+                              .applyingFilter("CIDisplacementDistortion",
                                               {{"inputDisplacementImage", copies[2]}, {gfx::kCIInputScaleKey, 28}})
                               .cropped(e);
   const Image core =
@@ -111,13 +116,17 @@ Image makeEmbers(const gfx::Rect& e, double t) {
   const auto noise = generator ? generator->outputImage() : std::nullopt;
   if (!noise)
     return Image();
+  // The coloured embers depend only on position and rise by whole pixels: worked out once per extent, then moved.
+  const PatternBuilder embers = [&](const gfx::Rect& period) {
+    const Image dots = dotThreshold(noise->cropped(period).tiledVertically(), gfx::Rect::infinite(), kEmberCutOff,
+                                    dotStrengthForBlur(kEmberBlur));
+    return dots.applyingFilter("CIGaussianBlur", {{gfx::kCIInputRadiusKey, kEmberBlur}})
+        .applyingFilter("CIFalseColor", {{"inputColor0", Color{0, 0, 0, 0}}, {"inputColor1", Color{1, 0.75, 0.25, 1}}});
+  };
   const gfx::Point offset = emberOffset(e.width, t);
-  const Image moved = noise->transformed(gfx::Affine::translation(offset.x, offset.y)).cropped(e);
-  const Image dots = dotThreshold(moved, e, kEmberCutOff, dotStrengthForBlur(kEmberBlur));
-  const Image coloured = dots.applyingFilter("CIGaussianBlur", {{gfx::kCIInputRadiusKey, kEmberBlur}})
-                             .cropped(e)
-                             .applyingFilter("CIFalseColor", {{"inputColor0", Color{0, 0, 0, 0}},
-                                                              {"inputColor1", Color{1, 0.75, 0.25, 1}}});
+  const int reach = static_cast<int>(std::ceil(0.02 * e.width)) + 1;
+  const Image coloured =
+      scrolledPattern("embers", e, reach, embers, static_cast<int>(offset.x), static_cast<int>(offset.y));
   const double midX = e.x + e.width / 2;
   const Image fade = linearMask({midX, e.y}, {1, 1, 1, 0.6}, {midX, e.y + e.height}, {1, 1, 1, 0}, e);
   return coloured.applyingFilter("CIBlendWithMask",

@@ -9,7 +9,7 @@ namespace vidlark::effects {
 
 // One scrolling copy of the noise in the flame layer.
 struct FlameNoiseCopy {
-  double scale;  // s: the copy is scaled by s, moved by off x s and scaled back by 1 / s
+  double scale;  // s: the copy's noise grain is 1 / s pixels
   double speed;  // px/s, upwards (negative: downwards)
   double seed;   // px
   double blur;   // sigma

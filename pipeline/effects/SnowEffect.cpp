@@ -1,9 +1,11 @@
 #include "pipeline/effects/SnowEffect.h"
 
 #include <cmath>
+#include <string>
 
 #include "pipeline/effects/DotThreshold.h"
 #include "pipeline/effects/EffectTime.h"
+#include "pipeline/effects/ScrolledPattern.h"
 #include "platform/gfx/Filter.h"
 
 namespace vidlark::effects {
@@ -25,11 +27,19 @@ Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time
   const auto noise = generator->outputImage();
   if (!noise)
     return Image();
+  // Every flake at full strength: a threshold ramp leaves most of them as faint as the stars of a night sky.
+  const double cutOff = dotCutOff(layer.contrast, layer.brightness);
+  const double strength = dotStrengthForBlur(layer.blurRadius);
+  const PatternBuilder flakes = [&](const gfx::Rect& period) {
+    // The seed picks the layer's own stretch of the noise.
+    const Image stretch = noise->transformed(gfx::Affine::translation(0, -std::round(layer.seed)));
+    return solidDots(stretch.cropped(period).tiledVertically(), gfx::Rect::infinite(), cutOff, strength)
+        .applyingFilter("CIGaussianBlur", {{gfx::kCIInputRadiusKey, layer.blurRadius}});
+  };
   const gfx::Point offset = snowLayerOffset(layer, extent.width, time);
-  const Image moved = noise->transformed(gfx::Affine::translation(offset.x, offset.y)).cropped(extent);
-  const Image dots =
-      dotThreshold(moved, extent, dotCutOff(layer.contrast, layer.brightness), dotStrengthForBlur(layer.blurRadius));
-  return dots.applyingFilter("CIGaussianBlur", {{gfx::kCIInputRadiusKey, layer.blurRadius}}).cropped(extent);
+  const int reach = static_cast<int>(std::ceil(layer.swayFraction * extent.width)) + 1;
+  const std::string name = layer.seed == kSnowLayerA.seed ? "snowA" : "snowB";
+  return scrolledPattern(name, extent, reach, flakes, static_cast<int>(offset.x), static_cast<int>(offset.y));
 }
 
 Image applySnow(const Image& picture, double time) {

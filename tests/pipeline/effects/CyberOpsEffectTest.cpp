@@ -158,6 +158,24 @@ TEST(DigitalRainTest, SameTimeSameRainAndHeadsInBrightGreen) {
   EXPECT_NEAR(qBlue(brightest), 38, 1);
 }
 
+TEST(CyberOpsTest, AGreyPictureTurnsDeepGreen) {
+  // The tint dominates: green well above red and blue. With the monochrome colour at a quarter strength the picture
+  // stays a dark grey, its green barely above the other two.
+  gfx::Context context(1);
+  for (double grey : {0.6, 0.75, 0.9}) {
+    const gfx::Image input = gfx::Image::constantColor({grey, grey, grey}).cropped({0, 0, 1280, 720});
+    double r = 0, g = 0, b = 0;
+    for (const gfx::Pixel& p : context.renderPixels(applyCyberOps(input, 8.2e8 + 1), {0, 0, 1280, 720})) {
+      r += p.r;
+      g += p.g;
+      b += p.b;
+    }
+    EXPECT_GT(g, 4 * r) << grey;
+    EXPECT_GT(g, 4 * b) << grey;
+    EXPECT_GT(g / (1280 * 720), 0.05) << grey;
+  }
+}
+
 TEST(CyberOpsTest, GradesGreenScreensTheRainAndKeepsTheExtent) {
   gfx::Context context(1);
   for (const gfx::Rect& extent : {gfx::Rect{0, 0, 1280, 720}, gfx::Rect{0, -120, 1280, 960}}) {
@@ -165,7 +183,7 @@ TEST(CyberOpsTest, GradesGreenScreensTheRainAndKeepsTheExtent) {
     const gfx::Image out = applyCyberOps(input, 8.2e8 + 1);
     EXPECT_EQ(out.extent(), extent);
     const auto pixels = context.renderPixels(out, {0, 0, 1280, 720});
-    // The grade is a dim green; the rain only lightens it, most of all in the green channel.
+    // The grade is a green monochrome; the rain only lightens it, most of all in the green channel.
     float minGreen = 10, maxGreen = 0;
     for (const gfx::Pixel& p : pixels) {
       EXPECT_GE(p.g, p.r);
@@ -173,7 +191,8 @@ TEST(CyberOpsTest, GradesGreenScreensTheRainAndKeepsTheExtent) {
       minGreen = std::min(minGreen, p.g);
       maxGreen = std::max(maxGreen, p.g);
     }
-    EXPECT_LT(minGreen, 0.15f);
+    // Where no rain falls, the grade's green: luma 0.707 darkened to 0.478, at full strength in green.
+    EXPECT_NEAR(minGreen, 0.478f, 0.01f);
     EXPECT_GT(maxGreen, 0.9f) << "rain heads are screened on at full green";
   }
   const gfx::Image empty = gfx::Image::constantColor({1, 1, 1}).cropped({10, 10, 0, 5});

@@ -75,8 +75,8 @@ TEST(SnowTest, LayersMoveDownByWholePixelsAtTheirSpeeds) {
 
 TEST(SnowTest, FlakesAreSparseBrightDots) {
   // On black the flakes alone remain. The grade's cut-offs keep about 0.06 % (A) and 0.015 % (B) of the noise;
-  // each dot lights a few pixels. Unmended, the flakes reach only a few thousandths (nothing above 0.05) or
-  // light most of the frame.
+  // each dot lights a flake of a few to a few dozen pixels, under 1.5 % of the frame. Unmended, the flakes reach
+  // only a few thousandths (nothing above 0.05) or light most of the frame.
   gfx::Context context(2);
   const gfx::Image black = flatPicture(1280, 720, 0, 0, 0);
   for (double t : {kT, kT + 17.3, 1234.5}) {
@@ -87,10 +87,90 @@ TEST(SnowTest, FlakesAreSparseBrightDots) {
       brightest = std::max(brightest, luma(p));
     }
     EXPECT_GT(lit, 300) << t;
-    EXPECT_LT(lit, 4000) << t;
+    EXPECT_LT(lit, 14000) << t;
     EXPECT_GT(brightest, 0.2f) << t;
     EXPECT_LE(brightest, 0.61f) << "faded to 0.6";
   }
+}
+
+// The lit pieces of a frame on black: 4-connected groups of pixels brighter than `threshold`, with their widths.
+struct Flake {
+  int pixels = 0;
+  int width = 0;
+};
+std::vector<Flake> flakesOf(const std::vector<gfx::Pixel>& px, int w, int h, float threshold) {
+  std::vector<int> seen(px.size(), 0);
+  std::vector<Flake> flakes;
+  std::vector<int> stack;
+  for (int start = 0; start < w * h; ++start) {
+    if (seen[start] || luma(px[start]) <= threshold)
+      continue;
+    Flake f;
+    int x0 = w, x1 = -1;
+    stack.assign(1, start);
+    seen[start] = 1;
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      ++f.pixels;
+      const int x = i % w, y = i / w;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      for (const int j : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, y > 0 ? i - w : -1, y + 1 < h ? i + w : -1}) {
+        if (j >= 0 && !seen[j] && luma(px[j]) > threshold) {
+          seen[j] = 1;
+          stack.push_back(j);
+        }
+      }
+    }
+    f.width = x1 - x0 + 1;
+    flakes.push_back(f);
+  }
+  return flakes;
+}
+
+TEST(SnowTest, FlakesAreSpecksAndSoftFlakesAFewHundredInView) {
+  // Seen on black: a few hundred flakes, the fast layer's specks 2 to 3 pixels across and the slow layer's soft
+  // flakes 4 to 6. One-pixel specks at a threshold ramp read as faint stars: about 150 lit pixels in all.
+  gfx::Context context(2);
+  const gfx::Image black = flatPicture(1280, 720, 0, 0, 0);
+  for (double t : {kT, kT + 41.7}) {
+    const std::vector<Flake> flakes = flakesOf(framePixels(context, applySnow(black, t)), 1280, 720, 0.08f);
+    int specks = 0, soft = 0, large = 0;
+    for (const Flake& f : flakes) {
+      specks += f.width >= 2 && f.width <= 3 ? 1 : 0;
+      soft += f.width >= 4 && f.width <= 6 ? 1 : 0;
+      large += f.width > 8 ? 1 : 0;
+    }
+    EXPECT_GT(flakes.size(), 300u) << t;
+    EXPECT_LT(flakes.size(), 1500u) << t;
+    EXPECT_GT(specks, 250) << t;
+    EXPECT_GT(soft, 60) << t;
+    EXPECT_LT(large, 10) << "flakes, not blotches";
+  }
+}
+
+TEST(SnowTest, FlakesFallAsOnePictureMovedByWholePixels) {
+  // One frame later layer A is the same picture moved: 3 rows lower, and sideways by the sway's change.
+  gfx::Context context(1);
+  const gfx::Point a = snowLayerOffset(kSnowLayerA, 1280, kT);
+  const gfx::Point b = snowLayerOffset(kSnowLayerA, 1280, kT + 1.0 / 30);
+  const int dx = static_cast<int>(b.x - a.x), dy = static_cast<int>(b.y - a.y);
+  ASSERT_LT(dy, 0);
+  const auto first = framePixels(context, makeSnowLayer(kSnowLayerA, kFrame, kT));
+  const auto second = framePixels(context, makeSnowLayer(kSnowLayerA, kFrame, kT + 1.0 / 30));
+  int compared = 0, lit = 0;
+  for (int y = 0; y + (-dy) < 720; ++y) {
+    for (int x = 40; x < 1240; ++x) {
+      const gfx::Pixel& p = second[static_cast<std::size_t>(y) * 1280 + x];
+      const gfx::Pixel& q = first[static_cast<std::size_t>(y - dy) * 1280 + (x - dx)];
+      ASSERT_EQ(p.r, q.r) << x << ", " << y;
+      ++compared;
+      lit += p.r > 0.5f ? 1 : 0;
+    }
+  }
+  EXPECT_GT(compared, 800000);
+  EXPECT_GT(lit, 300);
 }
 
 TEST(SnowTest, WithoutNoiseTheFrameIsOnlyGradedAndTinted) {
@@ -122,6 +202,35 @@ TEST(FlameTest, FlamesStayBelowFortyPercentOfTheHeight) {
       }
       EXPECT_GT(below, 0.3f) << "flames at the bottom";
     }
+  }
+}
+
+TEST(FlameTest, FlamesAreTonguesNotAHaze) {
+  // Across the bottom fifth the flame layer is bright tongues and dark gaps between them; with the noise at its
+  // one-pixel grain the blur flattens it into an even haze whose luma varies by a few hundredths. The tongues reach
+  // up towards 40 % of the height, where the height mask ends.
+  gfx::Context context(2);
+  for (double t : {kT, kT + 2.9, 555.5}) {
+    const auto px = framePixels(context, makeFlames(kFrame, t));
+    double sum = 0, squares = 0;
+    int n = 0;
+    for (int y = 0; y < 144; ++y) {
+      for (int x = 0; x < 1280; ++x) {
+        const double l = luma(px[static_cast<std::size_t>(y) * 1280 + x]);
+        sum += l;
+        squares += l * l;
+        ++n;
+      }
+    }
+    const double mean = sum / n;
+    EXPECT_GT(std::sqrt(squares / n - mean * mean), 0.06) << t;
+    int top = -1;
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1280; ++x)
+        if (px[static_cast<std::size_t>(y) * 1280 + x].a > 0.01f)
+          top = y;
+    EXPECT_GT(top, 0.3 * 720) << t;
+    EXPECT_LT(top, 0.4 * 720) << t;
   }
 }
 
