@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <immintrin.h>
+
 #include "platform/gfx/ColorNodes.h"
 #include "platform/gfx/Sampling.h"
 
@@ -77,10 +79,35 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
     });
     return out;
   }
-  Tile out = writableCopy(ctx, std::move(inputs[1]), region);
-  const PixelRect area = s.isEmpty() ? PixelRect::none() : s.rect.intersected(region);
   const bool over = mode_ == Mode::sourceOver;
   const float k = sourceScale_;
+  // A background that others still read (a kept picture) would be copied first; a source of its own that covers
+  // the region takes the result instead, row by row from both.
+  const Tile& b = inputs[1];
+  if (!b.isEmpty() && !b.isUnique() && s.isUnique() && s.rect == region && b.rect.contains(region)) {
+    Tile out = std::move(inputs[0]);
+    ctx.parallelRows(region, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        float* d = out.row(y);
+        const float* bp = b.at(region.x0, y);
+        const int n = region.width();
+        if (over) {
+          for (int i = 0; i < n; ++i) {
+            const F4 src = load4(d + i * 4) * k;
+            store4(d + i * 4, src + load4(bp + i * 4) * (1 - src[3]));
+          }
+        } else {
+          for (int i = 0; i < n * 4; ++i) {
+            const float v = d[i] * k;
+            d[i] = v + bp[i] - v * bp[i];
+          }
+        }
+      }
+    });
+    return out;
+  }
+  Tile out = writableCopy(ctx, std::move(inputs[1]), region);
+  const PixelRect area = s.isEmpty() ? PixelRect::none() : s.rect.intersected(region);
   ctx.parallelRows(area, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const float* sp = s.at(area.x0, y);
@@ -186,9 +213,10 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
                       (load4(up + l) + load4(mid + l) * 2 + load4(down + l));
         const F4 gy = (load4(up + l) + load4(up + c) * 2 + load4(up + r)) -
                       (load4(down + l) + load4(down + c) * 2 + load4(down + r));
-        for (int ch = 0; ch < 3; ++ch)
-          d[ch] = k * std::sqrt(gx[ch] * gx[ch] + gy[ch] * gy[ch]);
-        d[3] = mid[c + 3];
+        // All four lanes at once (the square root of the vector is exact per lane, like the scalar one).
+        F4 m = k * F4(_mm_sqrt_ps(__m128(gx * gx + gy * gy)));
+        m[3] = mid[c + 3];
+        store4(d, m);
       }
     }
   });

@@ -61,6 +61,9 @@ Tile Bgra8SourceNode::evaluate(EvalContext& ctx, const PixelRect& region, std::v
           p[1] = lin[g];
           p[2] = lin[b];
           p[3] = 1.0f;
+        } else if (a == 0) {
+          // Clear (most of a drawn layer): no table to read.
+          p[0] = p[1] = p[2] = p[3] = 0.0f;
         } else {
           const float* row = premul + a * 256;
           p[0] = row[r];

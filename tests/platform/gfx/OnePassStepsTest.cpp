@@ -84,6 +84,33 @@ TEST(OnePassStepsTest, FadedSourcesAreBlendedWithoutBeingWrittenOut) {
   }
 }
 
+TEST(OnePassStepsTest, BlendsOverAKeptBackgroundGiveTheirFormulas) {
+  // A worked-out source (a blur) over or screened on a background that is kept for others: the result is written
+  // into the source's own pixels, and must still be s k + b (1 - sa k) and s k + b - s k b.
+  Context context(1);
+  const Image kept = makeImage(40, 30, [](int x, int y) { return test::grey(float(x * y % 13) / 12, 1); });
+  const Image source = detailed(40, 30).clampedToExtent().gaussianBlurred(1.5).cropped({0, 0, 40, 30});
+  const auto s = context.renderPixels(source, {0, 0, 40, 30});
+  const auto b = context.renderPixels(kept, {0, 0, 40, 30});
+  for (double k : {1.0, 0.3}) {
+    const auto over = context.renderPixels(fade(source, k).compositedOver(kept), {0, 0, 40, 30});
+    const auto screened = context.renderPixels(
+        fade(source, k).applyingFilter("CIScreenBlendMode", {{kCIInputBackgroundImageKey, kept}}), {0, 0, 40, 30});
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const float f = static_cast<float>(k);
+      const Pixel sk{s[i].r * f, s[i].g * f, s[i].b * f, s[i].a * f};
+      test::expectPixelNear(over[i],
+                            {sk.r + b[i].r * (1 - sk.a), sk.g + b[i].g * (1 - sk.a), sk.b + b[i].b * (1 - sk.a),
+                             sk.a + b[i].a * (1 - sk.a)},
+                            1e-6f);
+      test::expectPixelNear(screened[i],
+                            {sk.r + b[i].r - sk.r * b[i].r, sk.g + b[i].g - sk.g * b[i].g,
+                             sk.b + b[i].b - sk.b * b[i].b, sk.a + b[i].a - sk.a * b[i].a},
+                            1e-6f);
+    }
+  }
+}
+
 TEST(OnePassStepsTest, RowsRepeatWhenTiledVertically) {
   Context context(1);
   const Image strip = detailed(12, 7).transformed(Affine::translation(3, 10));  // rows 10 ... 16
