@@ -1,6 +1,9 @@
 # The whole set-up: `make run` and `make test`. Both install what is missing first.
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+# ASAN_LEAKS=1 also checks for leaks (slower: full stacks are needed to tell glib's own allocation apart).
+ASAN_LEAKS ?= 0
+ASAN_RUN_OPTIONS = $(if $(filter 1,$(ASAN_LEAKS)),detect_leaks=1:fast_unwind_on_malloc=0,detect_leaks=0)
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
@@ -31,7 +34,8 @@ bench: deps
 asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIDLARK_SANITIZE=ON -DVIDLARK_BENCH=OFF
 	cmake --build $(ASAN_DIR) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=$(ASAN_RUN_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS; new inputs go to $(FUZZ_DIR)/corpus, crashes to $(FUZZ_DIR)/artifacts.
 fuzz: deps
