@@ -27,6 +27,11 @@ void BM_BarPreviewTickScrolling360(benchmark::State& state) {
   view.alwaysScroll = true;
   LowerThirdBarPreviewPainter painter;
   double time = 787000000;
+  // The fonts load and the strip renders once, outside the ticks.
+  {
+    QPainter warm(&target);
+    painter.paint(warm, QRectF(0, 130 - 46.5, 360, 46.5), view, time);
+  }
   for (auto _ : state) {
     QPainter p(&target);
     p.fillRect(QRectF(0, 0, 360, 130), QColor(0, 0, 0, 217));
