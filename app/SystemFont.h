@@ -6,7 +6,7 @@
 namespace vidlark {
 
 // The text styles the windows use, sized from the desktop's own font: its body text stands for 13 points.
-enum class TextStyle { body, headline, title2, caption, caption2 };
+enum class TextStyle { largeTitle, title2, headline, body, callout, subheadline, caption, caption2 };
 
 inline QFont systemFont(double points, bool bold = false) {
   QFont font = QApplication::font();
@@ -17,6 +17,12 @@ inline QFont systemFont(double points, bool bold = false) {
 
 inline QFont systemFont(TextStyle style) {
   switch (style) {
+    case TextStyle::largeTitle:
+      return systemFont(26);
+    case TextStyle::callout:
+      return systemFont(12);
+    case TextStyle::subheadline:
+      return systemFont(11);
     case TextStyle::body:
       return systemFont(13);
     case TextStyle::headline:

@@ -17,6 +17,7 @@
 #include "app/ExtensionManager.h"
 #include "app/ExtensionManagerActivation.h"
 #include "app/SecretAboutPanel.h"
+#include "app/SettingsView.h"
 #include "app/ShellTexts.h"
 #include "app/WindowRegistry.h"
 #include "library/OverlayLibraryController.h"
@@ -28,6 +29,7 @@
 #include "lowerthird/WeatherService.h"
 #include "mainwindow/ContentView.h"
 #include "platform/desktop/Bundle.h"
+#include "platform/media/GstCaptureDeviceProvider.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/sysext/LinuxSystemExtensionManager.h"
 #include "platform/update/StoredUpdatePreferences.h"
@@ -76,7 +78,7 @@ std::unique_ptr<sysext::SystemExtensionManager> linuxExtensionBackend() {
 }  // namespace
 
 VidlarkApp::VidlarkApp(std::unique_ptr<sysext::SystemExtensionManager> extensionBackend, QObject* parent)
-    : VidlarkApp(Environment{std::move(extensionBackend), {}, {}, {}, {}}, parent) {}
+    : VidlarkApp(Environment{std::move(extensionBackend), {}, {}, {}, {}, {}, {}}, parent) {}
 
 VidlarkApp::VidlarkApp(Environment environment, QObject* parent)
     : QObject(parent),
@@ -90,6 +92,9 @@ VidlarkApp::VidlarkApp(Environment environment, QObject* parent)
       extensionBackend_(std::move(environment.extensionBackend)),
       fetcher_(std::make_unique<lowerthird::HttpFetcher>()),
       timers_(std::make_unique<lowerthird::MainLoopTimerScheduler>()),
+      cameraDevices_(environment.cameraDevices ? std::move(environment.cameraDevices)
+                                               : std::make_shared<media::GstCaptureDeviceProvider>()),
+      fileManager_(std::move(environment.fileManager)),
       windows_(std::make_unique<WindowRegistry>()) {
   updatePreferences_ = std::make_unique<update::StoredUpdatePreferences>(standard_);
   updaterController_ =
@@ -164,13 +169,9 @@ mainwindow::ContentView* VidlarkApp::mainWindow() const {
 
 void VidlarkApp::declareScenes() {
   windows_->declare(QString::fromLatin1(kMainWindow), [this] { return makeMainWindow(); });
-  // The contents of the Settings and Help windows are built by their own parts of the program; until then each
-  // opens its titled window, empty, at the size its content will take.
-  windows_->declare(QString::fromLatin1(kSettingsWindow), [this] {
-    libraryController();
-    extensionManager();
-    return makeSceneWindow(ShellTexts::settingsWindowTitle(), QSize(480, 340));
-  });
+  // The contents of the Help window are built by its own part of the program; until then it opens its titled
+  // window, empty, at the size its content will take.
+  windows_->declare(QString::fromLatin1(kSettingsWindow), [this] { return makeSettingsWindow(); });
   windows_->declare(QString::fromLatin1(kLowerThirdDesignWindow), [this] {
     lowerthird::WeatherService& weather = weatherService();
     lowerthird::NowPlayingService& nowPlaying = nowPlayingService();
@@ -207,13 +208,29 @@ QWidget* VidlarkApp::makeMainWindow() {
 
 QWidget* VidlarkApp::makeSceneWindow(const QString& title, QSize size) {
   auto* window = new QWidget(nullptr, Qt::Window);
-  window->setWindowTitle(title);
-  window->resize(size);
-  closeOnStandardKeys(*window);
-  // The commands and their shortcuts work in every window.
-  window->addActions(
-      {aboutAction_, checkForUpdatesAction_, donationAction_, settingsAction_, quitAction_, helpAction_});
+  prepareSceneWindow(*window, title, size);
   return window;
+}
+
+QWidget* VidlarkApp::makeSettingsWindow() {
+  // The Settings window is handed the library controller and the extension manager, in this order.
+  library::OverlayLibraryController& library = libraryController();
+  ExtensionManager& manager = extensionManager();
+  const std::shared_ptr<settings::SettingsStore> suite = SharedSettings().suite();
+  auto* window =
+      new SettingsView(SettingsView::Services{library, manager, standard_, suite ? suite : standard_, cameraDevices_,
+                                              fileManager_ ? *fileManager_ : desktop::FileManager(),
+                                              desktop::Bundle::main().path(), QStringLiteral(VIDLARK_INSTALL_PREFIX)});
+  prepareSceneWindow(*window, ShellTexts::settingsWindowTitle(), QSize(SettingsView::kWidth, SettingsView::kHeight));
+  return window;
+}
+
+void VidlarkApp::prepareSceneWindow(QWidget& window, const QString& title, QSize size) {
+  window.setWindowTitle(title);
+  window.resize(size);
+  closeOnStandardKeys(window);
+  // The commands and their shortcuts work in every window.
+  window.addActions({aboutAction_, checkForUpdatesAction_, donationAction_, settingsAction_, quitAction_, helpAction_});
 }
 
 void VidlarkApp::makeCommands() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/desktop/FileManager.h"
 #include "platform/log/Logger.h"
 #include "platform/sysext/SystemExtensionManager.h"
 
@@ -17,6 +18,9 @@ class QMainWindow;
 class QWidget;
 
 namespace vidlark {
+namespace media {
+class CaptureDeviceProvider;
+}
 namespace library {
 class OverlayLibraryController;
 }
@@ -66,6 +70,10 @@ class VidlarkApp : public QObject {
     std::shared_ptr<log::Sink> logSink;
     // The modifier keys held at this moment.
     std::function<Qt::KeyboardModifiers()> heldModifiers;
+    // Where the Settings window finds the cameras (the system's video sources).
+    std::shared_ptr<media::CaptureDeviceProvider> cameraDevices;
+    // The file manager that shows the library folder.
+    std::optional<desktop::FileManager> fileManager;
   };
 
   explicit VidlarkApp(std::unique_ptr<sysext::SystemExtensionManager> extensionBackend = nullptr,
@@ -121,6 +129,9 @@ class VidlarkApp : public QObject {
   void installMenus(QMainWindow& window);
   QWidget* makeMainWindow();
   QWidget* makeSceneWindow(const QString& title, QSize size);
+  QWidget* makeSettingsWindow();
+  // Titles and sizes a scene's window and gives it the application's commands and their shortcuts.
+  void prepareSceneWindow(QWidget& window, const QString& title, QSize size);
   void made(const char* service) const;
 
   std::shared_ptr<settings::SettingsStore> standard_;
@@ -131,6 +142,8 @@ class VidlarkApp : public QObject {
   std::unique_ptr<sysext::SystemExtensionManager> extensionBackend_;
   std::unique_ptr<lowerthird::HttpFetcher> fetcher_;
   std::unique_ptr<lowerthird::MainLoopTimerScheduler> timers_;
+  std::shared_ptr<media::CaptureDeviceProvider> cameraDevices_;
+  std::optional<desktop::FileManager> fileManager_;
 
   // The five services, in the order the main window reads them.
   std::unique_ptr<library::OverlayLibraryController> libraryController_;

@@ -260,6 +260,8 @@ void OverlayLibraryController::deleteFolder(const QUuid& id) {
 }
 
 void OverlayLibraryController::resetAll() {
+  // Whatever the last message was about is gone with the library; what is reported next is this reset's outcome.
+  setLastError(std::nullopt);
   QStringList kept;
   for (const OverlayLibraryItem& item : items_) {
     kept += store_.deleteFiles(item);

@@ -88,7 +88,8 @@ class OverlayLibraryController : public QObject {
   void deleteItem(const OverlayLibraryItem& item);
   void renameFolder(const QUuid& id, const QString& name);
   void deleteFolder(const QUuid& id);
-  // Wipes the library; files that could not be removed are reported in lastError.
+  // Wipes the library. Afterwards lastError names the files that could not be removed (or the failed save), and
+  // is empty when everything went.
   void resetAll();
 
   // Thumbnails. Never blocks: a picture not decoded yet comes back empty (isLoading) and thumbnailsChanged()

@@ -7,6 +7,27 @@
 namespace vidlark::desktop {
 namespace {
 
+// The text of the element the reader stands on, up to its end tag. An entity reference the reader could not
+// resolve (it would silently drop it) makes the document unreadable, as does a child element.
+std::optional<QString> readText(QXmlStreamReader& reader) {
+  QString text;
+  while (!reader.atEnd()) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::Characters:
+        text += reader.text();
+        break;
+      case QXmlStreamReader::Comment:
+      case QXmlStreamReader::ProcessingInstruction:
+        break;
+      case QXmlStreamReader::EndElement:
+        return text;
+      default:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 // Reads the value whose start element the reader stands on; nothing on any fault.
 std::optional<QVariant> readValue(QXmlStreamReader& reader) {
   const QStringView name = reader.name();
@@ -16,15 +37,15 @@ std::optional<QVariant> readValue(QXmlStreamReader& reader) {
       if (reader.name() != u"key") {
         return std::nullopt;
       }
-      const QString key = reader.readElementText();
-      if (reader.hasError() || !reader.readNextStartElement()) {
+      const std::optional<QString> key = readText(reader);
+      if (!key || reader.hasError() || !reader.readNextStartElement()) {
         return std::nullopt;
       }
       std::optional<QVariant> value = readValue(reader);
       if (!value) {
         return std::nullopt;
       }
-      map.insert(key, *value);
+      map.insert(*key, *value);
     }
     return reader.hasError() ? std::nullopt : std::optional<QVariant>(map);
   }
@@ -45,10 +66,11 @@ std::optional<QVariant> readValue(QXmlStreamReader& reader) {
     return reader.hasError() ? std::nullopt : std::optional<QVariant>(value);
   }
   const QString elementName = name.toString();
-  const QString text = reader.readElementText();
-  if (reader.hasError()) {
+  const std::optional<QString> read = readText(reader);
+  if (!read || reader.hasError()) {
     return std::nullopt;
   }
+  const QString& text = *read;
   if (elementName == u"string" || elementName == u"date") {
     return QVariant(text);
   }
@@ -72,7 +94,16 @@ std::optional<QVariant> readValue(QXmlStreamReader& reader) {
 
 std::optional<QVariant> readPropertyList(const QByteArray& xml) {
   QXmlStreamReader reader(xml);
-  if (!reader.readNextStartElement() || reader.name() != u"plist" || !reader.readNextStartElement()) {
+  // The prolog: a document type may name the usual external DTD (never fetched), but one that declares entities
+  // is refused, since the reader would expand internal ones and silently drop external ones.
+  while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
+    if (reader.tokenType() == QXmlStreamReader::DTD &&
+        (!reader.entityDeclarations().isEmpty() || !reader.notationDeclarations().isEmpty())) {
+      return std::nullopt;
+    }
+  }
+  if (reader.tokenType() != QXmlStreamReader::StartElement || reader.name() != u"plist" ||
+      !reader.readNextStartElement()) {
     return std::nullopt;
   }
   std::optional<QVariant> value = readValue(reader);

@@ -22,6 +22,7 @@
 #include "mainwindow/ApprovalBanner.h"
 #include "mainwindow/ContentView.h"
 #include "platform/log/Logger.h"
+#include "platform/media/TestCaptureDeviceProvider.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/update/UpdateController.h"
 #include "platform/update/UpdateDialog.h"
@@ -54,7 +55,11 @@ struct TestApp {
                                       opened.push_back(url);
                                       return true;
                                     },
-                                    std::move(donationAddress), log, [this] { return held; }}) {}
+                                    std::move(donationAddress), log, [this] { return held; },
+                                    std::make_shared<media::TestCaptureDeviceProvider>(), std::nullopt}) {
+    // Past the first run: the onboarding sheet would hold the main window's keys.
+    settings::SettingsStore::standard()->setBool("hasSeenOnboarding", true);
+  }
 
   std::vector<std::string> servicesMade() const {
     std::vector<std::string> made;

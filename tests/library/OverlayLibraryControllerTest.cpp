@@ -325,6 +325,12 @@ TEST_F(OverlayLibraryControllerTest, ResetAllReportsWhatItCouldNotRemove) {
   QStringList expected{QStringLiteral("manifest.json"), stuck.fileName, *referenced.posterFileName};
   expected.sort();
   EXPECT_EQ(left, expected);
+
+  // A later reset that removes everything reports nothing, whatever message stood before it.
+  seed({imageItem(QStringLiteral("B"))});
+  controller().setLastError(QStringLiteral("an earlier import message"));
+  controller().resetAll();
+  EXPECT_EQ(controller().lastError(), std::nullopt);
 }
 
 }  // namespace

@@ -48,6 +48,11 @@ TEST(PropertyListTest, ReadsEveryValueTypeInNestedDictionariesAndArrays) {
   EXPECT_EQ(list[1], QVariant(qint64(2)));
   EXPECT_EQ(list[2].typeId(), QMetaType::QVariantList);
   EXPECT_EQ(map.size(), 9);
+
+  // The predefined entities and character references are plain text.
+  const std::optional<QVariant> escaped = readPropertyList(plist("<string>a &amp; &lt;b&gt; &#x263A;</string>"));
+  ASSERT_TRUE(escaped.has_value());
+  EXPECT_EQ(escaped->toString(), QString::fromUtf8("a & <b> \u263A"));
 }
 
 TEST(PropertyListTest, RefusesWhatIsNotAWellFormedPropertyList) {
@@ -61,6 +66,14 @@ TEST(PropertyListTest, RefusesWhatIsNotAWellFormedPropertyList) {
       "<plist><dict><key>a</key><colour>red</colour></dict></plist>",  // unknown element
       "<plist><dict><key>a</key><string>b</string></plist>",           // cut short
       "<plist><string>a</string><string>b</string></plist>",           // two roots
+      "bplist00\xd1\x01\x02SkeyUvalue\x08\x0b\x0f",                    // the binary form
+      // Declared entities, internal or external, and references to undeclared ones.
+      "<!DOCTYPE plist [<!ENTITY a \"expanded\">]><plist><string>&a;</string></plist>",
+      "<!DOCTYPE plist [<!ENTITY a SYSTEM \"file:///etc/hostname\">]><plist><string>&a;</string></plist>",
+      "<!DOCTYPE plist [<!ENTITY a \"x\">]><plist><string>plain</string></plist>",
+      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"x.dtd\"><plist><string>&b;</string></plist>",
+      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"x.dtd\"><plist><dict><key>&k;</key>"
+      "<string>v</string></dict></plist>",
   };
   for (const char* text : cases) {
     EXPECT_FALSE(readPropertyList(QByteArray(text)).has_value()) << text;
