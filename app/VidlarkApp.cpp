@@ -16,6 +16,7 @@
 #include "app/CloseKeys.h"
 #include "app/ExtensionManager.h"
 #include "app/ExtensionManagerActivation.h"
+#include "app/OnboardingSheet.h"
 #include "app/SecretAboutPanel.h"
 #include "app/SettingsView.h"
 #include "app/ShellTexts.h"
@@ -202,6 +203,8 @@ QWidget* VidlarkApp::makeMainWindow() {
       mainwindow::ContentView::Services{library, *extensionActivation_, weather, nowPlaying, rss,
                                         [this](const QString& identifier) { openWindow(identifier); }},
       standard_);
+  window->setOnboardingSheet(
+      [](QWidget* parent, std::function<void()> dismiss) { return new OnboardingSheet(std::move(dismiss), parent); });
   installMenus(*window);
   return window;
 }
