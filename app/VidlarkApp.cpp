@@ -16,6 +16,7 @@
 #include "app/CloseKeys.h"
 #include "app/ExtensionManager.h"
 #include "app/ExtensionManagerActivation.h"
+#include "app/HelpWindow.h"
 #include "app/OnboardingSheet.h"
 #include "app/SecretAboutPanel.h"
 #include "app/SettingsView.h"
@@ -188,8 +189,12 @@ void VidlarkApp::declareScenes() {
     layout->addWidget(new lowerthird::LowerThirdDesignPanel(weather, nowPlaying, rss, suite ? suite : standard_));
     return window;
   });
-  windows_->declare(QString::fromLatin1(kHelpWindow),
-                    [this] { return makeSceneWindow(ShellTexts::helpWindowTitle(), QSize(900, 600)); });
+  windows_->declare(QString::fromLatin1(kHelpWindow), [this] {
+    auto* window = new HelpWindow();
+    // The window is titled by the page it shows.
+    prepareSceneWindow(*window, window->windowTitle(), QSize(900, 600));
+    return window;
+  });
 }
 
 QWidget* VidlarkApp::makeMainWindow() {

@@ -168,7 +168,7 @@ TEST(VidlarkAppTest, EveryScenesWindowOpensOnceTitledAndIsBroughtForwardAfterwar
       {VidlarkApp::kMainWindow, "Vidlark", {}},
       {VidlarkApp::kSettingsWindow, "Settings", {480, 340}},
       {VidlarkApp::kLowerThirdDesignWindow, "Lower Third Design", {360, 580}},
-      {VidlarkApp::kHelpWindow, "Vidlark Help", {900, 600}},
+      {VidlarkApp::kHelpWindow, "What Vidlark Does", {900, 600}},  // titled by the page it opens on
   };
   TestApp test;
   for (const auto& [scene, title, size] : cases) {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/HelpTopic.h"
+
+class QLineEdit;
+class QListWidget;
+class QScrollArea;
+
+namespace vidlark {
+
+class HelpMarkdownView;
+
+// The Help window: a searchable sidebar of the help pages and the selected page beside it. The window's title is
+// the page's title. The detail keeps showing the selected page while a search hides it from the sidebar.
+class HelpWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMinimumWidth = 820;
+  static constexpr int kMinimumHeight = 560;
+
+  explicit HelpWindow(QWidget* parent = nullptr);
+
+  const std::optional<QString>& selectedTopicID() const { return selectedTopicID_; }
+  void setSelectedTopicID(std::optional<QString> id);
+  const QString& query() const { return query_; }
+  void setQuery(const QString& query);
+
+  const HelpTopic& selectedTopic() const { return HelpTopic::selected(selectedTopicID_); }
+  std::vector<HelpTopic> filteredTopics() const { return HelpTopic::filtered(query_); }
+
+  QLineEdit& searchField() const { return *search_; }
+  QListWidget& sidebar() const { return *list_; }
+  HelpMarkdownView& detail() const { return *detail_; }
+
+ private:
+  void refreshSidebar();
+  void refreshDetail();
+
+  std::optional<QString> selectedTopicID_ = QStringLiteral("welcome");
+  QString query_;
+  QLineEdit* search_ = nullptr;
+  QListWidget* list_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  HelpMarkdownView* detail_ = nullptr;
+};
+
+}  // namespace vidlark

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSet>
+
+#include "app/HelpMarkdown.h"
+#include "app/HelpMarkdownView.h"
+#include "app/HelpTopic.h"
+#include "app/HelpWindow.h"
+#include "platform/desktop/Symbols.h"
+
+namespace vidlark {
+namespace {
+
+QStringList ids(const std::vector<HelpTopic>& topics) {
+  QStringList all;
+  for (const HelpTopic& topic : topics) {
+    all << topic.id;
+  }
+  return all;
+}
+
+QStringList sidebarIDs(const HelpWindow& window) {
+  QStringList all;
+  for (int row = 0; row < window.sidebar().count(); ++row) {
+    all << window.sidebar().item(row)->data(Qt::UserRole).toString();
+  }
+  return all;
+}
+
+const QStringList kAllIDs{"welcome", "whats-new",      "first-time-setup", "image-library",
+                          "folders", "video-playback", "placement-size",   "lower-third",
+                          "effects", "settings",       "updates",          "about-show"};
+
+TEST(HelpTopicTest, TwelvePagesEachTitledByItsFirstHeadingInTheMarkdownSubset) {
+  const std::vector<HelpTopic>& topics = HelpTopic::all();
+  EXPECT_EQ(ids(topics), kAllIDs);
+  QSet<QString> seen;
+  for (const HelpTopic& topic : topics) {
+    SCOPED_TRACE(topic.id.toStdString());
+    EXPECT_FALSE(seen.contains(topic.id));
+    seen.insert(topic.id);
+    EXPECT_TRUE(desktop::hasSymbol(topic.systemImage)) << topic.systemImage.toStdString();
+    EXPECT_TRUE(topic.body.startsWith("# " + topic.title + "\n"));
+    const std::vector<help::Block> blocks = help::parseBlocks(topic.body);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.front(), (help::Block{help::Block::Kind::heading1, topic.title, false, 0}));
+    for (const QString& line : topic.body.split('\n')) {
+      EXPECT_FALSE(line.startsWith(' ') || line.startsWith('\t')) << "indented: " << line.toStdString();
+      EXPECT_FALSE(line.trimmed().startsWith('|')) << "table: " << line.toStdString();
+      EXPECT_FALSE(line.startsWith("###")) << line.toStdString();
+    }
+    for (const help::Block& block : blocks) {
+      EXPECT_NE(block.kind, help::Block::Kind::tableRow);
+      EXPECT_FALSE(block.indent);
+    }
+    // Written for this system: no other desktop's places or keys.
+    for (const char* foreign : {"Finder", "macOS", "System Settings", "Command-", "⌘", "/Applications", "DMG"}) {
+      EXPECT_FALSE(topic.body.contains(foreign)) << foreign;
+    }
+  }
+  // The release notes: one second-level heading per build, each followed by its changes.
+  const std::vector<help::Block> notes = help::parseBlocks(HelpTopic::selected("whats-new").body);
+  int builds = 0;
+  for (std::size_t index = 0; index < notes.size(); ++index) {
+    if (notes[index].kind == help::Block::Kind::heading2) {
+      ++builds;
+      ASSERT_LT(index + 1, notes.size());
+      EXPECT_EQ(notes[index + 1].kind, help::Block::Kind::listItem) << notes[index].text.toStdString();
+    }
+  }
+  EXPECT_GE(builds, 2);
+  // First-time set-up is five numbered steps.
+  int steps = 0;
+  for (const help::Block& block : help::parseBlocks(HelpTopic::selected("first-time-setup").body)) {
+    steps += block.kind == help::Block::Kind::numberedItem ? 1 : 0;
+  }
+  EXPECT_EQ(steps, 5);
+}
+
+TEST(HelpTopicTest, SearchTrimsIgnoresCaseMatchesTitlesOrRawMarkdownAndKeepsTheOrder) {
+  EXPECT_EQ(ids(HelpTopic::filtered("")), kAllIDs);
+  EXPECT_EQ(ids(HelpTopic::filtered("  \t\n ")), kAllIDs);
+  EXPECT_EQ(ids(HelpTopic::filtered("  FOLDERS ")), ids(HelpTopic::filtered("folders")));
+  EXPECT_TRUE(ids(HelpTopic::filtered("organizing")).contains("folders"));  // by title
+  EXPECT_TRUE(HelpTopic::filtered("no page says xyzzy").empty());
+
+  // Markup is searched too: "##" finds exactly the pages with second-level headings.
+  QStringList withSections;
+  for (const HelpTopic& topic : HelpTopic::all()) {
+    if (topic.body.contains("\n## ")) {
+      withSections << topic.id;
+    }
+  }
+  ASSERT_FALSE(withSections.isEmpty());
+  EXPECT_EQ(ids(HelpTopic::filtered("##")), withSections);
+
+  const std::vector<HelpTopic> small{{"a", "Alpha", "star.fill", "# Alpha\nabout **Bravo**"},
+                                     {"b", "Bravo", "star.fill", "# Bravo\nplain"},
+                                     {"c", "Charlie", "star.fill", "# Charlie\nnothing"}};
+  EXPECT_EQ(ids(HelpTopic::filtered("bravo", small)), (QStringList{"a", "b"}));
+  EXPECT_EQ(ids(HelpTopic::filtered("**b", small)), QStringList{"a"});
+  EXPECT_EQ(HelpTopic::selected("c", small).id, "c");
+  EXPECT_EQ(HelpTopic::selected("gone", small).id, "a");
+  EXPECT_EQ(HelpTopic::selected(std::nullopt, small).id, "a");
+}
+
+TEST(HelpWindowTest, TheSidebarFollowsTheSearchWhileTheDetailKeepsTheSelectedPage) {
+  HelpWindow window;
+  EXPECT_EQ(window.selectedTopicID(), "welcome");
+  EXPECT_EQ(window.windowTitle(), "What Vidlark Does");
+  EXPECT_EQ(sidebarIDs(window), kAllIDs);
+  EXPECT_EQ(window.searchField().placeholderText(), "Search Help");
+  EXPECT_EQ(window.detail().markdown(), HelpTopic::selected("welcome").body);
+  EXPECT_GE(window.minimumWidth(), 820);
+  EXPECT_GE(window.minimumHeight(), 560);
+
+  // Choosing a row shows its page and titles the window.
+  window.sidebar().item(kAllIDs.indexOf("settings"))->setSelected(true);
+  EXPECT_EQ(window.selectedTopicID(), "settings");
+  EXPECT_EQ(window.windowTitle(), "Settings");
+  EXPECT_EQ(window.detail().markdown(), HelpTopic::selected("settings").body);
+  const QList<QLabel*> labels = window.detail().findChildren<QLabel*>();
+  ASSERT_FALSE(labels.isEmpty());
+  EXPECT_EQ(labels.front()->text(), "Settings");
+
+  // A search that hides the page leaves the selection and the detail alone.
+  window.searchField().setText("xyzzy nothing");
+  EXPECT_EQ(window.sidebar().count(), 0);
+  EXPECT_EQ(window.selectedTopicID(), "settings");
+  EXPECT_EQ(window.windowTitle(), "Settings");
+  window.searchField().setText("organizing");
+  EXPECT_EQ(sidebarIDs(window), ids(HelpTopic::filtered("organizing")));
+  window.searchField().clear();
+  EXPECT_EQ(sidebarIDs(window), kAllIDs);
+  EXPECT_TRUE(window.sidebar().item(kAllIDs.indexOf("settings"))->isSelected());
+
+  // Nothing selected shows the first page.
+  window.sidebar().clearSelection();
+  EXPECT_EQ(window.selectedTopicID(), std::nullopt);
+  EXPECT_EQ(window.windowTitle(), "What Vidlark Does");
+}
+
+TEST(HelpWindowTest, BlocksAreDrawnWithTheirMarkersAndOnlyHeadingsStayLiteral) {
+  HelpMarkdownView view;
+  view.setMarkdown("# A <b>\n\ntext with **bold**\n- one\n  - two\n3. three\n| x | y |");
+  QStringList texts;
+  for (const QLabel* label : view.findChildren<QLabel*>()) {
+    texts << label->text();
+  }
+  EXPECT_EQ(texts, (QStringList{"A <b>", "text with <b>bold</b>", "•", "one", "◦", "two", "3.", "three", "x  —  y"}));
+  const QList<QLabel*> labels = view.findChildren<QLabel*>();
+  EXPECT_EQ(labels[0]->textFormat(), Qt::PlainText);
+  EXPECT_EQ(labels[1]->textFormat(), Qt::RichText);
+  // The indented item sits 16 further in.
+  EXPECT_EQ(labels[4]->parentWidget()->layout()->contentsMargins().left(), 16);
+  EXPECT_EQ(labels[2]->parentWidget()->layout()->contentsMargins().left(), 0);
+}
+
+}  // namespace
+}  // namespace vidlark
