@@ -183,16 +183,16 @@ void FrameCompositor::renderFrame(const media::VideoFrame& frame) {
     return;  // no mapping yet: no picture, no count, no record, no tick
   }
   const gfx::Image picture = compose(frame);
-  {
-    SharedFrameBuffer::FrameWriteGuard guard = buffer->beginFrameWrite();
-    if (!guard) {
-      return;  // a reader holds the buffer too long: skip this frame rather than tear it
-    }
-    context_.render(picture, {0, 0, kFrameWidth, kFrameHeight}, guard.pixels(),
-                    static_cast<std::ptrdiff_t>(FrameBridge::bytesPerRow));
+  // The render (milliseconds) goes into our own pixels; frame.raw is locked only for the copy of the result, so
+  // the extension's reads almost never find it busy.
+  rendered_.resize(FrameBridge::bufferLength);
+  context_.render(picture, {0, 0, kFrameWidth, kFrameHeight}, rendered_.data(),
+                  static_cast<std::ptrdiff_t>(FrameBridge::bytesPerRow));
+  const std::uint64_t generation = generation_.load() + 1;
+  if (!buffer->writeFrame(rendered_.data(), generation, FrameBridge::wallClockNow())) {
+    return;  // a reader holds the buffer too long: skip this frame rather than tear it
   }
-  const std::uint64_t generation = ++generation_;
-  FrameBridge::writeState(options_.container(), generation, FrameBridge::wallClockNow());
+  generation_.store(generation);
   std::lock_guard lock(handlerMutex_);
   if (published_) {
     published_();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "pipeline/CameraFrameSink.h"
 #include "pipeline/CompositorGeometry.h"
@@ -24,8 +25,8 @@ namespace vidlark {
 // Frames are rendered on a render thread of its own, the newest only; each one reads the settings afresh and runs,
 // in order: aspect fill of the camera picture, the video picture as the base when the player has one, the effect,
 // the corner layer (the camera box over a video, or the floating image over the camera), the lower-third bar, the
-// crop to the frame, the render straight into frame.raw under the writer's lock, the generation, the state record
-// and the published-frame handler.
+// crop to the frame, the render into the compositor's own pixels, their copy into frame.raw with the state record
+// under the writer's lock, the generation and the published-frame handler.
 class FrameCompositor final : public CameraFrameSink {
  public:
   // The effect of the frame; `state` is what the effects keep between frames (the compositor's own).
@@ -75,7 +76,8 @@ class FrameCompositor final : public CameraFrameSink {
   SharedSettings settings_;
   gfx::Context context_;
   OverlayImageCache overlayCache_;
-  effects::EffectState effectState_;  // render thread only
+  effects::EffectState effectState_;    // render thread only
+  std::vector<std::uint8_t> rendered_;  // render thread only: the finished frame before it goes to frame.raw
   std::atomic<std::uint64_t> generation_{0};
 
   mutable std::mutex mutex_;  // the buffer and the video source handed over from other threads

@@ -89,7 +89,7 @@ std::optional<SharedFrameBuffer> FrameBridge::openSharedBuffer(const std::option
     return std::nullopt;
   }
   // The descriptor stays open with the mapping: the frame lock is taken on it.
-  return SharedFrameBuffer(fd.release(), static_cast<std::uint8_t*>(mapping), writable);
+  return SharedFrameBuffer(fd.release(), static_cast<std::uint8_t*>(mapping), writable, path);
 }
 
 void FrameBridge::writeState(std::uint64_t generation) {

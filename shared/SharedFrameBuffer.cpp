@@ -21,6 +21,8 @@ namespace {
 // means a stuck reader; the writer then skips the frame rather than freeze the render thread.
 constexpr auto kWriteLockPatience = std::chrono::milliseconds(50);
 constexpr auto kWriteLockRetry = std::chrono::microseconds(200);
+// The writer holds its lock for one copy of the frame; a reader looks again this often while it waits.
+constexpr auto kReadLockRetry = std::chrono::microseconds(100);
 
 bool lockWithRetryOnSignal(int fd, int operation) {
   while (::flock(fd, operation) != 0) {
@@ -43,7 +45,10 @@ SharedFrameBuffer::FrameWriteGuard::~FrameWriteGuard() {
 }
 
 SharedFrameBuffer::SharedFrameBuffer(SharedFrameBuffer&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), pixels_(std::exchange(other.pixels_, nullptr)), writable_(other.writable_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      pixels_(std::exchange(other.pixels_, nullptr)),
+      writable_(other.writable_),
+      path_(std::move(other.path_)) {}
 
 SharedFrameBuffer& SharedFrameBuffer::operator=(SharedFrameBuffer&& other) noexcept {
   if (this != &other) {
@@ -51,6 +56,7 @@ SharedFrameBuffer& SharedFrameBuffer::operator=(SharedFrameBuffer&& other) noexc
     fd_ = std::exchange(other.fd_, -1);
     pixels_ = std::exchange(other.pixels_, nullptr);
     writable_ = other.writable_;
+    path_ = std::move(other.path_);
   }
   return *this;
 }
@@ -90,12 +96,36 @@ SharedFrameBuffer::FrameWriteGuard SharedFrameBuffer::beginFrameWrite() {
   }
 }
 
+bool SharedFrameBuffer::writeFrame(const std::uint8_t* pixels, std::uint64_t generation, double timestamp) {
+  FrameWriteGuard guard = beginFrameWrite();
+  if (!guard) {
+    return false;
+  }
+  std::memcpy(guard.pixels(), pixels, FrameBridge::bufferLength);
+  // Under the lock, so that a reader never pairs this record with other pixels.
+  FrameBridge::writeState(path_.parent_path(), generation, timestamp);
+  return true;
+}
+
+bool SharedFrameBuffer::lockForReading() {
+  const auto deadline = std::chrono::steady_clock::now() + readLockPatience;
+  for (;;) {
+    if (lockWithRetryOnSignal(fd_, LOCK_SH | LOCK_NB)) {
+      return true;
+    }
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(kReadLockRetry);
+  }
+}
+
 SharedFrameBuffer::CopyResult SharedFrameBuffer::copyFrame(std::uint8_t* destination,
                                                            std::size_t destinationBytesPerRow) {
   if (pixels_ == nullptr || destination == nullptr || destinationBytesPerRow < FrameBridge::bytesPerRow) {
     return CopyResult::stale;
   }
-  if (!lockWithRetryOnSignal(fd_, LOCK_SH | LOCK_NB)) {
+  if (!lockForReading()) {
     return CopyResult::busy;
   }
   // Someone cut the file short after it was mapped: touching the pages past its end would raise SIGBUS.

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QImage>
 
 #include <array>
@@ -12,6 +15,7 @@
 
 #include "pipeline/CompositorGeometry.h"
 #include "pipeline/FrameCompositor.h"
+#include "platform/gfx/Kernel.h"
 #include "shared/FrameBridge.h"
 #include "tests/support/TempDir.h"
 
@@ -398,6 +402,45 @@ TEST_F(FrameCompositorTest, ASlowEffectDropsFramesInsteadOfQueueingThem) {
   // The frame in the effect and the newest one; the nine between were replaced while waiting.
   EXPECT_EQ(slow.generation(), 2u);
   EXPECT_EQ(slow.framesDropped(), 9u);
+}
+
+TEST_F(FrameCompositorTest, TheRenderLeavesFrameRawUnlocked) {
+  // The effect's kernel runs while the picture is rendered: from in there, look at frame.raw's lock.
+  const std::filesystem::path frameFile = dir / FrameBridge::frameFileName;
+  int kernelRuns = 0;
+  int lockedDuringRender = 0;
+  const auto kernel = gfx::ColorKernel::make("lockProbe", [&](gfx::Pixel*, int, std::span<const double>) {
+    ++kernelRuns;
+    const int fd = ::open(frameFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+      ++lockedDuringRender;
+    }
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  });
+  ASSERT_TRUE(kernel);
+  FrameCompositor::Options options;
+  options.threads = 1;
+  options.suite = suite;
+  options.container = [this] { return std::optional<std::filesystem::path>(dir.path()); };
+  options.effects = [&](VideoEffect, const gfx::Image& picture, double, double, effects::EffectState&) {
+    return kernel->apply(picture.extent(), picture).value_or(picture);
+  };
+  FrameCompositor probed(std::move(options));
+  probed.setFrameBuffer(*FrameBridge::openSharedBuffer(dir.path(), true));
+  reader = FrameBridge::openSharedBuffer(dir.path(), false);
+  ASSERT_TRUE(reader);
+  set(SharedSettingsKey::videoEffect, QString("oldTV"));
+
+  probed.renderFrame(solidFrame(1280, 720, kCamera));
+  ASSERT_GT(kernelRuns, 0);
+  EXPECT_EQ(lockedDuringRender, 0) << "of " << kernelRuns << " looks during the render";
+  EXPECT_EQ(probed.generation(), 1u);
+  const std::optional<FrameState> state = FrameBridge::readState(dir.path());
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->generation, 1u);
+  expectPixel(640, 360, kCamera);
 }
 
 }  // namespace
