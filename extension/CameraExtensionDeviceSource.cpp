@@ -122,6 +122,10 @@ void CameraExtensionDeviceSource::generateFrame() {
   }
   std::shared_ptr<cmio::PixelBuffer> picture = created.buffer;
 
+  // A frame.raw deleted and made again, or replaced, is another file: the old one would never change again.
+  if (frameBuffer_ && !frameBuffer_->isStillAtItsPath()) {
+    frameBuffer_.reset();
+  }
   if (!frameBuffer_) {
     frameBuffer_ = FrameBridge::openSharedBuffer(false);  // tried again on every tick until it works
   }
@@ -130,8 +134,7 @@ void CameraExtensionDeviceSource::generateFrame() {
     cmio::PixelBufferLock lock(buffer, cmio::PixelBuffer::LockFlags::readWrite);
     auto outcome = SharedFrameBuffer::CopyResult::stale;
     if (frameBuffer_ && lock.baseAddress() != nullptr) {
-      outcome = frameBuffer_->copyFrameIfFresh(FrameBridge::readState(), context_.wallClockSeconds(),
-                                               lock.baseAddress(), buffer.bytesPerRow());
+      outcome = frameBuffer_->copyFrameIfFresh(context_.wallClockSeconds(), lock.baseAddress(), buffer.bytesPerRow());
     }
     if (outcome == SharedFrameBuffer::CopyResult::busy && lastSent_) {
       picture = lastSent_;  // the application is mid-frame: show the previous picture once more

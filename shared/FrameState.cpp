@@ -1,6 +1,8 @@
 #include "shared/FrameState.h"
 
 #include <bit>
+#include <cmath>
+#include <limits>
 
 namespace vidlark {
 
@@ -21,6 +23,14 @@ std::uint64_t getLittleEndian(const std::uint8_t* in) {
 }
 
 }  // namespace
+
+FrameState FrameState::beingWritten(std::uint64_t generation) {
+  return FrameState{generation, std::numeric_limits<double>::quiet_NaN()};
+}
+
+bool FrameState::isBeingWritten() const {
+  return std::isnan(timestamp);
+}
 
 std::array<std::uint8_t, FrameState::encodedSize> FrameState::encoded() const {
   std::array<std::uint8_t, encodedSize> bytes{};

@@ -17,6 +17,12 @@ struct FrameState {
   // Wall-clock time of the write, seconds since 1970-01-01 00:00:00 UTC.
   double timestamp = 0;
 
+  // The record a writer puts down before it changes a frame's pixels, replaced by the complete one once they are
+  // all written. Its timestamp is not a number, so it is never fresh: a reader that finds it (the writer died
+  // mid-frame) sends the fill rather than the torn pixels, and so does a reader that knows nothing of the mark.
+  static FrameState beingWritten(std::uint64_t generation);
+  bool isBeingWritten() const;
+
   std::array<std::uint8_t, encodedSize> encoded() const;
   // Nothing unless the bytes are exactly one record long.
   static std::optional<FrameState> decode(std::span<const std::uint8_t> bytes);

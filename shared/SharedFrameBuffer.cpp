@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "shared/FrameBridge.h"
+#include "shared/MappedCopy.h"
 
 namespace vidlark {
 
@@ -36,11 +37,25 @@ bool lockWithRetryOnSignal(int fd, int operation) {
 }  // namespace
 
 SharedFrameBuffer::FrameWriteGuard::FrameWriteGuard(FrameWriteGuard&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), pixels_(std::exchange(other.pixels_, nullptr)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      pixels_(std::exchange(other.pixels_, nullptr)),
+      container_(std::move(other.container_)),
+      generation_(other.generation_) {}
 
 SharedFrameBuffer::FrameWriteGuard::~FrameWriteGuard() {
   if (pixels_ != nullptr) {
     lockWithRetryOnSignal(fd_, LOCK_UN);
+  }
+}
+
+bool SharedFrameBuffer::FrameWriteGuard::copyIn(const std::uint8_t* frame) {
+  return pixels_ != nullptr && copyMappedRows(pixels_, FrameBridge::bufferLength, frame, FrameBridge::bufferLength,
+                                              FrameBridge::bufferLength, 1);
+}
+
+void SharedFrameBuffer::FrameWriteGuard::commit(double timestamp) {
+  if (pixels_ != nullptr) {
+    FrameBridge::writeState(container_, generation_, timestamp);
   }
 }
 
@@ -80,30 +95,32 @@ std::size_t SharedFrameBuffer::size() const {
   return pixels_ != nullptr ? FrameBridge::bufferLength : 0;
 }
 
-SharedFrameBuffer::FrameWriteGuard SharedFrameBuffer::beginFrameWrite() {
+SharedFrameBuffer::FrameWriteGuard SharedFrameBuffer::beginFrameWrite(std::uint64_t generation) {
   if (!writable_ || pixels_ == nullptr) {
-    return FrameWriteGuard(-1, nullptr);
+    return FrameWriteGuard(-1, nullptr, {}, 0);
   }
   const auto deadline = std::chrono::steady_clock::now() + kWriteLockPatience;
   for (;;) {
     if (lockWithRetryOnSignal(fd_, LOCK_EX | LOCK_NB)) {
-      return FrameWriteGuard(fd_, pixels_);
+      // Before the first pixel changes: should this process die before commit(), readers know the frame is torn.
+      const FrameState mark = FrameState::beingWritten(generation);
+      FrameBridge::writeState(path_.parent_path(), mark.generation, mark.timestamp);
+      return FrameWriteGuard(fd_, pixels_, path_.parent_path(), generation);
     }
     if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-      return FrameWriteGuard(-1, nullptr);
+      return FrameWriteGuard(-1, nullptr, {}, 0);
     }
     std::this_thread::sleep_for(kWriteLockRetry);
   }
 }
 
 bool SharedFrameBuffer::writeFrame(const std::uint8_t* pixels, std::uint64_t generation, double timestamp) {
-  FrameWriteGuard guard = beginFrameWrite();
-  if (!guard) {
+  FrameWriteGuard guard = beginFrameWrite(generation);
+  if (!guard || !guard.copyIn(pixels)) {
     return false;
   }
-  std::memcpy(guard.pixels(), pixels, FrameBridge::bufferLength);
   // Under the lock, so that a reader never pairs this record with other pixels.
-  FrameBridge::writeState(path_.parent_path(), generation, timestamp);
+  guard.commit(timestamp);
   return true;
 }
 
@@ -113,8 +130,12 @@ bool SharedFrameBuffer::lockForReading() {
     if (lockWithRetryOnSignal(fd_, LOCK_SH | LOCK_NB)) {
       return true;
     }
-    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+    if (errno != EWOULDBLOCK) {
       return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // One last look: a busy machine may have kept this thread from running for much of the wait.
+      return lockWithRetryOnSignal(fd_, LOCK_SH | LOCK_NB);
     }
     std::this_thread::sleep_for(kReadLockRetry);
   }
@@ -122,37 +143,42 @@ bool SharedFrameBuffer::lockForReading() {
 
 SharedFrameBuffer::CopyResult SharedFrameBuffer::copyFrame(std::uint8_t* destination,
                                                            std::size_t destinationBytesPerRow) {
+  return copyLocked(std::nullopt, destination, destinationBytesPerRow);
+}
+
+SharedFrameBuffer::CopyResult SharedFrameBuffer::copyFrameIfFresh(double now, std::uint8_t* destination,
+                                                                  std::size_t destinationBytesPerRow) {
+  return copyLocked(now, destination, destinationBytesPerRow);
+}
+
+SharedFrameBuffer::CopyResult SharedFrameBuffer::copyLocked(std::optional<double> freshAt, std::uint8_t* destination,
+                                                            std::size_t destinationBytesPerRow) {
   if (pixels_ == nullptr || destination == nullptr || destinationBytesPerRow < FrameBridge::bytesPerRow) {
     return CopyResult::stale;
   }
   if (!lockForReading()) {
     return CopyResult::busy;
   }
-  // Someone cut the file short after it was mapped: touching the pages past its end would raise SIGBUS.
+  CopyResult result = CopyResult::stale;
+  // The writer changes record and pixels only under its exclusive lock, so these two reads belong together. A
+  // record marked as being written means its writer died mid-frame: the pixels are torn.
+  const bool wanted = !freshAt || FrameBridge::isFresh(FrameBridge::readState(path_.parent_path()), *freshAt);
+  // A file cut short is refused here; one cut short during the copy is caught by the copy.
   struct stat status {};
-  if (::fstat(fd_, &status) != 0 || status.st_size < static_cast<off_t>(FrameBridge::bufferLength)) {
-    lockWithRetryOnSignal(fd_, LOCK_UN);
-    return CopyResult::stale;
-  }
-  if (destinationBytesPerRow == FrameBridge::bytesPerRow) {
-    std::memcpy(destination, pixels_, FrameBridge::bufferLength);
-  } else {
-    for (int row = 0; row < FrameBridge::height; ++row) {
-      std::memcpy(destination + row * destinationBytesPerRow, pixels_ + row * FrameBridge::bytesPerRow,
-                  FrameBridge::bytesPerRow);
-    }
+  if (wanted && ::fstat(fd_, &status) == 0 && status.st_size >= static_cast<off_t>(FrameBridge::bufferLength) &&
+      copyMappedRows(destination, destinationBytesPerRow, pixels_, FrameBridge::bytesPerRow, FrameBridge::bytesPerRow,
+                     FrameBridge::height)) {
+    result = CopyResult::copied;
   }
   lockWithRetryOnSignal(fd_, LOCK_UN);
-  return CopyResult::copied;
+  return result;
 }
 
-SharedFrameBuffer::CopyResult SharedFrameBuffer::copyFrameIfFresh(const std::optional<FrameState>& state, double now,
-                                                                  std::uint8_t* destination,
-                                                                  std::size_t destinationBytesPerRow) {
-  if (!FrameBridge::isFresh(state, now)) {
-    return CopyResult::stale;
-  }
-  return copyFrame(destination, destinationBytesPerRow);
+bool SharedFrameBuffer::isStillAtItsPath() const {
+  struct stat atPath {};
+  struct stat opened {};
+  return fd_ >= 0 && ::lstat(path_.c_str(), &atPath) == 0 && ::fstat(fd_, &opened) == 0 &&
+         atPath.st_dev == opened.st_dev && atPath.st_ino == opened.st_ino;
 }
 
 }  // namespace vidlark

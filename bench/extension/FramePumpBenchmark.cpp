@@ -48,13 +48,13 @@ struct PumpSetup {
       ::setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
     }
     writer = FrameBridge::openSharedBuffer(true);
-    if (writer) {
-      auto guard = writer->beginFrameWrite();
-      for (std::size_t i = 0; guard.held() && i < FrameBridge::bufferLength; ++i) {
-        guard.pixels()[i] = static_cast<std::uint8_t>(i * 13);
-      }
+    std::vector<std::uint8_t> pixels(FrameBridge::bufferLength);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      pixels[i] = static_cast<std::uint8_t>(i * 13);
     }
-    FrameBridge::writeState(SharedContainer::containerURL(), 1, testHost.wallClockSeconds());
+    if (writer) {
+      writer->writeFrame(pixels.data(), 1, testHost.wallClockSeconds());
+    }
     source = std::make_unique<extension::CameraExtensionProviderSource>(testHost.context(), nullptr);
     cmio::ExtensionProvider::startService(source->provider(), host);
   }

@@ -77,4 +77,41 @@ void BM_CopyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFrame);
 
+// The extension's whole step under the shared lock: the state record read and the frame copied.
+void BM_CopyFreshFrame(benchmark::State& state) {
+  ScratchRuntime runtime;
+  const auto container = runtime.container();
+  auto writer = vidlark::FrameBridge::openSharedBuffer(container, true);
+  auto reader = vidlark::FrameBridge::openSharedBuffer(container, false);
+  std::vector<std::uint8_t> out(vidlark::FrameBridge::bufferLength);
+  writer->writeFrame(out.data(), 1, 4.0e9);  // a record from the future stays fresh
+  for (auto _ : state) {
+    if (reader->copyFrameIfFresh(vidlark::FrameBridge::wallClockNow(), out.data(), vidlark::FrameBridge::bytesPerRow) !=
+        vidlark::SharedFrameBuffer::CopyResult::copied) {
+      state.SkipWithError("the frame was not copied");
+      return;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(out.size()));
+}
+BENCHMARK(BM_CopyFreshFrame);
+
+// The application's span under the exclusive lock: the being-written mark, the copy in and the complete record.
+void BM_WriteFrame(benchmark::State& state) {
+  ScratchRuntime runtime;
+  const auto container = runtime.container();
+  auto writer = vidlark::FrameBridge::openSharedBuffer(container, true);
+  const std::vector<std::uint8_t> frame(vidlark::FrameBridge::bufferLength, 0x3c);
+  std::uint64_t generation = 0;
+  for (auto _ : state) {
+    if (!writer->writeFrame(frame.data(), ++generation, vidlark::FrameBridge::wallClockNow())) {
+      state.SkipWithError("the frame was not written");
+      return;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
+}
+BENCHMARK(BM_WriteFrame);
+
 }  // namespace

@@ -44,18 +44,13 @@ class ExtensionTest : public ::testing::Test {
 
   std::filesystem::path container() const { return *SharedContainer::containerURL(); }
 
-  // The application's side: a whole frame rendered under its lock, then the state record.
+  // The application's side: a whole frame copied in and its state record written, under the writer's lock.
   void publishFrame(const std::vector<std::uint8_t>& pixels, double timestamp) {
     if (!writer_) {
       writer_ = FrameBridge::openSharedBuffer(container(), true);
       ASSERT_TRUE(writer_.has_value());
     }
-    {
-      auto guard = writer_->beginFrameWrite();
-      ASSERT_TRUE(guard.held());
-      std::copy(pixels.begin(), pixels.end(), guard.pixels());
-    }
-    FrameBridge::writeState(container(), ++generation_, timestamp);
+    ASSERT_TRUE(writer_->writeFrame(pixels.data(), ++generation_, timestamp));
   }
 
   // A frame whose every byte depends on its position, so that any shift or truncation shows.

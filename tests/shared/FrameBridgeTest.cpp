@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -121,12 +122,10 @@ TEST_F(FrameBridgeTest, WritableOpenCreatesAPrivateBufferOfTheFullLength) {
   EXPECT_EQ(info.st_size, 3686400);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-  {
-    auto guard = buffer->beginFrameWrite();
-    ASSERT_TRUE(guard.held());
-    guard.pixels()[0] = 0x11;
-    guard.pixels()[FrameBridge::bufferLength - 1] = 0x22;
-  }
+  std::vector<std::uint8_t> frame(FrameBridge::bufferLength, 0);
+  frame.front() = 0x11;
+  frame.back() = 0x22;
+  ASSERT_TRUE(buffer->writeFrame(frame.data(), 1, 2.0));
   const auto onDisk = readFile(framePath());
   ASSERT_EQ(onDisk.size(), FrameBridge::bufferLength);
   EXPECT_EQ(onDisk.front(), 0x11);
@@ -165,7 +164,7 @@ TEST_F(FrameBridgeTest, ReaderNeverCreatesTheBufferAndRefusesAShortOne) {
   ASSERT_TRUE(buffer.has_value());
   EXPECT_FALSE(buffer->writable());
   EXPECT_EQ(buffer->data()[FrameBridge::bufferLength - 1], 0x42);
-  EXPECT_FALSE(buffer->beginFrameWrite().held()) << "a reader cannot write";
+  EXPECT_FALSE(buffer->beginFrameWrite(1).held()) << "a reader cannot write";
 }
 
 TEST_F(FrameBridgeTest, BothSidesRefuseALinkInPlaceOfTheBuffer) {
@@ -178,33 +177,33 @@ TEST_F(FrameBridgeTest, BothSidesRefuseALinkInPlaceOfTheBuffer) {
   EXPECT_EQ(FrameBridge::readState(container_), std::nullopt);
 }
 
-TEST_F(FrameBridgeTest, ReaderCopiesFreshFramesAndBacksOffWhileTheWriterRenders) {
+TEST_F(FrameBridgeTest, ReaderCopiesFreshFramesAndBacksOffWhileTheWriterHoldsTheBuffer) {
   auto writer = FrameBridge::openSharedBuffer(container_, true);
   auto reader = FrameBridge::openSharedBuffer(container_, false);
   ASSERT_TRUE(writer && reader);
-  {
-    auto guard = writer->beginFrameWrite();
-    ASSERT_TRUE(guard);
-    std::fill_n(guard.pixels(), FrameBridge::bufferLength, 0x7F);
-  }
   const double now = 1000.0;
-  const FrameState fresh{1, now - 0.1};
-  const FrameState old{1, now - 0.75};
-
+  const std::vector<std::uint8_t> frame(FrameBridge::bufferLength, 0x7F);
   std::vector<std::uint8_t> out(FrameBridge::bufferLength, 0);
   using Result = SharedFrameBuffer::CopyResult;
-  EXPECT_EQ(reader->copyFrameIfFresh(old, now, out.data(), FrameBridge::bytesPerRow), Result::stale);
-  EXPECT_EQ(reader->copyFrameIfFresh(std::nullopt, now, out.data(), FrameBridge::bytesPerRow), Result::stale);
-  EXPECT_EQ(out[0], 0) << "nothing copied from a stale record";
 
+  ASSERT_TRUE(writer->writeFrame(frame.data(), 1, now - 0.75));
+  EXPECT_EQ(reader->copyFrameIfFresh(now, out.data(), FrameBridge::bytesPerRow), Result::stale);
+  fs::remove(statePath());
+  EXPECT_EQ(reader->copyFrameIfFresh(now, out.data(), FrameBridge::bytesPerRow), Result::stale);
+  EXPECT_EQ(out[0], 0) << "nothing copied without a fresh record";
+
+  ASSERT_TRUE(writer->writeFrame(frame.data(), 2, now - 0.1));
   {
-    auto guard = writer->beginFrameWrite();
+    auto guard = writer->beginFrameWrite(3);
     ASSERT_TRUE(guard);
-    EXPECT_EQ(reader->copyFrameIfFresh(fresh, now, out.data(), FrameBridge::bytesPerRow), Result::busy);
+    EXPECT_EQ(reader->copyFrameIfFresh(now, out.data(), FrameBridge::bytesPerRow), Result::busy);
     EXPECT_EQ(out[0], 0) << "nothing copied while the writer holds the buffer";
+    ASSERT_TRUE(guard.copyIn(frame.data()));
+    guard.commit(now - 0.05);
   }
-  EXPECT_EQ(reader->copyFrameIfFresh(fresh, now, out.data(), FrameBridge::bytesPerRow), Result::copied);
+  EXPECT_EQ(reader->copyFrameIfFresh(now, out.data(), FrameBridge::bytesPerRow), Result::copied);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0x7F; }));
+  EXPECT_EQ(FrameBridge::readState(container_), (FrameState{3, now - 0.05}));
 
   // A padded destination gets every row at its own stride and the padding untouched.
   const std::size_t stride = FrameBridge::bytesPerRow + 64;
@@ -217,15 +216,89 @@ TEST_F(FrameBridgeTest, ReaderCopiesFreshFramesAndBacksOffWhileTheWriterRenders)
   }
 }
 
+TEST_F(FrameBridgeTest, AFrameLeftUnfinishedIsMarkedAndNeverCopiedAsFresh) {
+  auto writer = FrameBridge::openSharedBuffer(container_, true);
+  auto reader = FrameBridge::openSharedBuffer(container_, false);
+  ASSERT_TRUE(writer && reader);
+  const double now = 1000.0;
+  const std::vector<std::uint8_t> first(FrameBridge::bufferLength, 0x11);
+  ASSERT_TRUE(writer->writeFrame(first.data(), 1, now));
+  {
+    // Half of the next frame is written, then the writer goes away without finishing it.
+    auto guard = writer->beginFrameWrite(2);
+    ASSERT_TRUE(guard);
+    const auto marked = FrameBridge::readState(container_);
+    ASSERT_TRUE(marked);
+    EXPECT_TRUE(marked->isBeingWritten());
+    EXPECT_EQ(marked->generation, 2u);
+    std::fill_n(guard.pixels(), FrameBridge::bufferLength / 2, 0xEE);
+  }
+  std::vector<std::uint8_t> out(FrameBridge::bufferLength, 0);
+  EXPECT_EQ(reader->copyFrameIfFresh(now, out.data(), FrameBridge::bytesPerRow), SharedFrameBuffer::CopyResult::stale);
+  EXPECT_FALSE(FrameBridge::isFresh(FrameState::beingWritten(2), now)) << "a reader unaware of the mark agrees";
+
+  // The next whole frame clears the mark.
+  ASSERT_TRUE(writer->writeFrame(first.data(), 3, now));
+  EXPECT_EQ(reader->copyFrameIfFresh(now, out.data(), FrameBridge::bytesPerRow), SharedFrameBuffer::CopyResult::copied);
+  EXPECT_EQ(out[FrameBridge::bufferLength - 1], 0x11);
+}
+
+TEST_F(FrameBridgeTest, AFrameFileCutShortUnderTheMappingsFaultsNeitherSide) {
+  auto writer = FrameBridge::openSharedBuffer(container_, true);
+  auto reader = FrameBridge::openSharedBuffer(container_, false);
+  ASSERT_TRUE(writer && reader);
+  const std::vector<std::uint8_t> frame(FrameBridge::bufferLength, 0x42);
+  ASSERT_TRUE(writer->writeFrame(frame.data(), 1, 1000.0));
+  fs::resize_file(framePath(), 4096);
+
+  EXPECT_FALSE(writer->writeFrame(frame.data(), 2, 1000.0));
+  const auto state = FrameBridge::readState(container_);
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->isBeingWritten()) << "a frame cut off in the copy stays unfinished";
+  std::vector<std::uint8_t> out(FrameBridge::bufferLength, 0);
+  EXPECT_EQ(reader->copyFrame(out.data(), FrameBridge::bytesPerRow), SharedFrameBuffer::CopyResult::stale);
+
+  // Its full length back, both sides go on with the same mappings.
+  fs::resize_file(framePath(), FrameBridge::bufferLength);
+  ASSERT_TRUE(writer->writeFrame(frame.data(), 3, 1000.0));
+  EXPECT_EQ(reader->copyFrameIfFresh(1000.0, out.data(), FrameBridge::bytesPerRow),
+            SharedFrameBuffer::CopyResult::copied);
+  EXPECT_EQ(out.back(), 0x42);
+}
+
+TEST_F(FrameBridgeTest, ABufferKnowsWhenItsPathNamesAnotherFile) {
+  auto writer = FrameBridge::openSharedBuffer(container_, true);
+  auto reader = FrameBridge::openSharedBuffer(container_, false);
+  ASSERT_TRUE(writer && reader);
+  EXPECT_TRUE(reader->isStillAtItsPath());
+  EXPECT_EQ(reader->path(), framePath());
+
+  fs::remove(framePath());
+  EXPECT_FALSE(reader->isStillAtItsPath()) << "deleted";
+  writeFile(framePath(), std::vector<std::uint8_t>(FrameBridge::bufferLength, 0));
+  EXPECT_FALSE(reader->isStillAtItsPath()) << "made again";
+  auto reopened = FrameBridge::openSharedBuffer(container_, false);
+  ASSERT_TRUE(reopened);
+  EXPECT_TRUE(reopened->isStillAtItsPath());
+
+  const fs::path target = tempPath() / "elsewhere.raw";
+  fs::rename(framePath(), target);
+  fs::create_symlink(target, framePath());
+  EXPECT_FALSE(reopened->isStillAtItsPath()) << "a link to the very file it has open";
+}
+
 TEST_F(FrameBridgeTest, WriterWaitsOutAReaderOnlyBriefly) {
   auto writer = FrameBridge::openSharedBuffer(container_, true);
   ASSERT_TRUE(writer);
   // A second writable open stands in for another holder of the lock: the guard gives up instead of hanging.
   auto other = FrameBridge::openSharedBuffer(container_, true);
   ASSERT_TRUE(other);
-  auto held = other->beginFrameWrite();
+  auto held = other->beginFrameWrite(1);
   ASSERT_TRUE(held);
-  EXPECT_FALSE(writer->beginFrameWrite().held());
+  EXPECT_FALSE(writer->beginFrameWrite(2).held());
+  const std::vector<std::uint8_t> frame(FrameBridge::bufferLength, 0);
+  EXPECT_FALSE(writer->writeFrame(frame.data(), 2, 1.0));
+  EXPECT_EQ(FrameBridge::readState(container_)->generation, 1u) << "a writer without the lock writes no record";
 }
 
 }  // namespace

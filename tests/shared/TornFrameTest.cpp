@@ -60,9 +60,10 @@ TEST(TornFrameTest, AReaderInAnotherProcessNeverCopiesHalfAFrame) {
   auto writer = FrameBridge::openSharedBuffer(container, true);
   ASSERT_TRUE(writer);
   {
-    auto guard = writer->beginFrameWrite();
+    auto guard = writer->beginFrameWrite(0);
     ASSERT_TRUE(guard);
     std::memset(guard.pixels(), kLow, FrameBridge::bufferLength);
+    guard.commit(FrameBridge::wallClockNow());
   }
 
   int fds[2];
@@ -79,17 +80,16 @@ TEST(TornFrameTest, AReaderInAnotherProcessNeverCopiesHalfAFrame) {
   std::uint64_t generation = 1;
   int status = 0;
   while (::waitpid(child, &status, WNOHANG) == 0) {
-    {
-      auto guard = writer->beginFrameWrite();
-      if (!guard) {
-        continue;
-      }
-      const std::uint8_t value = (generation % 2 == 0) ? kLow : kHigh;
-      for (int row = 0; row < FrameBridge::height; row += 90) {
-        std::memset(guard.pixels() + row * FrameBridge::bytesPerRow, value, 90 * FrameBridge::bytesPerRow);
-      }
+    auto guard = writer->beginFrameWrite(generation);
+    if (!guard) {
+      continue;
     }
-    FrameBridge::writeState(container, generation++, FrameBridge::wallClockNow());
+    const std::uint8_t value = (generation % 2 == 0) ? kLow : kHigh;
+    for (int row = 0; row < FrameBridge::height; row += 90) {
+      std::memset(guard.pixels() + row * FrameBridge::bytesPerRow, value, 90 * FrameBridge::bytesPerRow);
+    }
+    guard.commit(FrameBridge::wallClockNow());
+    ++generation;
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
