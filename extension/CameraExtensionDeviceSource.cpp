@@ -1,5 +1,7 @@
 #include "extension/CameraExtensionDeviceSource.h"
 
+#include <cstring>
+
 #include "extension/CameraExtensionIdentity.h"
 #include "extension/FrameFill.h"
 #include "platform/cmio/FatalError.h"
@@ -120,37 +122,50 @@ void CameraExtensionDeviceSource::generateFrame() {
     logger_.error(messages::outOfPixelBuffers(cmio::statusCode(created.status)));
     return;
   }
-  std::shared_ptr<cmio::PixelBuffer> picture = created.buffer;
-
-  // A frame.raw deleted and made again, or replaced, is another file: the old one would never change again.
-  if (frameBuffer_ && !frameBuffer_->isStillAtItsPath()) {
-    frameBuffer_.reset();
-  }
-  if (!frameBuffer_) {
-    frameBuffer_ = FrameBridge::openSharedBuffer(false);  // tried again on every tick until it works
-  }
+  cmio::PixelBuffer& buffer = *created.buffer;
   {
-    cmio::PixelBuffer& buffer = *created.buffer;
     cmio::PixelBufferLock lock(buffer, cmio::PixelBuffer::LockFlags::readWrite);
-    auto outcome = SharedFrameBuffer::CopyResult::stale;
-    if (frameBuffer_ && lock.baseAddress() != nullptr) {
-      outcome = frameBuffer_->copyFrameIfFresh(context_.wallClockSeconds(), lock.baseAddress(), buffer.bytesPerRow());
+    std::uint8_t* base = lock.baseAddress();
+    if (base == nullptr) {
+      // Nothing can be drawn into it; sent, it would show whatever the memory held.
+      logger_.error(std::string(messages::kPixelBufferWithoutMemory));
+      return;
     }
-    if (outcome == SharedFrameBuffer::CopyResult::busy && lastSent_) {
-      picture = lastSent_;  // the application is mid-frame: show the previous picture once more
-    } else if (outcome != SharedFrameBuffer::CopyResult::copied) {
-      fillWithDarkGrey(lock.baseAddress(), buffer.width(), buffer.height(), buffer.bytesPerRow());
+    // A frame.raw deleted and made again, or replaced, is another file: the old one would never change again.
+    if (frameBuffer_ && !frameBuffer_->isStillAtItsPath()) {
+      frameBuffer_.reset();
+    }
+    if (!frameBuffer_) {
+      frameBuffer_ = FrameBridge::openSharedBuffer(false);  // tried again on every tick until it works
+    }
+    previousFrame_.resize(FrameBridge::bufferLength);  // allocated on the first tick only
+    auto outcome = SharedFrameBuffer::CopyResult::stale;
+    if (frameBuffer_) {
+      outcome =
+          frameBuffer_->copyFrameIfFresh(context_.wallClockSeconds(), previousFrame_.data(), FrameBridge::bytesPerRow);
+    }
+    // Busy: the application is mid-frame for longer than the copy waits; the previous picture goes out once more.
+    if (outcome != SharedFrameBuffer::CopyResult::busy) {
+      previousIsFrame_ = outcome == SharedFrameBuffer::CopyResult::copied;
+    }
+    if (previousIsFrame_) {
+      for (int row = 0; row < FrameBridge::height; ++row) {
+        std::memcpy(base + static_cast<std::size_t>(row) * buffer.bytesPerRow(),
+                    previousFrame_.data() + static_cast<std::size_t>(row) * FrameBridge::bytesPerRow,
+                    FrameBridge::bytesPerRow);
+      }
+    } else {
+      fillWithDarkGrey(base, buffer.width(), buffer.height(), buffer.bytesPerRow());
     }
   }
 
   cmio::SampleTiming timing;
   timing.presentationTimeStamp = context_.hostTime();
-  auto sample = cmio::SampleBuffer::createReadyWithImageBuffer(picture, *videoDescription_, timing);
+  auto sample = cmio::SampleBuffer::createReadyWithImageBuffer(created.buffer, *videoDescription_, timing);
   if (!sample) {
     logger_.error(messages::failedToCreateSampleBuffer(sample.error().code));
     return;
   }
-  lastSent_ = picture;
   streamSource_->stream().send(sample.value(), cmio::StreamDiscontinuity::none,
                                hostTimeInNanoseconds(timing.presentationTimeStamp));
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "extension/CameraExtensionStreamSource.h"
 #include "platform/cmio/Context.h"
@@ -48,7 +49,9 @@ class CameraExtensionDeviceSource final : public cmio::DeviceSource {
   bool startStreaming();
   // Uncounts a client; the last one to leave cancels the timer.
   void stopStreaming();
-  // One tick: takes a pool buffer, fills it from the shared frame buffer or with the fill colour, and sends it.
+  // One tick: takes a pool buffer, fills it from the shared frame buffer (or, while the application holds that
+  // buffer, with the picture sent last) or with the fill colour, and sends it. A pool buffer without memory is
+  // not sent.
   void generateFrame();
 
  private:
@@ -68,7 +71,10 @@ class CameraExtensionDeviceSource final : public cmio::DeviceSource {
   dispatch::SerialQueue timerQueue_{"outputTimerQueue"};
   // Touched only by ticks, on timerQueue_.
   std::optional<SharedFrameBuffer> frameBuffer_;
-  std::shared_ptr<cmio::PixelBuffer> lastSent_;
+  // The picture last sent, as pixels of our own (5,120 bytes a row) rather than a pool buffer kept back, so that
+  // every pool buffer stays free for clients. It holds a frame only while previousIsFrame_; else the fill went out.
+  std::vector<std::uint8_t> previousFrame_;
+  bool previousIsFrame_ = false;
 };
 
 }  // namespace vidlark::extension

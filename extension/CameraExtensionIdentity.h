@@ -38,6 +38,7 @@ std::string clientConnected(const std::string* signingID);
 std::string clientDisconnected(const std::string* signingID);
 inline constexpr std::string_view kInvalidFormatIndex = "Invalid format index";
 std::string outOfPixelBuffers(int status);
+inline constexpr std::string_view kPixelBufferWithoutMemory = "Pixel buffer without a base address";
 std::string failedToCreateSampleBuffer(int status);
 std::string failedToAddDevice(const std::string& description);
 std::string failedToAddStream(const std::string& description);

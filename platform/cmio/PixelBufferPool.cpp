@@ -57,7 +57,9 @@ PixelBufferPool::Created PixelBufferPool::createPixelBuffer(const PixelBufferPoo
     }
     ++shared_->outstanding;
   }
-  if (!storage) {
+  if (withoutMemory_.load()) {
+    storage.reset();
+  } else if (!storage) {
     storage = allocateStorage(bytesPerRow_ * static_cast<std::size_t>(attributes_.height));
     if (!storage) {
       std::lock_guard lock(shared_->mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,8 @@ class PixelBufferPool {
   std::size_t bytesPerRow() const { return bytesPerRow_; }
   // Buffers handed out and not yet returned.
   std::size_t outstandingCount() const;
+  // Simulates buffers whose memory cannot be reached (test hosts): they are handed out without a base address.
+  void setHandsOutBuffersWithoutMemory(bool without) { withoutMemory_ = without; }
 
   explicit PixelBufferPool(const PixelBufferAttributes& attributes, std::size_t bytesPerRow);
 
@@ -57,6 +60,7 @@ class PixelBufferPool {
   PixelBufferAttributes attributes_;
   std::size_t bytesPerRow_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  std::atomic<bool> withoutMemory_{false};
 };
 
 }  // namespace vidlark::cmio

@@ -195,7 +195,7 @@ TEST_F(ExtensionTest, ABusyBufferResendsThePreviousFrame) {
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   tick();
   const auto resent = lastFrame();
-  EXPECT_EQ(resent.sample->imageBuffer(), previous.sample->imageBuffer());
+  EXPECT_EQ(pixelsOf(*resent.sample), pixels);
   EXPECT_GT(resent.hostTimeInNanoseconds, previous.hostTimeInNanoseconds);
   ::close(fd);
 
@@ -228,6 +228,42 @@ TEST_F(ExtensionTest, AtMostFiveBuffersAreOutAndTicksBeyondThatSendNothing) {
   host_.clearFrames();
   tick();
   EXPECT_EQ(host_.frameCount(), 1u);
+}
+
+TEST_F(ExtensionTest, ThePumpKeepsNoPoolBufferBackForItself) {
+  host_.setHeldSampleLimit(std::size_t{0});  // the client lets every sample go at once
+  host_.startStream(host_.connectClient(std::nullopt));
+  settle();
+  const auto pixels = patternFrame(6);
+  publishFrame(pixels, host_.wallClockSeconds());
+  tick(2);
+  EXPECT_EQ(device().bufferPool()->outstandingCount(), 0u) << "all five stay free for clients";
+
+  // The previous picture, kept as the pump's own pixels, still goes out while the application holds the buffer.
+  host_.setHeldSampleLimit(std::size_t{1});
+  const int fd = ::open((container() / "frame.raw").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  tick();
+  EXPECT_EQ(pixelsOf(*lastFrame().sample), pixels);
+  ::close(fd);
+}
+
+TEST_F(ExtensionTest, APoolBufferWithoutMemoryIsNotSent) {
+  host_.startStream(host_.connectClient(std::nullopt));
+  settle();
+  host_.clearFrames();
+  device().bufferPool()->setHandsOutBuffersWithoutMemory(true);
+  publishFrame(patternFrame(7), host_.wallClockSeconds());
+  tick(2);
+  EXPECT_EQ(host_.frameCount(), 0u);
+  const auto messages = host_.log().messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Pixel buffer without a base address"), 2);
+
+  device().bufferPool()->setHandsOutBuffersWithoutMemory(false);
+  tick();
+  ASSERT_EQ(host_.frameCount(), 1u);
+  EXPECT_EQ(pixelsOf(*lastFrame().sample), patternFrame(7));
 }
 
 TEST_F(ExtensionTest, StreamingNeverStartsWithoutAPool) {
