@@ -14,6 +14,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
   # pixel work
   libopencv-core-dev libopencv-imgproc-dev
+  # BGRA to YUYV for the camera device
+  libyuv-dev
   # update signatures
   libssl-dev
   # Unicode character properties

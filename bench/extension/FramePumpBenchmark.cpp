@@ -11,6 +11,7 @@
 #include "platform/cmio/ExtensionProvider.h"
 #include "platform/cmio/LoopbackOutput.h"
 #include "platform/cmio/TestHost.h"
+#include "platform/cmio/YuyvConverter.h"
 #include "shared/FrameBridge.h"
 #include "shared/SharedContainer.h"
 
@@ -85,7 +86,8 @@ void runTicks(benchmark::State& state, bool convert) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FrameBridge::bufferLength));
 }
 
-// One tick with a fresh frame: pool buffer, state read, locked copy of 3,686,400 bytes, send.
+// One tick with a fresh frame: pool buffer, state read and copy of 3,686,400 bytes under the shared lock, the copy
+// into the pool buffer, send.
 void BM_PumpTickCopy(benchmark::State& state) {
   runTicks(state, false);
 }
@@ -96,6 +98,22 @@ void BM_PumpTickCopyAndYuyv(benchmark::State& state) {
   runTicks(state, true);
 }
 BENCHMARK(BM_PumpTickCopyAndYuyv);
+
+// The conversion alone, as the loopback host does it before each write().
+void BM_BgraToYuyv(benchmark::State& state) {
+  std::vector<std::uint8_t> bgra(FrameBridge::bufferLength);
+  for (std::size_t i = 0; i < bgra.size(); ++i) {
+    bgra[i] = static_cast<std::uint8_t>(i * 13);
+  }
+  std::vector<std::uint8_t> yuyv(1280 * 720 * 2);
+  for (auto _ : state) {
+    cmio::convertBgraToYuyv(bgra.data(), FrameBridge::bytesPerRow, yuyv.data(), 2560, 1280, 720);
+    benchmark::DoNotOptimize(yuyv.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FrameBridge::bufferLength));
+}
+BENCHMARK(BM_BgraToYuyv);
 
 // The yardstick, in the same run: one frame's bytes with memcpy.
 void BM_MemcpyFrame(benchmark::State& state) {
