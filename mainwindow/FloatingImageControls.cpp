@@ -1,4 +1,5 @@
 #include "mainwindow/FloatingImageControls.h"
+#include "mainwindow/ClosingPopover.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -52,30 +53,6 @@ class ColorWheelButton final : public QAbstractButton {
     }
     paintColorWheelIcon(painter, QRectF(rect()), palette().color(QPalette::WindowText));
   }
-};
-
-// A popover that tells its owner when it goes, however it goes.
-class Popover final : public QFrame {
- public:
-  Popover(QWidget* anchor, std::function<void()> closed)
-      : QFrame(anchor, Qt::Popup | Qt::FramelessWindowHint), closed_(std::move(closed)) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFrameShape(QFrame::StyledPanel);
-  }
-
- protected:
-  void hideEvent(QHideEvent* event) override {
-    QFrame::hideEvent(event);
-    if (closed_) {
-      std::function<void()> closed = std::move(closed_);
-      closed_ = {};
-      closed();
-    }
-    close();
-  }
-
- private:
-  std::function<void()> closed_;
 };
 
 }  // namespace
@@ -187,7 +164,7 @@ void FloatingImageControls::openBorderColorPopover() {
   if (popover_) {
     return;
   }
-  auto* popover = new Popover(this, [this] { closeBorderColorPopover(); });
+  auto* popover = new ClosingPopover(this, [this] { closeBorderColorPopover(); });
   auto* layout = new QHBoxLayout(popover);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(makeSwatchStrip(

@@ -1,4 +1,5 @@
 #include "mainwindow/VideoPanel.h"
+#include "mainwindow/ClosingPopover.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -61,30 +62,6 @@ void drawSymbol(QPainter& painter, const QString& name, QPointF centre, double s
   image.setDevicePixelRatio(ratio);
   painter.drawImage(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), image);
 }
-
-// A popover that tells its owner when it goes, however it goes.
-class PanelPopover final : public QFrame {
- public:
-  PanelPopover(QWidget* anchor, std::function<void()> closed)
-      : QFrame(anchor, Qt::Popup | Qt::FramelessWindowHint), closed_(std::move(closed)) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFrameShape(QFrame::StyledPanel);
-  }
-
- protected:
-  void hideEvent(QHideEvent* event) override {
-    QFrame::hideEvent(event);
-    if (closed_) {
-      std::function<void()> closed = std::move(closed_);
-      closed_ = {};
-      closed();
-    }
-    close();
-  }
-
- private:
-  std::function<void()> closed_;
-};
 
 // The translucent card behind the transport controls.
 class TransportCard final : public QWidget {
@@ -454,7 +431,7 @@ void VideoPanel::openCameraSettings() {
   if (popover_) {
     return;
   }
-  auto* popover = new PanelPopover(pip_, [this] {
+  auto* popover = new ClosingPopover(pip_, [this] {
     window_.viewState().showPiPSettings = false;
     popover_ = nullptr;
   });
