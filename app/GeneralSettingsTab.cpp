@@ -13,7 +13,7 @@
 #include "app/SettingsForm.h"
 #include "app/ShellTexts.h"
 #include "library/OverlayLibraryController.h"
-#include "pipeline/SharedSettingsKey.h"
+#include "settings/SharedSettingsKey.h"
 
 namespace vidlark {
 

@@ -8,8 +8,8 @@
 #include "app/ShellTexts.h"
 #include "app/VideoDevicesTab.h"
 #include "mainwindow/ColorScheme.h"
-#include "pipeline/SharedSettingsKey.h"
 #include "platform/desktop/Symbols.h"
+#include "settings/SharedSettingsKey.h"
 
 namespace vidlark {
 

@@ -11,8 +11,8 @@
 
 #include "app/SettingsForm.h"
 #include "app/ShellTexts.h"
-#include "pipeline/SharedSettingsKey.h"
 #include "platform/media/CaptureDeviceProvider.h"
+#include "settings/SharedSettingsKey.h"
 
 namespace vidlark {
 namespace {

@@ -5,8 +5,8 @@
 #include "app/ApplicationIcon.h"
 #include "app/SingleInstance.h"
 #include "app/VidlarkApp.h"
-#include "pipeline/SharedSettings.h"
 #include "platform/sysext/SystemExtensionManager.h"
+#include "settings/SharedSettings.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fuzz/FuzzCheck.h"
-#include "pipeline/HexColor.h"
+#include "settings/HexColor.h"
 
 using vidlark::HexColor;
 

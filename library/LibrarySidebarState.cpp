@@ -1,6 +1,6 @@
 #include "library/LibrarySidebarState.h"
 
-#include "pipeline/SharedSettingsKey.h"
+#include "settings/SharedSettingsKey.h"
 
 namespace vidlark::library {
 

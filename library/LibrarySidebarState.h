@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "library/OverlayLibraryItem.h"
-#include "pipeline/SharedSettings.h"
+#include "settings/SharedSettings.h"
 
 namespace vidlark::library {
 

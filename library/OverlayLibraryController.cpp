@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "library/LibraryMessages.h"
-#include "pipeline/OverlayController.h"
-#include "pipeline/SharedSettings.h"
-#include "pipeline/VideoLoader.h"
+#include "overlay/OverlayController.h"
 #include "platform/log/Logger.h"
+#include "playback/VideoLoader.h"
+#include "settings/SharedSettings.h"
 
 namespace vidlark::library {
 

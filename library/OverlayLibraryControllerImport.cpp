@@ -13,10 +13,10 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "files/ImageCoding.h"
+#include "files/RegularFile.h"
 #include "library/LibraryMessages.h"
 #include "library/OverlayLibraryController.h"
-#include "pipeline/ImageCoding.h"
-#include "pipeline/RegularFile.h"
 
 namespace vidlark::library {
 

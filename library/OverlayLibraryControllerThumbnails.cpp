@@ -6,10 +6,10 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include "files/ImageCoding.h"
+#include "files/RegularFile.h"
 #include "library/OverlayLibraryController.h"
 #include "library/PosterGenerator.h"
-#include "pipeline/ImageCoding.h"
-#include "pipeline/RegularFile.h"
 
 namespace vidlark::library {
 

@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "files/RegularFile.h"
 #include "library/LibraryMessages.h"
-#include "pipeline/RegularFile.h"
 #include "platform/settings/AtomicFileWriter.h"
 
 namespace vidlark::library {

@@ -6,7 +6,7 @@
 #include <QPixmap>
 
 #include "lowerthird/LowerThirdStyle.h"
-#include "pipeline/HexColor.h"
+#include "settings/HexColor.h"
 
 namespace vidlark::lowerthird {
 

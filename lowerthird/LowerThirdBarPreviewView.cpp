@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bar/LowerThirdBar.h"
 #include "lowerthird/LowerThirdTexts.h"
-#include "pipeline/HexColor.h"
-#include "pipeline/LowerThirdBar.h"
 #include "platform/text/Font.h"
 #include "platform/text/LayerCanvas.h"
 #include "platform/text/TextLine.h"
+#include "settings/HexColor.h"
 
 namespace vidlark::lowerthird {
 

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "pipeline/LowerThirdTextAlignment.h"
+#include "settings/LowerThirdTextAlignment.h"
 
 namespace vidlark::lowerthird {
 

@@ -1,7 +1,7 @@
 #include "lowerthird/LowerThirdDesignSettings.h"
 
-#include "pipeline/SharedSettings.h"
-#include "pipeline/SharedSettingsKey.h"
+#include "settings/SharedSettings.h"
+#include "settings/SharedSettingsKey.h"
 
 namespace vidlark::lowerthird {
 

@@ -8,10 +8,10 @@
 
 #include "lowerthird/ColorSwatch.h"
 #include "lowerthird/LowerThirdPresetsSheet.h"
-#include "pipeline/LowerThirdTextAlignment.h"
-#include "pipeline/SharedSettings.h"
 #include "platform/desktop/EmojiPalette.h"
 #include "platform/settings/BoundSetting.h"
+#include "settings/LowerThirdTextAlignment.h"
+#include "settings/SharedSettings.h"
 
 class QAbstractButton;
 class QCheckBox;

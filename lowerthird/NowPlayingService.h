@@ -9,7 +9,7 @@
 
 #include "lowerthird/MprisTrackReader.h"
 #include "lowerthird/TimerScheduler.h"
-#include "pipeline/SharedSettings.h"
+#include "settings/SharedSettings.h"
 
 namespace vidlark::lowerthird {
 

@@ -12,7 +12,7 @@
 
 #include "lowerthird/HttpFetcher.h"
 #include "lowerthird/TimerScheduler.h"
-#include "pipeline/SharedSettings.h"
+#include "settings/SharedSettings.h"
 
 namespace vidlark::lowerthird {
 

@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "camera/CameraEngine.h"
+#include "camera/PerformanceMonitor.h"
 #include "mainwindow/ExtensionActivation.h"
 #include "mainwindow/FilledButtonStyle.h"
 #include "mainwindow/FormatElapsed.h"
 #include "mainwindow/MainWindowTexts.h"
-#include "pipeline/CameraEngine.h"
-#include "pipeline/PerformanceMonitor.h"
 
 namespace vidlark::mainwindow {
 namespace {

@@ -10,6 +10,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "camera/PerformanceMonitor.h"
+#include "compositor/FrameCompositor.h"
+#include "effects/VideoEffect.h"
 #include "library/LibrarySidebarState.h"
 #include "library/OverlayLibraryController.h"
 #include "library/SidebarColumn.h"
@@ -28,14 +31,11 @@
 #include "mainwindow/PreviewEffectImitation.h"
 #include "mainwindow/TopLeftBlockingEffects.h"
 #include "mainwindow/VideoPanel.h"
-#include "pipeline/FrameCompositor.h"
-#include "pipeline/OverlayController.h"
-#include "pipeline/PerformanceMonitor.h"
-#include "pipeline/SharedSettingsKey.h"
-#include "pipeline/VideoEffect.h"
-#include "pipeline/VideoLoader.h"
-#include "pipeline/VideoPlaybackService.h"
+#include "overlay/OverlayController.h"
 #include "platform/settings/SettingsStore.h"
+#include "playback/VideoLoader.h"
+#include "playback/VideoPlaybackService.h"
+#include "settings/SharedSettingsKey.h"
 
 namespace vidlark::mainwindow {
 namespace {

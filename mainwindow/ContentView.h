@@ -9,11 +9,11 @@
 #include <memory>
 #include <optional>
 
+#include "camera/CameraEngine.h"
 #include "library/OverlayLibraryItem.h"
 #include "mainwindow/ContentViewSettings.h"
 #include "mainwindow/ContentViewState.h"
-#include "pipeline/CameraEngine.h"
-#include "pipeline/SharedSettings.h"
+#include "settings/SharedSettings.h"
 
 class QGroupBox;
 class QGridLayout;

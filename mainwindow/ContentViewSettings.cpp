@@ -1,7 +1,7 @@
 #include "mainwindow/ContentViewSettings.h"
 
-#include "pipeline/SharedSettings.h"
-#include "pipeline/SharedSettingsKey.h"
+#include "settings/SharedSettings.h"
+#include "settings/SharedSettingsKey.h"
 
 namespace vidlark::mainwindow {
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
+#include "effects/VideoEffect.h"
 #include "mainwindow/PreviewEffectImitation.h"
 #include "mainwindow/PreviewImitation.h"
-#include "pipeline/VideoEffect.h"
 
 namespace vidlark::mainwindow {
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "pipeline/VideoEffect.h"
+#include "effects/VideoEffect.h"
 
 namespace vidlark::mainwindow {
 

@@ -18,7 +18,7 @@
 #include "mainwindow/MainWindowTexts.h"
 #include "mainwindow/QuickColorSwatches.h"
 #include "mainwindow/ToolbarButton.h"
-#include "pipeline/OverlayController.h"
+#include "overlay/OverlayController.h"
 
 namespace vidlark::mainwindow {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pipeline/effects/EffectTime.h"
+#include "effects/EffectTime.h"
 
 namespace vidlark::mainwindow {
 

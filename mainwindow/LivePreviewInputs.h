@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "mainwindow/PreviewBarFields.h"
-#include "pipeline/OverlayPlacement.h"
+#include "settings/OverlayPlacement.h"
 
 namespace vidlark::mainwindow {
 

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "mainwindow/MockZoomBackground.h"
-#include "pipeline/HexColor.h"
 #include "platform/text/LayerCanvas.h"
+#include "settings/HexColor.h"
 
 namespace vidlark::mainwindow {
 namespace {

@@ -9,14 +9,14 @@
 
 #include <cmath>
 
+#include "bar/LowerThirdBar.h"
 #include "lowerthird/NowPlayingService.h"
 #include "lowerthird/RSSFeedService.h"
 #include "lowerthird/WeatherService.h"
 #include "mainwindow/ContentView.h"
 #include "mainwindow/PlacementGlyph.h"
 #include "mainwindow/PreviewBarText.h"
-#include "pipeline/LowerThirdBar.h"
-#include "pipeline/OverlayController.h"
+#include "overlay/OverlayController.h"
 
 namespace vidlark::mainwindow {
 

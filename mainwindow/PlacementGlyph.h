@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "pipeline/OverlayPlacement.h"
-#include "pipeline/VideoEffect.h"
+#include "effects/VideoEffect.h"
+#include "settings/OverlayPlacement.h"
 
 namespace vidlark::mainwindow {
 

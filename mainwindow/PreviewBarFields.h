@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "pipeline/LowerThirdTextAlignment.h"
+#include "settings/LowerThirdTextAlignment.h"
 
 namespace vidlark::mainwindow {
 

@@ -4,7 +4,7 @@
 #include <QFont>
 
 #include "lowerthird/LowerThirdBarPreviewView.h"
-#include "pipeline/HexColor.h"
+#include "settings/HexColor.h"
 
 namespace vidlark::mainwindow {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "pipeline/effects/DateFormatter.h"
+#include "effects/DateFormatter.h"
 
 namespace vidlark::mainwindow {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "mainwindow/LivePreviewInputs.h"
-#include "pipeline/OverlayPlacement.h"
+#include "settings/OverlayPlacement.h"
 
 namespace vidlark::mainwindow {
 

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainterPath>
 
-#include "pipeline/HexColor.h"
+#include "settings/HexColor.h"
 
 namespace vidlark::mainwindow {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "effects/VideoEffect.h"
 #include "mainwindow/PreviewColorMatrix.h"
 #include "mainwindow/PreviewDrawing.h"
 #include "mainwindow/PreviewImitation.h"
-#include "pipeline/VideoEffect.h"
 
 namespace vidlark::mainwindow {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "pipeline/VideoEffect.h"
+#include "effects/VideoEffect.h"
 
 namespace vidlark::mainwindow {
 

@@ -20,9 +20,9 @@
 #include "mainwindow/FormatElapsed.h"
 #include "mainwindow/MainWindowTexts.h"
 #include "mainwindow/VideoTransportText.h"
-#include "pipeline/OverlayPlacement.h"
-#include "pipeline/VideoPlaybackService.h"
 #include "platform/desktop/Symbols.h"
+#include "playback/VideoPlaybackService.h"
+#include "settings/OverlayPlacement.h"
 
 namespace vidlark::mainwindow {
 namespace {

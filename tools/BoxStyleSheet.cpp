@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "pipeline/CompositorGeometry.h"
-#include "pipeline/FrameCompositor.h"
+#include "compositor/CompositorGeometry.h"
+#include "compositor/FrameCompositor.h"
 #include "platform/gfx/Context.h"
 
 namespace {

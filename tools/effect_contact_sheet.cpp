@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "pipeline/CompositorGeometry.h"
-#include "pipeline/VideoEffect.h"
-#include "pipeline/effects/VideoEffectPipeline.h"
+#include "compositor/CompositorGeometry.h"
+#include "effects/VideoEffect.h"
+#include "effects/VideoEffectPipeline.h"
 #include "tools/EffectTestPicture.h"
 #include "tools/EffectToolSupport.h"
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "effects/VideoEffect.h"
 #include "mainwindow/EffectImitationLayer.h"
-#include "pipeline/VideoEffect.h"
 #include "tools/EffectTestPicture.h"
 
 int main(int argc, char** argv) {

@@ -17,8 +17,8 @@
 #include "app/SettingsView.h"
 #include "app/VidlarkApp.h"
 #include "mainwindow/ContentView.h"
-#include "pipeline/SharedSettingsKey.h"
 #include "platform/settings/SettingsStore.h"
+#include "settings/SharedSettingsKey.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/VideoEffect.h"
-#include "pipeline/effects/VideoEffectPipeline.h"
+#include "effects/VideoEffect.h"
+#include "effects/VideoEffectPipeline.h"
 #include "platform/gfx/Context.h"
 #include "tools/EffectTestPicture.h"
 

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "pipeline/LowerThirdBar.h"
+#include "bar/LowerThirdBar.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench/effects/BenchApplication.h"
+#include "effects/VideoEffect.h"
 #include "mainwindow/EffectImitationLayer.h"
-#include "pipeline/VideoEffect.h"
 #include "tools/EffectTestPicture.h"
 
 namespace {

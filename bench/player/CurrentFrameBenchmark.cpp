@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "pipeline/VideoPlaybackService.h"
 #include "platform/media/PlaybackFrameSlot.h"
+#include "playback/VideoPlaybackService.h"
 #include "tests/support/TestClip.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include <filesystem>
 
-#include "pipeline/SharedSettingsKey.h"
 #include "platform/settings/SettingsStore.h"
+#include "settings/SharedSettingsKey.h"
 
 namespace vidlark {
 namespace {

@@ -9,9 +9,9 @@
 #include "app/OnboardingSheet.h"
 #include "app/VidlarkApp.h"
 #include "mainwindow/ContentView.h"
-#include "pipeline/SharedSettingsKey.h"
 #include "platform/media/TestCaptureDeviceProvider.h"
 #include "platform/settings/SettingsStore.h"
+#include "settings/SharedSettingsKey.h"
 #include "tests/support/QtTestHelpers.h"
 
 namespace vidlark {

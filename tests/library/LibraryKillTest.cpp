@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <random>
 
-#include "pipeline/RegularFile.h"
+#include "files/RegularFile.h"
 #include "platform/settings/AtomicFileWriter.h"
 #include "tests/library/LibraryTestSupport.h"
 #include "tests/support/KilledChild.h"

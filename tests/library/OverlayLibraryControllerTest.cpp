@@ -3,9 +3,9 @@
 #include <QSignalSpy>
 
 #include "library/LibraryMessages.h"
-#include "pipeline/OverlayController.h"
-#include "pipeline/SharedSettings.h"
-#include "pipeline/VideoPlaybackService.h"
+#include "overlay/OverlayController.h"
+#include "playback/VideoPlaybackService.h"
+#include "settings/SharedSettings.h"
 #include "tests/library/LibraryTestSupport.h"
 #include "tests/support/TestClip.h"
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bar/LowerThirdBar.h"
 #include "lowerthird/LowerThirdBarPreviewView.h"
 #include "lowerthird/LowerThirdBarPreviewWidget.h"
-#include "pipeline/LowerThirdBar.h"
 #include "tests/lowerthird/QtPrinters.h"
 
 namespace vidlark::lowerthird {

@@ -15,9 +15,9 @@
 #include "lowerthird/ColorSwatch.h"
 #include "lowerthird/LowerThirdGroup.h"
 #include "lowerthird/LowerThirdPresetsSheet.h"
-#include "pipeline/SharedSettings.h"
 #include "platform/desktop/EmojiPalette.h"
 #include "platform/settings/SettingsStore.h"
+#include "settings/SharedSettings.h"
 #include "tests/lowerthird/QtPrinters.h"
 #include "tests/support/QtTestHelpers.h"
 

@@ -8,8 +8,8 @@
 
 #include "lowerthird/LowerThirdPresets.h"
 #include "lowerthird/LowerThirdPresetsSheet.h"
-#include "pipeline/SharedSettings.h"
 #include "platform/settings/SettingsStore.h"
+#include "settings/SharedSettings.h"
 #include "tests/lowerthird/QtPrinters.h"
 #include "tests/support/QtTestHelpers.h"
 

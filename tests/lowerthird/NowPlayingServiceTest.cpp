@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "lowerthird/NowPlayingService.h"
-#include "pipeline/SharedSettings.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/settings/SettingsStore.h"
+#include "settings/SharedSettings.h"
 #include "tests/lowerthird/FakeMprisPlayer.h"
 #include "tests/lowerthird/ManualTimerScheduler.h"
 #include "tests/lowerthird/QtPrinters.h"

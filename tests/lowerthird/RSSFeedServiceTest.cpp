@@ -7,9 +7,9 @@
 
 #include "lowerthird/HttpFetcher.h"
 #include "lowerthird/RSSFeedService.h"
-#include "pipeline/SharedSettings.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/settings/SettingsStore.h"
+#include "settings/SharedSettings.h"
 #include "tests/lowerthird/ManualTimerScheduler.h"
 #include "tests/lowerthird/QtPrinters.h"
 #include "tests/support/HttpTestServer.h"

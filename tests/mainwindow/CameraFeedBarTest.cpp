@@ -8,12 +8,12 @@
 #include <atomic>
 #include <mutex>
 
+#include "camera/CameraEngine.h"
+#include "camera/PerformanceMonitor.h"
 #include "mainwindow/ApprovalBanner.h"
 #include "mainwindow/CameraFeedBar.h"
 #include "mainwindow/ExtensionActivation.h"
 #include "mainwindow/FormatElapsed.h"
-#include "pipeline/CameraEngine.h"
-#include "pipeline/PerformanceMonitor.h"
 #include "platform/desktop/Symbols.h"
 #include "platform/media/TestCaptureDeviceProvider.h"
 #include "shared/FrameBridge.h"

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "camera/PerformanceMonitor.h"
+#include "effects/VideoEffect.h"
 #include "library/OverlayLibraryController.h"
 #include "lowerthird/HttpFetcher.h"
 #include "lowerthird/NowPlayingService.h"
@@ -28,13 +30,11 @@
 #include "mainwindow/ColorScheme.h"
 #include "mainwindow/ContentView.h"
 #include "mainwindow/ExtensionActivation.h"
-#include "pipeline/OverlayController.h"
-#include "pipeline/PerformanceMonitor.h"
-#include "pipeline/SharedSettingsKey.h"
-#include "pipeline/VideoEffect.h"
+#include "overlay/OverlayController.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/media/TestCaptureDeviceProvider.h"
 #include "platform/settings/SettingsStore.h"
+#include "settings/SharedSettingsKey.h"
 #include "shared/FrameBridge.h"
 #include "tests/lowerthird/ManualTimerScheduler.h"
 #include "tests/support/HttpTestServer.h"

@@ -11,8 +11,8 @@
 #include "mainwindow/LargestFittingWidthFraction.h"
 #include "mainwindow/QuickColorSwatches.h"
 #include "mainwindow/ToolbarButton.h"
-#include "pipeline/OverlayController.h"
-#include "pipeline/SharedSettingsKey.h"
+#include "overlay/OverlayController.h"
+#include "settings/SharedSettingsKey.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/QtTestHelpers.h"
 

@@ -7,13 +7,13 @@
 #include <chrono>
 #include <cmath>
 
+#include "effects/VideoEffect.h"
 #include "mainwindow/EffectImitationLayer.h"
 #include "mainwindow/PreviewColorMatrix.h"
 #include "mainwindow/PreviewDateFormatters.h"
 #include "mainwindow/PreviewDrawing.h"
 #include "mainwindow/SecurityCamImitation.h"
 #include "mainwindow/StillImitation.h"
-#include "pipeline/VideoEffect.h"
 
 namespace vidlark::mainwindow {
 namespace {

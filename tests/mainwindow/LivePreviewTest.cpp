@@ -13,8 +13,8 @@
 #include "mainwindow/PlacementGlyph.h"
 #include "mainwindow/PreviewBarText.h"
 #include "mainwindow/PreviewLayout.h"
-#include "pipeline/OverlayController.h"
-#include "pipeline/SharedSettingsKey.h"
+#include "overlay/OverlayController.h"
+#include "settings/SharedSettingsKey.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/QtTestHelpers.h"
 

@@ -8,7 +8,7 @@
 #include "mainwindow/LivePreviewView.h"
 #include "mainwindow/PreviewBarPainter.h"
 #include "mainwindow/PreviewEffectImitation.h"
-#include "pipeline/SharedSettingsKey.h"
+#include "settings/SharedSettingsKey.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/QtTestHelpers.h"
 

@@ -9,8 +9,8 @@
 
 #include "mainwindow/VideoPanel.h"
 #include "mainwindow/VideoTransportText.h"
-#include "pipeline/SharedSettingsKey.h"
-#include "pipeline/VideoPlaybackService.h"
+#include "playback/VideoPlaybackService.h"
+#include "settings/SharedSettingsKey.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/support/QtTestHelpers.h"
 #include "tests/support/TestClip.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pipeline/SharedSettingsKey.h"
+#include "settings/SharedSettingsKey.h"
 #include "tests/library/sidebar/SidebarTestSupport.h"
 
 namespace vidlark::library {

@@ -1,0 +1,202 @@
+#include "compositor/FrameCompositor.h"
+
+#include "bar/LowerThirdBar.h"
+#include "effects/VideoEffectPipeline.h"
+#include "overlay/RoundedCornerBoxStyle.h"
+#include "shared/FrameBridge.h"
+
+namespace vidlark {
+namespace {
+
+// Seconds between 1970-01-01 and 2001-01-01 UTC.
+constexpr double kReferenceDateOffset = 978307200.0;
+
+gfx::Image wrap(const media::VideoFrame& frame) {
+  if (!frame.isValid()) {
+    return gfx::Image::empty();
+  }
+  return gfx::Image::fromBGRA8(frame.data, frame.width, frame.height, frame.stride, frame.owner);
+}
+
+// The content scaled to `fraction` of the frame width and moved to the origin, with its size.
+struct ScaledContent {
+  gfx::Image image;
+  double width = 0;
+  double height = 0;
+};
+std::optional<ScaledContent> scaleToFraction(const gfx::Image& image, double fraction) {
+  const gfx::Rect extent = image.extent();
+  if (extent.isEmpty() || extent.isInfinite()) {
+    return std::nullopt;
+  }
+  const double scale = kFrameWidth * fraction / extent.width;
+  const gfx::Image scaled = image.transformed(gfx::Affine::scale(scale, scale));
+  const gfx::Rect s = scaled.extent();
+  return ScaledContent{scaled.transformed(gfx::Affine::translation(-s.x, -s.y)), s.width, s.height};
+}
+
+}  // namespace
+
+FrameCompositor::FrameCompositor() : FrameCompositor(Options{}) {}
+
+FrameCompositor::FrameCompositor(Options options)
+    : options_(std::move(options)),
+      settings_(options_.suite ? SharedSettings(options_.suite) : SharedSettings()),
+      context_(options_.threads),
+      renderThread_([this](const media::VideoFrame& frame) { renderFrame(frame); }) {
+  if (!options_.frameTime) {
+    options_.frameTime = [] { return FrameBridge::wallClockNow() - kReferenceDateOffset; };
+  }
+  if (!options_.container) {
+    options_.container = [] { return SharedSettings::containerURL(); };
+  }
+  if (!options_.boxStyle) {
+    BoxStyleCache::Options cache;
+    cache.threads = options_.threads;
+    options_.boxStyle = std::make_shared<RoundedCornerBoxStyle>(cache);
+  }
+  if (!options_.effects) {
+    options_.effects = effects::applyVideoEffect;
+  }
+  if (!options_.bar) {
+    // The bar keeps its glyph and fill caches between frames; it is used on the render thread only.
+    auto bar = std::make_shared<LowerThirdBar>();
+    options_.bar = [bar](const SharedSettings& settings, double textLift) {
+      const QImage image = bar->render(LowerThirdBarSettings::read(settings), textLift);
+      return image.isNull() ? gfx::Image::empty() : gfx::Image::fromQImage(image);
+    };
+  }
+}
+
+FrameCompositor::~FrameCompositor() = default;
+
+bool FrameCompositor::hasFrameBuffer() const {
+  std::lock_guard lock(mutex_);
+  return buffer_ != nullptr;
+}
+
+void FrameCompositor::setFrameBuffer(SharedFrameBuffer buffer) {
+  auto shared = std::make_shared<SharedFrameBuffer>(std::move(buffer));
+  std::lock_guard lock(mutex_);
+  buffer_ = std::move(shared);
+}
+
+void FrameCompositor::setVideoSource(std::weak_ptr<VideoFrameSource> source) {
+  std::lock_guard lock(mutex_);
+  videoSource_ = std::move(source);
+}
+
+void FrameCompositor::setFramePublishedHandler(std::function<void()> handler) {
+  std::lock_guard lock(handlerMutex_);  // waits for a call in progress
+  published_ = std::move(handler);
+}
+
+void FrameCompositor::submit(media::VideoFrame frame) {
+  renderThread_.submit(std::move(frame));
+}
+
+gfx::Image FrameCompositor::compose(const media::VideoFrame& frame) {
+  // Camera picture, aspect-filled and never cropped before the last step.
+  const gfx::Image camera = aspectFill(wrap(frame), kFrameWidth, kFrameHeight);
+
+  // Base picture: the video's, while the player has one.
+  std::shared_ptr<VideoFrameSource> video;
+  {
+    std::lock_guard lock(mutex_);
+    video = videoSource_.lock();
+  }
+  gfx::Image base = camera;
+  bool videoMode = false;
+  if (video) {
+    if (const std::optional<media::VideoFrame> picture = video->currentFrame(); picture && picture->isValid()) {
+      base = aspectFill(wrap(*picture), kFrameWidth, kFrameHeight);
+      videoMode = true;
+    }
+  }
+
+  const FrameLayout layout = frameLayout(settings_.plainBoolean(SharedSettingsKey::lowerThirdEnabled),
+                                         settings_.lowerThirdGoogleMeetSafeArea());
+  const VideoEffect effect = settings_.videoEffect();
+  const double t = options_.frameTime();
+
+  if (effect != VideoEffect::none) {
+    base = options_.effects(effect, base, t, layout.barReserve, effectState_);
+  }
+  base = cornerLayer(base, camera, videoMode, layout, settings_);
+  if (layout.barOn) {
+    base = options_.bar(settings_, layout.textLift).compositedOver(base);
+  }
+  return base.cropped({0, 0, kFrameWidth, kFrameHeight});
+}
+
+gfx::Image FrameCompositor::cornerLayer(const gfx::Image& base, const gfx::Image& camera, bool videoMode,
+                                        const FrameLayout& layout, const SharedSettings& settings) {
+  if (videoMode) {
+    if (!settings.plainBoolean(SharedSettingsKey::videoCameraPiPEnabled)) {
+      return base;
+    }
+    const double fraction =
+        saneWidthFraction(settings.videoCameraPiPWidthFraction(), SharedSettings::defaultVideoCameraPiPWidthFraction);
+    const std::optional<ScaledContent> content = scaleToFraction(camera, fraction);
+    if (!content) {
+      return base;
+    }
+    const CornerBox box =
+        options_.boxStyle->pictureInPictureFrame(content->image, content->width, content->height, settings);
+    const gfx::Point origin = cornerBoxOrigin(settings.videoCameraPiPPlacement(), box.width, box.height, layout);
+    return box.image.transformed(gfx::Affine::translation(origin.x, origin.y)).compositedOver(base);
+  }
+
+  if (!settings.overlayImageEnabled()) {
+    return base;
+  }
+  const std::optional<gfx::Image> overlay = overlayCache_.load(options_.container());
+  if (!overlay) {
+    return base;
+  }
+  FloatingImageOptions floating;
+  floating.corner = settings.overlayPlacement();
+  floating.fullScreen = settings.plainBoolean(SharedSettingsKey::isOverlayFullScreen);
+  floating.fancyMode = settings.plainBoolean(SharedSettingsKey::fancyModeEnabled);
+  floating.borderWidth = settings.overlayBorderEnabled() ? 3 : 0;
+  const double fraction =
+      saneWidthFraction(settings.overlayWidthFraction(), SharedSettings::defaultOverlayWidthFraction);
+  const std::optional<ScaledContent> content = scaleToFraction(*overlay, fraction);
+  if (!content) {
+    return base;
+  }
+  // Where the floating image's styling (border, rounding, shadow, Fancy Mode) is applied.
+  const CornerBox box =
+      options_.boxStyle->floatingImageFrame(content->image, content->width, content->height, floating, settings);
+  const gfx::Point origin = floating.fullScreen ? fullScreenBoxOrigin(box.width, box.height, layout)
+                                                : cornerBoxOrigin(floating.corner, box.width, box.height, layout);
+  return box.image.transformed(gfx::Affine::translation(origin.x, origin.y)).compositedOver(base);
+}
+
+void FrameCompositor::renderFrame(const media::VideoFrame& frame) {
+  std::shared_ptr<SharedFrameBuffer> buffer;
+  {
+    std::lock_guard lock(mutex_);
+    buffer = buffer_;
+  }
+  if (!buffer) {
+    return;  // no mapping yet: no picture, no count, no record, no tick
+  }
+  const gfx::Image picture = compose(frame);
+  // The render (milliseconds) goes into our own pixels; frame.raw is locked only for the copy of the result, so
+  // the extension's reads almost never find it busy.
+  rendered_.resize(FrameBridge::bufferLength);
+  context_.render(picture, {0, 0, kFrameWidth, kFrameHeight}, rendered_.data(),
+                  static_cast<std::ptrdiff_t>(FrameBridge::bytesPerRow));
+  const std::uint64_t generation = generation_.load() + 1;
+  if (!buffer->writeFrame(rendered_.data(), generation, FrameBridge::wallClockNow())) {
+    return;  // a reader holds the buffer too long: skip this frame rather than tear it
+  }
+  generation_.store(generation);
+  std::lock_guard lock(handlerMutex_);
+  if (published_) {
+    published_();
+  }
+}
+
+}  // namespace vidlark

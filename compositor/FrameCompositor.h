@@ -1,0 +1,92 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "compositor/CameraFrameSink.h"
+#include "compositor/CompositorGeometry.h"
+#include "compositor/FrameRenderThread.h"
+#include "effects/EffectState.h"
+#include "effects/VideoEffect.h"
+#include "overlay/CornerBoxStyle.h"
+#include "overlay/OverlayImageCache.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+#include "settings/SharedSettings.h"
+
+namespace vidlark {
+
+// Turns every camera frame into the finished 1280 x 720 picture and publishes it through the shared frame buffer.
+// Frames are rendered on a render thread of its own, the newest only; each one reads the settings afresh and runs,
+// in order: aspect fill of the camera picture, the video picture as the base when the player has one, the effect,
+// the corner layer (the camera box over a video, or the floating image over the camera), the lower-third bar, the
+// crop to the frame, the render into the compositor's own pixels, their copy into frame.raw with the state record
+// under the writer's lock, the generation and the published-frame handler.
+class FrameCompositor final : public CameraFrameSink {
+ public:
+  // The effect of the frame; `state` is what the effects keep between frames (the compositor's own).
+  using EffectRenderer = std::function<gfx::Image(VideoEffect effect, const gfx::Image& picture, double time,
+                                                  double barReserve, effects::EffectState& state)>;
+  // The bar bitmap for this frame, lowest row at y = 0 (1280 x (83 + text lift)); empty when it cannot be made.
+  using BarRenderer = std::function<gfx::Image(const SharedSettings& settings, double textLift)>;
+
+  struct Options {
+    int threads = 2;                                 // the render's worker threads, the render thread included
+    std::shared_ptr<settings::SettingsStore> suite;  // the app-group suite; the process's own when empty
+    std::function<double()> frameTime;               // t: seconds since 2001-01-01 UTC; the wall clock by default
+    std::function<std::optional<std::filesystem::path>()> container;  // the app-group container
+    std::shared_ptr<const CornerBoxStyle> boxStyle;                   // RoundedCornerBoxStyle by default
+    EffectRenderer effects;                                           // the effect pipeline by default
+    BarRenderer bar;                                                  // no bar without one
+  };
+
+  FrameCompositor();
+  explicit FrameCompositor(Options options);
+  // Joins the render thread.
+  ~FrameCompositor() override;
+
+  bool hasFrameBuffer() const override;
+  void setFrameBuffer(SharedFrameBuffer buffer) override;
+  void setVideoSource(std::weak_ptr<VideoFrameSource> source) override;
+  void setFramePublishedHandler(std::function<void()> handler) override;
+  void submit(media::VideoFrame frame) override;
+  std::uint64_t generation() const override { return generation_.load(); }
+
+  // The whole frame road for one camera frame, on the calling thread (the render thread calls it; so do tests and
+  // benchmarks, never at the same time as the render thread).
+  void renderFrame(const media::VideoFrame& frame);
+  // Steps up to the final crop, without touching the buffer.
+  gfx::Image compose(const media::VideoFrame& frame);
+
+  // Blocks until the render thread has nothing left to do.
+  void waitUntilIdle() { renderThread_.waitUntilIdle(); }
+  std::uint64_t framesDropped() const { return renderThread_.framesDropped(); }
+  const OverlayImageCache& overlayCache() const { return overlayCache_; }
+
+ private:
+  gfx::Image cornerLayer(const gfx::Image& base, const gfx::Image& camera, bool videoMode, const FrameLayout& layout,
+                         const SharedSettings& settings);
+
+  Options options_;
+  SharedSettings settings_;
+  gfx::Context context_;
+  OverlayImageCache overlayCache_;
+  effects::EffectState effectState_;    // render thread only
+  std::vector<std::uint8_t> rendered_;  // render thread only: the finished frame before it goes to frame.raw
+  std::atomic<std::uint64_t> generation_{0};
+
+  mutable std::mutex mutex_;  // the buffer and the video source handed over from other threads
+  std::shared_ptr<SharedFrameBuffer> buffer_;
+  std::weak_ptr<VideoFrameSource> videoSource_;
+  std::mutex handlerMutex_;
+  std::function<void()> published_;
+
+  FrameRenderThread renderThread_;  // last: stopped first
+};
+
+}  // namespace vidlark

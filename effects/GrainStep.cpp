@@ -1,0 +1,73 @@
+#include "effects/GrainStep.h"
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Filter.h"
+
+namespace vidlark::effects {
+
+namespace {
+
+// The grain has no time input, so its pixels are the same in every frame of an extent: they are rendered once and
+// kept (for the extents of ordinary camera pictures; larger ones are computed each frame). Two entries cover the
+// two users of the step.
+constexpr double kMaxCachedArea = 1.5e6;
+constexpr std::size_t kCacheEntries = 2;
+
+struct CachedGrain {
+  gfx::Rect extent;
+  double alpha = 0;
+  gfx::Image image;
+};
+
+std::mutex cacheMutex;
+std::vector<CachedGrain> cache;  // newest last
+
+gfx::Image rendered(const gfx::Image& grain, const gfx::Rect& extent) {
+  const int x0 = static_cast<int>(std::floor(extent.minX())), y0 = static_cast<int>(std::floor(extent.minY()));
+  const int x1 = static_cast<int>(std::ceil(extent.maxX())), y1 = static_cast<int>(std::ceil(extent.maxY()));
+  gfx::Context context(1);
+  std::vector<gfx::Pixel> pixels = context.renderPixels(grain, {x0, y0, x1, y1});
+  return gfx::Image::fromPixels(x1 - x0, y1 - y0, std::move(pixels))
+      .transformed(gfx::Affine::translation(x0, y0))
+      .cropped(extent);
+}
+
+gfx::Image grainLayer(const gfx::Image& noise, const gfx::Rect& extent, double alpha) {
+  const gfx::Image grain = noise.cropped(extent)
+                               .applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.0}})
+                               .applyingFilter("CIColorMatrix", {{"inputAVector", gfx::Vector(0, 0, 0, alpha)}});
+  if (extent.isEmpty() || extent.isInfinite() || extent.width * extent.height > kMaxCachedArea) {
+    return grain;
+  }
+  std::lock_guard lock(cacheMutex);
+  for (const CachedGrain& entry : cache) {
+    if (entry.extent == extent && entry.alpha == alpha) {
+      return entry.image;
+    }
+  }
+  if (cache.size() >= kCacheEntries) {
+    cache.erase(cache.begin());
+  }
+  cache.push_back({extent, alpha, rendered(grain, extent)});
+  return cache.back().image;
+}
+
+}  // namespace
+
+gfx::Image applyGrain(const gfx::Image& picture, const gfx::Rect& extent, double alpha) {
+  const std::optional<gfx::Filter> generator = gfx::Filter::make("CIRandomGenerator");
+  if (!generator) {
+    return picture;
+  }
+  const std::optional<gfx::Image> noise = generator->outputImage();
+  if (!noise) {
+    return picture;
+  }
+  return grainLayer(*noise, extent, alpha).compositedOver(picture);
+}
+
+}  // namespace vidlark::effects

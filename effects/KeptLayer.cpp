@@ -1,0 +1,65 @@
+#include "effects/KeptLayer.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "platform/gfx/Context.h"
+
+namespace vidlark::effects {
+
+namespace {
+
+constexpr std::size_t kKeptLayers = 12;
+
+struct Entry {
+  std::string key;
+  gfx::Image image;
+};
+
+std::mutex keptMutex;
+std::vector<Entry> kept;  // most recently used last
+
+// The layer's pixels that are not clear, as a picture of their box (rows counted upwards from the layer's bottom).
+gfx::Image drawnPart(const QImage& drawn) {
+  if (drawn.isNull())
+    return gfx::Image();
+  const QImage layer = drawn.format() == QImage::Format_ARGB32_Premultiplied
+                           ? drawn
+                           : drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const int w = layer.width(), h = layer.height();
+  int left = w, right = -1, top = h, bottom = -1;  // memory rows, top first
+  for (int r = 0; r < h; ++r) {
+    const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(r));
+    for (int c = 0; c < w; ++c) {
+      if (qAlpha(row[c]) != 0) {
+        left = std::min(left, c);
+        right = std::max(right, c);
+        top = std::min(top, r);
+        bottom = std::max(bottom, r);
+      }
+    }
+  }
+  if (right < 0)
+    return gfx::Image();
+  const gfx::PixelRect box{left, h - 1 - bottom, right + 1, h - top};
+  gfx::Context context(1);
+  return context.renderToImage(gfx::Image::fromQImage(layer), box);
+}
+
+}  // namespace
+
+gfx::Image keptLayer(const std::string& key, const std::function<QImage()>& draw) {
+  std::lock_guard lock(keptMutex);
+  const auto found = std::find_if(kept.begin(), kept.end(), [&](const Entry& e) { return e.key == key; });
+  if (found != kept.end()) {
+    std::rotate(found, found + 1, kept.end());
+    return kept.back().image;
+  }
+  if (kept.size() >= kKeptLayers)
+    kept.erase(kept.begin());
+  kept.push_back({key, drawnPart(draw())});
+  return kept.back().image;
+}
+
+}  // namespace vidlark::effects

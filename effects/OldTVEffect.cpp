@@ -1,0 +1,38 @@
+#include "effects/OldTVEffect.h"
+
+#include "effects/EffectKernels.h"
+#include "effects/EffectTime.h"
+#include "effects/GrainStep.h"
+#include "effects/ScanBands.h"
+#include "effects/TearBarStep.h"
+#include "platform/gfx/Filter.h"
+
+namespace vidlark::effects {
+
+gfx::Image applyOldTV(const gfx::Image& picture, double time) {
+  const gfx::Rect extent = picture.extent();
+  const double width = extent.width, height = extent.height;
+
+  gfx::Image image =
+      picture
+          .applyingFilter(
+              "CIColorControls",
+              {{gfx::kCIInputSaturationKey, 0.0}, {gfx::kCIInputContrastKey, 2.1}, {gfx::kCIInputBrightnessKey, -0.03}})
+          .applyingFilter("CIVignette", {{gfx::kCIInputIntensityKey, 2.2}, {gfx::kCIInputRadiusKey, 1.1}});
+
+  if (const std::optional<gfx::WarpKernel>& kernel = oldTVWaveKernel()) {
+    if (std::optional<gfx::Image> rippled =
+            applyWarpKernel(*kernel, image, oldTVWaveRegionOfInterest,
+                            {kOldTVWaveAmplitude, kOldTVWaveFrequency, reducedPhase(kOldTVWaveRate, time)})) {
+      image = *rippled;
+    }
+  }
+  image = image.cropped(extent);
+
+  image = applyGrain(image, extent, 0.16);
+  image = applyTearBar(image, kOldTVTearBar, width, height, time);
+  image = layScanBands(image, width, height, time);
+  return image.cropped(extent);
+}
+
+}  // namespace vidlark::effects

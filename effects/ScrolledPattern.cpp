@@ -1,0 +1,64 @@
+#include "effects/ScrolledPattern.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/gfx/Context.h"
+
+namespace vidlark::effects {
+
+namespace {
+
+// Pixels of the visible frame and a little more; a 9:16 video's tall extent is worked out per frame instead.
+constexpr double kMaxKeptArea = 1.6e6;
+constexpr std::size_t kKeptPatterns = 4;
+// Columns beyond the views' reach, so that the blur's dark edge never shows.
+constexpr int kMargin = 16;
+
+struct KeptPattern {
+  std::string name;
+  gfx::Rect extent;
+  gfx::Image pixels;  // rows y0 ... y0 + 2 H of the pattern
+};
+
+std::mutex keptMutex;
+std::vector<KeptPattern> kept;  // newest last
+
+}  // namespace
+
+gfx::Image scrolledPattern(const std::string& name, const gfx::Rect& extent, int reachX, const PatternBuilder& build,
+                           int dx, int dy) {
+  if (extent.isEmpty() || extent.isInfinite())
+    return gfx::Image();
+  const int x0 = static_cast<int>(std::floor(extent.minX())), y0 = static_cast<int>(std::floor(extent.minY()));
+  const int x1 = static_cast<int>(std::ceil(extent.maxX())), y1 = static_cast<int>(std::ceil(extent.maxY()));
+  const int period = y1 - y0;
+  const int reach = reachX + kMargin;
+  const gfx::Rect periodRect{double(x0 - reach), double(y0), double(x1 - x0 + 2 * reach), double(period)};
+  if (extent.width * extent.height > kMaxKeptArea || std::abs(dx) > reachX) {
+    return build(periodRect).transformed(gfx::Affine::translation(dx, dy)).cropped(extent);
+  }
+  gfx::Image pixels;
+  {
+    std::lock_guard lock(keptMutex);
+    for (const KeptPattern& p : kept) {
+      if (p.name == name && p.extent == extent)
+        pixels = p.pixels;
+    }
+    if (pixels.isEmpty()) {
+      gfx::Context context(2);
+      pixels = context.renderToImage(build(periodRect), {x0 - reachX, y0, x1 + reachX, y0 + 2 * period});
+      if (kept.size() >= kKeptPatterns)
+        kept.erase(kept.begin());
+      kept.push_back({name, extent, pixels});
+    }
+  }
+  // Row y of the view shows pattern row y - dy, which repeats every period: kept row a for the view's first row.
+  const int m = (-dy) % period;
+  const int a = y0 + (m < 0 ? m + period : m);
+  return pixels.transformed(gfx::Affine::translation(dx, y0 - a)).cropped(extent);
+}
+
+}  // namespace vidlark::effects

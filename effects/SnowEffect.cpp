@@ -1,0 +1,61 @@
+#include "effects/SnowEffect.h"
+
+#include <cmath>
+#include <string>
+
+#include "effects/DotThreshold.h"
+#include "effects/EffectTime.h"
+#include "effects/ScrolledPattern.h"
+#include "platform/gfx/Filter.h"
+
+namespace vidlark::effects {
+
+using gfx::Color;
+using gfx::Image;
+using gfx::Vector;
+
+gfx::Point snowLayerOffset(const SnowLayer& layer, double width, double time) {
+  const double fall = std::fmod(layer.fallSpeed * time, 10000.0) + layer.seed;
+  const double sway = std::sin(reducedPhase(layer.swayRate, time, layer.seed)) * layer.swayFraction * width;
+  return {std::round(sway), -std::round(fall)};
+}
+
+Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time) {
+  const auto generator = gfx::Filter::make("CIRandomGenerator");
+  if (!generator)
+    return Image();
+  const auto noise = generator->outputImage();
+  if (!noise)
+    return Image();
+  // Every flake at full strength: a threshold ramp leaves most of them as faint as the stars of a night sky.
+  const double cutOff = dotCutOff(layer.contrast, layer.brightness);
+  const double strength = dotStrengthForBlur(layer.blurRadius);
+  const PatternBuilder flakes = [&](const gfx::Rect& period) {
+    // The seed picks the layer's own stretch of the noise.
+    const Image stretch = noise->transformed(gfx::Affine::translation(0, -std::round(layer.seed)));
+    return solidDots(stretch.cropped(period).tiledVertically(), gfx::Rect::infinite(), cutOff, strength)
+        .applyingFilter("CIGaussianBlur", {{gfx::kCIInputRadiusKey, layer.blurRadius}});
+  };
+  const gfx::Point offset = snowLayerOffset(layer, extent.width, time);
+  const int reach = static_cast<int>(std::ceil(layer.swayFraction * extent.width)) + 1;
+  const std::string name = layer.seed == kSnowLayerA.seed ? "snowA" : "snowB";
+  return scrolledPattern(name, extent, reach, flakes, static_cast<int>(offset.x), static_cast<int>(offset.y));
+}
+
+Image applySnow(const Image& picture, double time) {
+  const gfx::Rect e = picture.extent();
+  const Image tinted =
+      picture.applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.92}, {gfx::kCIInputContrastKey, 1.0}})
+          .applyingFilter("CIColorMatrix", {{"inputRVector", Vector{0.97, 0, 0, 0}},
+                                            {"inputGVector", Vector{0, 0.99, 0, 0}},
+                                            {"inputBVector", Vector{0, 0, 1.06, 0}}});
+  const Image a = makeSnowLayer(kSnowLayerA, e, time);
+  const Image b = makeSnowLayer(kSnowLayerB, e, time);
+  const Image flakes = b.applyingFilter("CIScreenBlendMode", {{gfx::kCIInputBackgroundImageKey, a}});
+  const Image coloured = flakes.applyingFilter(
+      "CIFalseColor", {{"inputColor0", Color{0, 0, 0, 0}}, {"inputColor1", Color{0.9, 0.95, 1.0, 1}}});
+  const Image faded = coloured.applyingFilter("CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, 0.6}}});
+  return faded.applyingFilter("CIScreenBlendMode", {{gfx::kCIInputBackgroundImageKey, tinted}}).cropped(e);
+}
+
+}  // namespace vidlark::effects

@@ -1,0 +1,32 @@
+#include "effects/TearBarStep.h"
+
+#include <cmath>
+
+#include "effects/EffectTime.h"
+#include "platform/gfx/Filter.h"
+
+namespace vidlark::effects {
+
+gfx::Rect tearBarRect(const TearBar& bar, double width, double height, double time) {
+  double h = bar.heightFraction * height;
+  if (!(h > 4)) {
+    h = 4;
+  }
+  const double centre = (0.5 + 0.42 * std::sin(reducedPhase(bar.angularRate, time, bar.phase))) * height;
+  return {0, centre - h / 2, width, h};
+}
+
+gfx::Image applyTearBar(const gfx::Image& picture, const TearBar& bar, double width, double height, double time) {
+  const gfx::Rect rect = tearBarRect(bar, width, height, time);
+  if (!(rect.height > 0)) {
+    return picture;
+  }
+  const gfx::Image strip =
+      picture.clampedToExtent()
+          .transformed(gfx::Affine::translation(bar.shift, 0))
+          .cropped(rect)
+          .applyingFilter("CIColorControls", {{gfx::kCIInputBrightnessKey, 0.12}, {gfx::kCIInputContrastKey, 1.2}});
+  return strip.compositedOver(picture);
+}
+
+}  // namespace vidlark::effects

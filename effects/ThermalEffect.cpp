@@ -1,0 +1,20 @@
+#include "effects/ThermalEffect.h"
+
+#include "effects/EffectKernels.h"
+#include "platform/gfx/Filter.h"
+
+namespace vidlark::effects {
+
+gfx::Image applyThermal(const gfx::Image& picture) {
+  const gfx::Rect extent = picture.extent();
+  const gfx::Image blurred = picture.gaussianBlurred(2.5).cropped(extent);
+  const std::optional<gfx::ColorKernel>& kernel = thermalMapKernel();
+  if (!kernel) {
+    return picture;
+  }
+  const gfx::Image mapped = kernel->apply(extent, blurred).value_or(blurred);
+  return mapped.applyingFilter("CIVignette", {{gfx::kCIInputIntensityKey, 1.4}, {gfx::kCIInputRadiusKey, 1.5}})
+      .cropped(extent);
+}
+
+}  // namespace vidlark::effects

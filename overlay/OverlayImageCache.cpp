@@ -1,0 +1,42 @@
+#include "overlay/OverlayImageCache.h"
+
+#include <QImage>
+#include <QString>
+
+#include <system_error>
+
+namespace vidlark {
+
+void OverlayImageCache::clear() {
+  image_.reset();
+  modificationTime_.reset();
+}
+
+std::optional<gfx::Image> OverlayImageCache::load(const std::optional<std::filesystem::path>& container) {
+  if (!container) {
+    clear();
+    return std::nullopt;
+  }
+  const std::filesystem::path path = *container / fileName;
+  std::error_code error;
+  const std::filesystem::file_time_type modified = std::filesystem::last_write_time(path, error);
+  if (error) {
+    clear();
+    return std::nullopt;
+  }
+  if (image_ && modificationTime_ == modified) {
+    return image_;
+  }
+  ++decodes_;
+  QImage decoded(QString::fromStdString(path.string()));
+  if (decoded.isNull()) {
+    return std::nullopt;
+  }
+  // Converted once here, so wrapping it costs nothing on the frames that follow.
+  decoded = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  image_ = gfx::Image::fromQImage(decoded);
+  modificationTime_ = modified;
+  return image_;
+}
+
+}  // namespace vidlark
