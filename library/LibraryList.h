@@ -1,61 +1,48 @@
 #pragma once
 
 #include <QPersistentModelIndex>
-#include <QStringList>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUuid>
 
 #include <optional>
-#include <vector>
 
-#include "library/LibraryRow.h"
+#include "library/LibraryListModel.h"
 #include "library/OverlayLibraryItem.h"
 
 namespace vidlark::library {
 
+class LibraryListDelegate;
 class LibrarySidebarState;
 class OverlayLibraryController;
 
-// The sidebar's list: the All Items group and one group per folder, or while a search is active a flat list of
-// the matches. Rows are selected by their tags (the state's selectedRowTag); item rows can be dragged onto other
-// item rows (reorder), folder rows and folder groups (filing), and folder groups can be dragged to reorder them.
-// The list is rebuilt from the controller on every change of its lists; the selection is kept as a tag, so a
-// rebuild never drops or changes it.
-class LibraryList : public QTreeWidget {
+// The sidebar's list on screen, over a LibraryListModel drawn by a LibraryListDelegate. It keeps the highlighted
+// row and the open groups in step with the state (the state's selectedRowTag, allItemsExpanded and collapsed
+// folders) in both directions, shows the trash button of the row under the pointer, starts row drags, and
+// shows where a dragged folder group would land; what a drop does is the model's.
+class LibraryList : public QTreeView {
   Q_OBJECT
 
  public:
-  enum class RowKind { allItemsHeader, folderHeader, allItemsRow, folderRow, searchRow, emptyFolderText };
-  enum Role { kindRole = Qt::UserRole + 1, tagRole, itemRole, folderRole };
-
-  static constexpr const char* folderMimeType = "application/x-vidlark-folder-id";
+  using RowKind = LibraryListModel::RowKind;
 
   LibraryList(OverlayLibraryController& controller, LibrarySidebarState& state, QWidget* parent = nullptr);
 
-  // Drops, as the rows and groups take them; true when accepted.
-  bool dropOnAllItemsRow(const QStringList& values, const QUuid& target);
-  bool dropIntoFolder(const QStringList& values, const std::optional<QUuid>& before, const QUuid& folder);
-  // Moves the folders at the source positions to the destination position (counted before the move) and saves.
-  void moveFolders(const QList<int>& sources, int destination);
+  LibraryListModel& listModel() const { return *model_; }
+  LibraryListDelegate& delegate() const { return *delegate_; }
+
   void setFolderExpanded(const QUuid& folder, bool isExpanded);
 
-  // Rows by tag, headers by folder (none: All Items); null when not shown.
-  QTreeWidgetItem* rowWithTag(const QString& tag) const;
-  QTreeWidgetItem* groupHeader(const std::optional<QUuid>& folder) const;
-  static RowKind kind(const QTreeWidgetItem* row);
-  static std::optional<QUuid> itemIDOf(const QTreeWidgetItem* row);
-  static std::optional<QUuid> folderIDOf(const QTreeWidgetItem* row);
+  // Rows by tag, headers by folder (none: All Items); invalid when not shown.
+  QModelIndex rowWithTag(const QString& tag) const { return model_->indexWithTag(tag); }
+  QModelIndex groupHeader(const std::optional<QUuid>& folder) const { return model_->groupHeader(folder); }
 
-  // The row the pointer is over (its trash button shows), or null.
-  QTreeWidgetItem* hoveredRow() const;
-  LibraryRow rowFor(const OverlayLibraryItem& item);
-  QRect trashRect(const QTreeWidgetItem* row) const;
+  // The item row the pointer is over (its trash button shows), or invalid.
+  QModelIndex hoveredRow() const { return hovered_; }
+  QRect trashRect(const QModelIndex& row) const;
 
   // What a drop at a viewport position would do; used by the drag feedback and the drop itself.
   bool acceptsDrop(const QMimeData* mime, const QPoint& position) const;
   bool performDrop(const QMimeData* mime, const QPoint& position);
-
-  void rebuild();
 
  signals:
   void itemMenuRequested(const vidlark::library::OverlayLibraryItem& item, const QPoint& globalPosition);
@@ -76,20 +63,30 @@ class LibraryList : public QTreeWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QTreeWidgetItem* addRow(QTreeWidgetItem* parent, RowKind kind, const OverlayLibraryItem* item,
-                          const OverlayFolder* folder, const QString& tag);
+  struct Rebuild {
+    int scroll = 0;
+    bool hovered = false;
+  };
+  void modelAboutToBeReset();
+  void modelWasReset();
   void highlightSelectedTag();
   void selectionChangedByUser();
   void applyExpansionFromState();
-  void expansionChangedByUser(QTreeWidgetItem* row, bool expanded);
-  void setHovered(QTreeWidgetItem* row);
-  void startRowDrag(QTreeWidgetItem* row);
+  void expansionChangedByUser(const QModelIndex& row, bool expanded);
+  void requestMenu(const QPoint& position);
+  void setHovered(const QModelIndex& row);
+  void startRowDrag(const QModelIndex& row);
   // The folder position a folder drop at this viewport position lands on.
   int folderDropDestination(const QPoint& position) const;
 
   OverlayLibraryController& controller_;
   LibrarySidebarState& state_;
+  LibraryListModel* model_;
+  LibraryListDelegate* delegate_;
+  // Set while the list itself changes the highlight or the open groups, so that the handlers of the user's
+  // changes do not write them back.
   bool updating_ = false;
+  Rebuild rebuild_;
   QPersistentModelIndex hovered_;
   QPersistentModelIndex pressed_;
   QPoint pressPosition_;

@@ -259,6 +259,50 @@ void OverlayLibraryController::deleteFolder(const QUuid& id) {
   save();
 }
 
+OverlayFolder OverlayLibraryController::createFolder(const std::optional<QUuid>& withItem) {
+  OverlayFolder folder{QUuid::createUuid(), messages::newFolderName()};
+  folders_.push_back(folder);
+  const int index = withItem ? indexOf(*withItem) : -1;
+  if (index >= 0) {
+    items_[static_cast<std::size_t>(index)].folderID = folder.id;
+  }
+  emit foldersChanged();
+  if (index >= 0) {
+    emit itemsChanged();
+  }
+  save();
+  return folder;
+}
+
+bool OverlayLibraryController::moveFolders(const QList<int>& sources, int destination) {
+  const int count = static_cast<int>(folders_.size());
+  destination = std::clamp(destination, 0, count);
+  std::vector<OverlayFolder> moved;
+  std::vector<OverlayFolder> rest;
+  int insertAt = destination;
+  for (int i = 0; i < count; ++i) {
+    if (sources.contains(i)) {
+      moved.push_back(folders_[static_cast<std::size_t>(i)]);
+      if (i < destination) {
+        --insertAt;
+      }
+    } else {
+      rest.push_back(folders_[static_cast<std::size_t>(i)]);
+    }
+  }
+  if (moved.empty()) {
+    return false;
+  }
+  rest.insert(rest.begin() + insertAt, moved.begin(), moved.end());
+  if (rest == folders_) {
+    return false;
+  }
+  folders_ = std::move(rest);
+  emit foldersChanged();
+  save();
+  return true;
+}
+
 void OverlayLibraryController::resetAll() {
   // Whatever the last message was about is gone with the library; what is reported next is this reset's outcome.
   setLastError(std::nullopt);

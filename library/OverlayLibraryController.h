@@ -67,7 +67,7 @@ class OverlayLibraryController : public QObject {
   OverlayLibraryStore& store() { return store_; }
   const OverlayLibraryStore& store() const { return store_; }
 
-  // The sidebar edits the lists directly and then calls save().
+  // Replace the lists wholesale (loading, tests); the caller saves.
   void setItems(std::vector<OverlayLibraryItem> items);
   void setFolders(std::vector<OverlayFolder> folders);
   void setSelectedID(std::optional<QUuid> id);
@@ -88,6 +88,13 @@ class OverlayLibraryController : public QObject {
   void deleteItem(const OverlayLibraryItem& item);
   void renameFolder(const QUuid& id, const QString& name);
   void deleteFolder(const QUuid& id);
+  // Appends a folder named "New Folder" with a new id, files the entry withItem into it when one is given (an id
+  // that names no entry files nothing) and saves once. Returns the new folder.
+  OverlayFolder createFolder(const std::optional<QUuid>& withItem = std::nullopt);
+  // Moves the folders at the source positions, in their current order, to the destination position (counted
+  // before the move; past the end means the end) and saves. Positions that name no folder are skipped. Returns
+  // false, and neither announces nor saves anything, when the order stays as it was.
+  bool moveFolders(const QList<int>& sources, int destination);
   // Wipes the library. Afterwards lastError names the files that could not be removed (or the failed save), and
   // is empty when everything went.
   void resetAll();

@@ -313,24 +313,14 @@ std::unique_ptr<QMenu> SidebarColumn::folderContextMenu(const OverlayFolder& fol
   return menu;
 }
 
-OverlayFolder SidebarColumn::appendNewFolder() {
-  OverlayFolder folder{QUuid::createUuid(), messages::newFolderName()};
-  std::vector<OverlayFolder> folders = controller_.folders();
-  folders.push_back(folder);
-  controller_.setFolders(std::move(folders));
-  controller_.save();
-  return folder;
-}
-
 void SidebarColumn::createFolder() {
-  const OverlayFolder folder = appendNewFolder();
+  const OverlayFolder folder = controller_.createFolder();
   state_.setFolderRenameText(messages::newFolderName());
   state_.setRenamingFolder(folder);
 }
 
 void SidebarColumn::newFolderForItem(const OverlayLibraryItem& item) {
-  const OverlayFolder folder = appendNewFolder();
-  controller_.setFolder(folder.id, item.id);
+  const OverlayFolder folder = controller_.createFolder(item.id);
   state_.setFolderRenameText(messages::newFolderName());
   state_.setRenamingFolder(folder);
 }

@@ -90,7 +90,6 @@ class SidebarColumn : public QWidget {
   void presentImporter();
   void presentURLEntry();
   void fillMoveToFolderMenu(QMenu& menu, const OverlayLibraryItem& item);
-  OverlayFolder appendNewFolder();
 
   OverlayLibraryController& controller_;
   LibrarySidebarState& state_;

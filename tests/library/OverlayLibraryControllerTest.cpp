@@ -333,5 +333,148 @@ TEST_F(OverlayLibraryControllerTest, ResetAllReportsWhatItCouldNotRemove) {
   EXPECT_EQ(controller().lastError(), std::nullopt);
 }
 
+// Folder tests: four folders A B C D and two items, one filed in B.
+class OverlayLibraryFoldersTest : public OverlayLibraryControllerTest {
+ protected:
+  void SetUp() override {
+    OverlayLibraryControllerTest::SetUp();
+    for (const char* name : {"A", "B", "C", "D"}) {
+      folders.push_back({QUuid::createUuid(), QString::fromLatin1(name)});
+    }
+    items = {imageItem(QStringLiteral("x")), imageItem(QStringLiteral("y"), folders[1].id)};
+    seed(items, folders);
+  }
+
+  QString folderNames() {
+    QString result;
+    for (const auto& folder : controller().folders()) {
+      result += folder.name;
+    }
+    return result;
+  }
+  QString folderNamesOnDisk() const {
+    QString result;
+    for (const auto& folder : onDisk().folders) {
+      result += folder.name;
+    }
+    return result;
+  }
+  // Blocks the manifest's place so that every save fails until unblocked.
+  void blockSaves() {
+    QFile::remove(manifestPath());
+    ASSERT_TRUE(QDir().mkpath(manifestPath() + QStringLiteral("/blocker")));
+  }
+  void unblockSaves() { ASSERT_TRUE(QDir(manifestPath()).removeRecursively()); }
+
+  std::vector<OverlayFolder> folders;
+  std::vector<OverlayLibraryItem> items;
+};
+
+TEST_F(OverlayLibraryFoldersTest, CreateFolderAppendsANewFolderAndSaves) {
+  QSignalSpy foldersChanged(&controller(), &OverlayLibraryController::foldersChanged);
+  QSignalSpy itemsChanged(&controller(), &OverlayLibraryController::itemsChanged);
+
+  const OverlayFolder made = controller().createFolder();
+  EXPECT_EQ(made.name, QStringLiteral("New Folder"));
+  EXPECT_FALSE(made.id.isNull());
+  EXPECT_EQ(controller().folders().back(), made);
+  EXPECT_EQ(folderNamesOnDisk(), QStringLiteral("ABCDNew Folder"));
+  EXPECT_EQ(foldersChanged.count(), 1);
+  EXPECT_EQ(itemsChanged.count(), 0);
+  EXPECT_EQ(controller().items(), items);
+
+  // Names need not be unique; every folder gets its own id.
+  const OverlayFolder second = controller().createFolder();
+  EXPECT_NE(second.id, made.id);
+  EXPECT_EQ(controller().folders().size(), 6u);
+
+  // With an entry: the entry is filed in the new folder (from whatever folder it was in), in its place.
+  const OverlayFolder withItem = controller().createFolder(items[1].id);
+  EXPECT_EQ(controller().items()[1].id, items[1].id);
+  EXPECT_EQ(controller().items()[1].folderID, withItem.id);
+  EXPECT_EQ(onDisk().items.at(1).folderID, withItem.id);
+  EXPECT_EQ(onDisk().folders.back(), withItem);
+  EXPECT_EQ(itemsChanged.count(), 1);
+
+  // An id that names no entry still makes the folder and files nothing.
+  const auto before = controller().items();
+  controller().createFolder(QUuid::createUuid());
+  EXPECT_EQ(controller().folders().size(), 8u);
+  EXPECT_EQ(controller().items(), before);
+  EXPECT_EQ(itemsChanged.count(), 1);
+}
+
+TEST_F(OverlayLibraryFoldersTest, MoveFoldersMovesFromPositionsToAPosition) {
+  struct Case {
+    const char* what;
+    QList<int> sources;
+    int destination;
+    const char* order;  // the folders afterwards; "ABCD" means nothing changed
+  };
+  const Case cases[] = {
+      {"first to the end", {0}, 4, "BCDA"},
+      {"last to the front", {3}, 0, "DABC"},
+      {"one down, counted before the move", {1}, 3, "ACBD"},
+      {"two apart, kept in their order", {0, 2}, 1, "ACBD"},
+      {"two apart to the end", {1, 3}, 4, "ACBD"},
+      {"sources given out of order", {2, 0}, 4, "BDAC"},
+      {"onto its own place", {1}, 1, "ABCD"},
+      {"right below itself", {1}, 2, "ABCD"},
+      {"a run onto its own place", {0, 1}, 2, "ABCD"},
+      {"destination past the end", {0}, 99, "BCDA"},
+      {"destination before the start", {3}, -5, "DABC"},
+      {"a source past the end", {7}, 0, "ABCD"},
+      {"a negative source", {-1}, 2, "ABCD"},
+      {"a stray source beside a real one", {7, 0}, 4, "BCDA"},
+      {"no sources", {}, 0, "ABCD"},
+  };
+  for (const Case& c : cases) {
+    controller().setFolders(folders);
+    controller().save();
+    QSignalSpy foldersChanged(&controller(), &OverlayLibraryController::foldersChanged);
+    const bool changes = QString::fromLatin1(c.order) != QStringLiteral("ABCD");
+
+    EXPECT_EQ(controller().moveFolders(c.sources, c.destination), changes) << c.what;
+    EXPECT_EQ(folderNames(), QString::fromLatin1(c.order)) << c.what;
+    EXPECT_EQ(folderNamesOnDisk(), QString::fromLatin1(c.order)) << c.what;
+    EXPECT_EQ(foldersChanged.count(), changes ? 1 : 0) << c.what;
+    EXPECT_EQ(controller().items(), items) << c.what;  // entries keep their folders and places
+  }
+}
+
+TEST_F(OverlayLibraryFoldersTest, MoveFoldersAfterAFolderWentAway) {
+  // Positions taken while B was still there: D was at 3, and there are only three folders now.
+  controller().deleteFolder(folders[1].id);
+  ASSERT_EQ(folderNames(), QStringLiteral("ACD"));
+  EXPECT_FALSE(controller().moveFolders({3}, 0));
+  EXPECT_FALSE(controller().moveFolders({2}, 4));  // D to the end, where it is
+  EXPECT_EQ(folderNames(), QStringLiteral("ACD"));
+  EXPECT_TRUE(controller().moveFolders({2}, 0));
+  EXPECT_EQ(folderNamesOnDisk(), QStringLiteral("DAC"));
+}
+
+TEST_F(OverlayLibraryFoldersTest, AFailedSaveKeepsTheNewFoldersAndOrderUntilAWriteSucceeds) {
+  ASSERT_NO_FATAL_FAILURE(blockSaves());
+  // A move that changes nothing writes nothing, so it cannot fail.
+  EXPECT_FALSE(controller().moveFolders({0}, 0));
+  EXPECT_FALSE(controller().lastError().has_value());
+
+  EXPECT_TRUE(controller().moveFolders({0}, 4));
+  ASSERT_TRUE(controller().lastError().has_value());
+  EXPECT_TRUE(controller().lastError()->startsWith(QStringLiteral("Couldn't save the library: ")));
+  const OverlayFolder made = controller().createFolder(items[0].id);
+  EXPECT_EQ(folderNames(), QStringLiteral("BCDANew Folder"));
+  EXPECT_EQ(controller().items()[0].folderID, made.id);
+
+  // The window comes back: load() keeps the unsaved lists and writes them once it can.
+  controller().load();
+  EXPECT_EQ(folderNames(), QStringLiteral("BCDANew Folder"));
+  ASSERT_NO_FATAL_FAILURE(unblockSaves());
+  controller().load();
+  EXPECT_FALSE(controller().lastError().has_value());
+  EXPECT_EQ(folderNamesOnDisk(), QStringLiteral("BCDANew Folder"));
+  EXPECT_EQ(onDisk().items.at(0).folderID, made.id);
+}
+
 }  // namespace
 }  // namespace vidlark::library

@@ -36,7 +36,9 @@ class SidebarFoldersTest : public SidebarFixture {
     }
     return std::nullopt;
   }
-  QString count(const OverlayFolder& folder) { return list().groupHeader(folder.id)->data(0, Qt::UserRole).toString(); }
+  QString count(const OverlayFolder& folder) {
+    return list().groupHeader(folder.id).data(LibraryListModel::countRole).toString();
+  }
   QString storedCollapsed() { return suite()->string(SharedSettingsKey::libraryCollapsedFolderIDs).value_or(""); }
 
   OverlayFolder f, g;
@@ -45,48 +47,48 @@ class SidebarFoldersTest : public SidebarFixture {
 
 TEST_F(SidebarFoldersTest, GroupsListTheirItemsWithACountAndAllItemsListsEverything) {
   column();
-  EXPECT_EQ(list().topLevelItemCount(), 3);
-  QTreeWidgetItem* all = list().groupHeader(std::nullopt);
-  EXPECT_EQ(all->text(0), QStringLiteral("All Items"));
-  EXPECT_EQ(all->childCount(), 4);
-  EXPECT_EQ(list().groupHeader(f.id)->text(0), QStringLiteral("F"));
+  EXPECT_EQ(topLevelCount(), 3);
+  const QModelIndex all = list().groupHeader(std::nullopt);
+  EXPECT_EQ(text(all), QStringLiteral("All Items"));
+  EXPECT_EQ(list().model()->rowCount(all), 4);
+  EXPECT_EQ(text(list().groupHeader(f.id)), QStringLiteral("F"));
   EXPECT_EQ(count(f), QStringLiteral("1"));
-  EXPECT_NE(folderRow(f, b), nullptr);
-  EXPECT_NE(allRow(b), nullptr);  // listed twice
-  EXPECT_EQ(LibraryList::kind(list().groupHeader(f.id)->child(0)), LibraryList::RowKind::folderRow);
+  EXPECT_TRUE(folderRow(f, b).isValid());
+  EXPECT_TRUE(allRow(b).isValid());  // listed twice
+  EXPECT_EQ(LibraryListModel::kind(child(list().groupHeader(f.id), 0)), LibraryList::RowKind::folderRow);
 
   // A folder whose last item leaves shows the empty text and 0.
   controller().setFolder(std::nullopt, b.id);
   EXPECT_EQ(count(f), QStringLiteral("0"));
-  EXPECT_EQ(LibraryList::kind(list().groupHeader(f.id)->child(0)), LibraryList::RowKind::emptyFolderText);
+  EXPECT_EQ(LibraryListModel::kind(child(list().groupHeader(f.id), 0)), LibraryList::RowKind::emptyFolderText);
 }
 
 TEST_F(SidebarFoldersTest, OpenAndClosedGroupsAreStoredAndSurviveANewWindow) {
   column();
   // Everything starts open.
-  EXPECT_TRUE(list().groupHeader(std::nullopt)->isExpanded());
-  EXPECT_TRUE(list().groupHeader(f.id)->isExpanded());
+  EXPECT_TRUE(list().isExpanded(list().groupHeader(std::nullopt)));
+  EXPECT_TRUE(list().isExpanded(list().groupHeader(f.id)));
 
-  list().collapseItem(list().groupHeader(std::nullopt));
+  list().collapse(list().groupHeader(std::nullopt));
   EXPECT_FALSE(suite()->boolean(SharedSettingsKey::libraryAllItemsExpanded));
   EXPECT_TRUE(suite()->contains(SharedSettingsKey::libraryAllItemsExpanded));
-  list().collapseItem(list().groupHeader(f.id));
+  list().collapse(list().groupHeader(f.id));
   EXPECT_EQ(storedCollapsed(), idString(f.id));
-  list().collapseItem(list().groupHeader(g.id));
+  list().collapse(list().groupHeader(g.id));
   const QString both = storedCollapsed();
   EXPECT_TRUE(both == idString(f.id) + "," + idString(g.id) || both == idString(g.id) + "," + idString(f.id));
 
   // A rebuild keeps them closed; so does a new window over the same suite.
   controller().renameItem(a.id, QStringLiteral("a2"));
-  EXPECT_FALSE(list().groupHeader(f.id)->isExpanded());
+  EXPECT_FALSE(list().isExpanded(list().groupHeader(f.id)));
   reopenWindow();
-  EXPECT_FALSE(list().groupHeader(std::nullopt)->isExpanded());
-  EXPECT_FALSE(list().groupHeader(f.id)->isExpanded());
-  EXPECT_FALSE(list().groupHeader(g.id)->isExpanded());
+  EXPECT_FALSE(list().isExpanded(list().groupHeader(std::nullopt)));
+  EXPECT_FALSE(list().isExpanded(list().groupHeader(f.id)));
+  EXPECT_FALSE(list().isExpanded(list().groupHeader(g.id)));
 
-  list().expandItem(list().groupHeader(f.id));
+  list().expand(list().groupHeader(f.id));
   EXPECT_EQ(storedCollapsed(), idString(g.id));
-  list().expandItem(list().groupHeader(std::nullopt));
+  list().expand(list().groupHeader(std::nullopt));
   EXPECT_TRUE(suite()->boolean(SharedSettingsKey::libraryAllItemsExpanded));
 }
 
@@ -94,15 +96,15 @@ TEST_F(SidebarFoldersTest, AStoredValueWithJunkClosesExactlyTheFoldersItNames) {
   suite()->setString(SharedSettingsKey::libraryCollapsedFolderIDs,
                      QStringLiteral(",,not-a-folder,") + idString(g.id) + "," + idString(QUuid::createUuid()));
   column();
-  EXPECT_TRUE(list().groupHeader(f.id)->isExpanded());
-  EXPECT_FALSE(list().groupHeader(g.id)->isExpanded());
+  EXPECT_TRUE(list().isExpanded(list().groupHeader(f.id)));
+  EXPECT_FALSE(list().isExpanded(list().groupHeader(g.id)));
   // A new folder starts open; a write from elsewhere reaches the open list.
   column().createFolder();
   state().setRenamingFolder(std::nullopt);
-  EXPECT_TRUE(list().groupHeader(controller().folders().back().id)->isExpanded());
+  EXPECT_TRUE(list().isExpanded(list().groupHeader(controller().folders().back().id)));
   suite()->setString(SharedSettingsKey::libraryCollapsedFolderIDs, idString(f.id));
-  EXPECT_FALSE(list().groupHeader(f.id)->isExpanded());
-  EXPECT_TRUE(list().groupHeader(g.id)->isExpanded());
+  EXPECT_FALSE(list().isExpanded(list().groupHeader(f.id)));
+  EXPECT_TRUE(list().isExpanded(list().groupHeader(g.id)));
 }
 
 TEST_F(SidebarFoldersTest, DropsOnRowsReorderOrFileAsTheTargetSays) {
@@ -112,7 +114,7 @@ TEST_F(SidebarFoldersTest, DropsOnRowsReorderOrFileAsTheTargetSays) {
   EXPECT_EQ(order(), (std::vector<QString>{"a", "d", "b", "c"}));
   EXPECT_EQ(folderOf(d), f.id);
   EXPECT_EQ(count(f), QStringLiteral("2"));
-  EXPECT_EQ(list().groupHeader(f.id)->child(0)->data(0, LibraryList::itemRole).toUuid(), d.id);
+  EXPECT_EQ(child(list().groupHeader(f.id), 0).data(LibraryListModel::itemRole).toUuid(), d.id);
 
   // An item of G dropped on F's header moves to F and to the end.
   EXPECT_TRUE(dropText(idString(c.id), centreOf(list().groupHeader(f.id))));
@@ -126,7 +128,7 @@ TEST_F(SidebarFoldersTest, DropsOnRowsReorderOrFileAsTheTargetSays) {
   EXPECT_EQ(folderOf(c), f.id);
 
   // On G's empty text: filed in G, at the end.
-  EXPECT_TRUE(dropText(idString(a.id), centreOf(list().groupHeader(g.id)->child(0))));
+  EXPECT_TRUE(dropText(idString(a.id), centreOf(child(list().groupHeader(g.id), 0))));
   EXPECT_EQ(folderOf(a), g.id);
   EXPECT_EQ(order().back(), QStringLiteral("a"));
 }
@@ -137,7 +139,7 @@ TEST_F(SidebarFoldersTest, DropsThatChangeNothingAreRefused) {
   struct Case {
     const char* what;
     QString text;
-    QTreeWidgetItem* target;
+    QModelIndex target;
   };
   const Case cases[] = {
       {"an item on its own All Items row", idString(a.id), allRow(a)},
@@ -171,10 +173,10 @@ TEST_F(SidebarFoldersTest, SeveralIDsDroppedAtOnce) {
 TEST_F(SidebarFoldersTest, SearchResultsAreNeitherDraggableNorDropTargets) {
   column();
   state().setLibrarySearchText(QStringLiteral("a"));
-  QTreeWidgetItem* result = allRow(a);
-  ASSERT_NE(result, nullptr);
-  EXPECT_EQ(LibraryList::kind(result), LibraryList::RowKind::searchRow);
-  EXPECT_FALSE(result->flags().testFlag(Qt::ItemIsDragEnabled));
+  const QModelIndex result = allRow(a);
+  ASSERT_TRUE(result.isValid());
+  EXPECT_EQ(LibraryListModel::kind(result), LibraryList::RowKind::searchRow);
+  EXPECT_FALSE(result.flags().testFlag(Qt::ItemIsDragEnabled));
   EXPECT_FALSE(dropText(idString(d.id), centreOf(result)));
   EXPECT_EQ(order(), (std::vector<QString>{"a", "b", "c", "d"}));
 }
@@ -190,20 +192,20 @@ TEST_F(SidebarFoldersTest, FolderGroupsAreReorderedByDraggingAndTheOrderIsSaved)
     }
     return result;
   };
-  list().moveFolders({0}, 3);
+  controller().moveFolders({0}, 3);
   EXPECT_EQ(names(), (std::vector<QString>{"G", "H", "F"}));
-  list().moveFolders({2}, 0);
+  controller().moveFolders({2}, 0);
   EXPECT_EQ(names(), (std::vector<QString>{"F", "G", "H"}));
-  list().moveFolders({0, 2}, 1);
+  controller().moveFolders({0, 2}, 1);
   EXPECT_EQ(names(), (std::vector<QString>{"F", "H", "G"}));
 
   // A dragged header dropped on the upper half of another lands above it.
   QMimeData mime;
-  mime.setData(QString::fromLatin1(LibraryList::folderMimeType), idString(g.id).toLatin1());
-  const QRect fHeader = list().visualItemRect(list().groupHeader(f.id));
+  mime.setData(QString::fromLatin1(LibraryListModel::folderMimeType), idString(g.id).toLatin1());
+  const QRect fHeader = list().visualRect(list().groupHeader(f.id));
   EXPECT_TRUE(drop(mime, QPoint(fHeader.center().x(), fHeader.top() + 2)));
   EXPECT_EQ(names(), (std::vector<QString>{"G", "F", "H"}));
-  EXPECT_EQ(list().topLevelItem(1)->text(0), QStringLiteral("G"));
+  EXPECT_EQ(text(topLevel(1)), QStringLiteral("G"));
 
   closeWindow();
   relaunch();

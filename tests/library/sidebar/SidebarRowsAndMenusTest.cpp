@@ -57,11 +57,11 @@ TEST_F(SidebarRowsAndMenusTest, MenuEntriesActOnTheItem) {
 
   entry(*submenu(*column().itemContextMenu(photo), "Move to Folder"), "Stage")->trigger();
   EXPECT_EQ(controller().items()[0].folderID, stage.id);
-  EXPECT_NE(folderRow(stage, photo), nullptr);
+  EXPECT_TRUE(folderRow(stage, photo).isValid());
   entry(*submenu(*column().itemContextMenu(controller().items()[0]), "Move to Folder"), "Remove from Folder")
       ->trigger();
   EXPECT_EQ(controller().items()[0].folderID, std::nullopt);
-  EXPECT_NE(allRow(photo), nullptr);  // still in All Items
+  EXPECT_TRUE(allRow(photo).isValid());  // still in All Items
 
   entry(*column().itemContextMenu(photo), "Show in File Manager")->trigger();
   EXPECT_EQ(revealed, (QList<QUrl>{QUrl::fromLocalFile(inLibrary(photo.fileName))}));
@@ -75,7 +75,7 @@ TEST_F(SidebarRowsAndMenusTest, MenuEntriesActOnTheItem) {
 
   entry(*column().itemContextMenu(clip), "Delete Video")->trigger();
   ASSERT_EQ(controller().items().size(), 1u);
-  EXPECT_EQ(allRow(clip), nullptr);
+  EXPECT_FALSE(allRow(clip).isValid());
 }
 
 TEST_F(SidebarRowsAndMenusTest, NewFolderFromTheMenuFilesTheItemAndOpensTheRenameSheet) {
@@ -101,7 +101,7 @@ TEST_F(SidebarRowsAndMenusTest, TheTrashButtonShowsOnTheHoveredRowAndDeletesAtOn
   controller().setSelectedID(clip.id);
   column();
 
-  EXPECT_EQ(list().hoveredRow(), nullptr);
+  EXPECT_FALSE(list().hoveredRow().isValid());
   QTest::mouseMove(list().viewport(), centreOf(allRow(photo)));
   EXPECT_EQ(list().hoveredRow(), allRow(photo));
   QTest::mouseMove(list().viewport(), centreOf(allRow(clip)));
@@ -115,7 +115,7 @@ TEST_F(SidebarRowsAndMenusTest, TheTrashButtonShowsOnTheHoveredRowAndDeletesAtOn
   const Case cases[] = {{photo, QStringLiteral("Remove Image")},
                         {clip, QStringLiteral("Remove from library (your video file is left untouched)")}};
   for (const Case& c : cases) {
-    QTreeWidgetItem* row = allRow(c.item);
+    const QModelIndex row = allRow(c.item);
     const QPoint trash = list().trashRect(row).center();
     QTest::mouseMove(list().viewport(), trash);
     QHelpEvent help(QEvent::ToolTip, trash, list().viewport()->mapToGlobal(trash));
@@ -126,7 +126,7 @@ TEST_F(SidebarRowsAndMenusTest, TheTrashButtonShowsOnTheHoveredRowAndDeletesAtOn
   }
 
   // A click on the trash deletes the item and its file without selecting the row first.
-  QTreeWidgetItem* row = allRow(photo);
+  const QModelIndex row = allRow(photo);
   const QPoint trash = list().trashRect(row).center();
   QTest::mouseMove(list().viewport(), trash);
   QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, trash);
@@ -144,7 +144,7 @@ TEST_F(SidebarRowsAndMenusTest, RowsDrawTheirThumbnailBadgeAndName) {
   controller().thumbnail(photo);
   settle();
 
-  LibraryRow row = list().rowFor(photo);
+  LibraryRow row = list().delegate().rowFor(photo);
   EXPECT_FALSE(row.thumbnail.isNull());
   EXPECT_FALSE(row.isVideo);
   QImage canvas(240, LibraryRow::kHeight, QImage::Format_ARGB32_Premultiplied);

@@ -23,8 +23,8 @@ class SidebarSearchAndImportTest : public SidebarFixture {
  protected:
   QStringList shownNames() {
     QStringList names;
-    for (int i = 0; i < list().topLevelItemCount(); ++i) {
-      names.append(list().topLevelItem(i)->text(0));
+    for (int i = 0; i < topLevelCount(); ++i) {
+      names.append(text(topLevel(i)));
     }
     return names;
   }
@@ -113,7 +113,7 @@ TEST_F(SidebarSearchAndImportTest, FilesDroppedOnTheWellAreImportedAndSkippedOne
   settle();
   ASSERT_EQ(controller().items().size(), 1u);
   EXPECT_EQ(controller().items()[0].displayName, QStringLiteral("one"));
-  EXPECT_NE(allRow(controller().items()[0]), nullptr);
+  EXPECT_TRUE(allRow(controller().items()[0]).isValid());
   EXPECT_EQ(highlightedTag(), allItemsRowTag(controller().items()[0].id));  // the import selected it
 
   QLabel* error = column().errorLabel();

@@ -45,8 +45,8 @@ TEST_F(SidebarSelectionTest, ClickingARowSelectsItsItemAndTheControllerLeadsTheL
   EXPECT_EQ(highlightedTag(), folderRowTag(stage.id, b.id));
   EXPECT_EQ(controller().selectedID(), b.id);
   EXPECT_EQ(selections.count(), 2);  // c, then b: the folder row changed nothing
-  EXPECT_NE(allRow(b), nullptr);
-  EXPECT_FALSE(allRow(b)->isSelected());  // never two rows at once
+  EXPECT_TRUE(allRow(b).isValid());
+  EXPECT_FALSE(list().selectionModel()->isSelected(allRow(b)));  // never two rows at once
 
   // Back to the live camera: no row.
   controller().setSelectedID(std::nullopt);
@@ -70,15 +70,15 @@ TEST_F(SidebarSelectionTest, HeadersAndTheEmptyTextAreNotSelectable) {
   // highlighted row and the selection.
   click(list().groupHeader(std::nullopt));
   click(list().groupHeader(stage.id));
-  click(list().groupHeader(stage.id)->child(0));
+  click(child(list().groupHeader(stage.id), 0));
   list().setFocus();
-  list().setCurrentItem(allRow(a), 0, QItemSelectionModel::NoUpdate);
+  list().selectionModel()->setCurrentIndex(allRow(a), QItemSelectionModel::NoUpdate);
   QTest::keyClick(&list(), Qt::Key_Up);
   EXPECT_EQ(controller().selectedID(), a.id);
   EXPECT_EQ(state().selectedRowTag(), allItemsRowTag(a.id));
   EXPECT_EQ(highlightedTag(), allItemsRowTag(a.id));
   EXPECT_EQ(selections.count(), 0);
-  EXPECT_EQ(list().groupHeader(stage.id)->child(0)->text(0), messages::emptyFolder());
+  EXPECT_EQ(text(child(list().groupHeader(stage.id), 0)), messages::emptyFolder());
 }
 
 TEST_F(SidebarSelectionTest, ARebuildKeepsTheSelectionAndItsHighlight) {
@@ -128,8 +128,8 @@ TEST_F(SidebarSelectionTest, ASearchKeepsTheSelectionWhetherOrNotItsRowIsShown) 
   state().setLibrarySearchText(QString());
   click(folderRow(stage, b));
   state().setLibrarySearchText(QStringLiteral("bra"));
-  ASSERT_NE(allRow(b), nullptr);
-  EXPECT_EQ(list().topLevelItemCount(), 1);
+  ASSERT_TRUE(allRow(b).isValid());
+  EXPECT_EQ(topLevelCount(), 1);
   EXPECT_EQ(highlightedTag(), std::nullopt);  // the folder row is not among the results
   EXPECT_EQ(controller().selectedID(), b.id);
   EXPECT_EQ(state().selectedRowTag(), folderRowTag(stage.id, b.id));

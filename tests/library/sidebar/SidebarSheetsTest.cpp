@@ -121,7 +121,7 @@ TEST_F(SidebarSheetsTest, NewFolderOpensItsRenameSheetAndReturnSavesOnce) {
   EXPECT_EQ(sheet->title(), QStringLiteral("Rename Folder"));
   EXPECT_EQ(sheet->field()->text(), QStringLiteral("New Folder"));
   EXPECT_EQ(sheet->field()->placeholderText(), QStringLiteral("Folder name"));
-  EXPECT_TRUE(list().groupHeader(made.id)->isExpanded());
+  EXPECT_TRUE(list().isExpanded(list().groupHeader(made.id)));
 
   typeInto(sheet->field(), QStringLiteral("  Guests "));
   QTest::keyClick(sheet->field(), Qt::Key_Return);
@@ -193,8 +193,8 @@ TEST_F(SidebarSheetsTest, DeletingAFolderWaitsForTheConfirmation) {
   EXPECT_EQ(state().folderPendingDelete(), std::nullopt);
   ASSERT_EQ(controller().items().size(), 2u);
   EXPECT_EQ(controller().items()[0].folderID, std::nullopt);  // the item stays, unfiled
-  EXPECT_EQ(list().groupHeader(stage.id), nullptr);
-  EXPECT_NE(allRow(photo), nullptr);
+  EXPECT_FALSE(list().groupHeader(stage.id).isValid());
+  EXPECT_TRUE(allRow(photo).isValid());
 }
 
 }  // namespace

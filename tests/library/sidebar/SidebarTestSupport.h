@@ -5,11 +5,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include <memory>
 
 #include "library/LibraryList.h"
+#include "library/LibraryListDelegate.h"
+#include "library/LibraryListModel.h"
 #include "library/LibrarySidebarState.h"
 #include "library/SidebarColumn.h"
 #include "library/SidebarTags.h"
@@ -74,27 +75,32 @@ class SidebarFixture : public LibraryFixture {
     controller().save();
   }
 
-  QTreeWidgetItem* row(const QString& tag) { return list().rowWithTag(tag); }
-  QTreeWidgetItem* allRow(const OverlayLibraryItem& item) { return row(allItemsRowTag(item.id)); }
-  QTreeWidgetItem* folderRow(const OverlayFolder& folder, const OverlayLibraryItem& item) {
+  // Rows as the list shows them; invalid when not shown.
+  QModelIndex row(const QString& tag) { return list().rowWithTag(tag); }
+  QModelIndex allRow(const OverlayLibraryItem& item) { return row(allItemsRowTag(item.id)); }
+  QModelIndex folderRow(const OverlayFolder& folder, const OverlayLibraryItem& item) {
     return row(folderRowTag(folder.id, item.id));
   }
+  QModelIndex child(const QModelIndex& parent, int row) { return list().model()->index(row, 0, parent); }
+  QModelIndex topLevel(int row) { return list().model()->index(row, 0); }
+  int topLevelCount() { return list().model()->rowCount(); }
+  static QString text(const QModelIndex& row) { return row.data(Qt::DisplayRole).toString(); }
 
-  QPoint centreOf(QTreeWidgetItem* row) { return list().visualItemRect(row).center(); }
+  QPoint centreOf(const QModelIndex& row) { return list().visualRect(row).center(); }
 
-  void click(QTreeWidgetItem* row, Qt::KeyboardModifiers modifiers = {}) {
-    ASSERT_NE(row, nullptr);
-    list().scrollToItem(row);
+  void click(const QModelIndex& row, Qt::KeyboardModifiers modifiers = {}) {
+    ASSERT_TRUE(row.isValid());
+    list().scrollTo(row);
     QTest::mouseClick(list().viewport(), Qt::LeftButton, modifiers, centreOf(row));
   }
 
   // The highlighted row's tag, or none.
   std::optional<QString> highlightedTag() {
-    const auto selected = list().selectedItems();
+    const auto selected = list().selectionModel()->selectedIndexes();
     if (selected.isEmpty()) {
       return std::nullopt;
     }
-    return selected.front()->data(0, LibraryList::tagRole).toString();
+    return selected.front().data(LibraryListModel::tagRole).toString();
   }
 
   // Drops a plain text on the list at a position, as a drag from the list or from another program would.
