@@ -67,7 +67,7 @@ class OverlayLibraryController : public QObject {
   OverlayLibraryStore& store() { return store_; }
   const OverlayLibraryStore& store() const { return store_; }
 
-  // Replace the lists wholesale (loading, tests); the caller saves.
+  // Replace a list wholesale and announce it; the caller saves.
   void setItems(std::vector<OverlayLibraryItem> items);
   void setFolders(std::vector<OverlayFolder> folders);
   void setSelectedID(std::optional<QUuid> id);

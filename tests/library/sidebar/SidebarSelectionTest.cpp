@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include "library/LibraryMessages.h"
@@ -102,6 +103,25 @@ TEST_F(SidebarSelectionTest, ARebuildKeepsTheSelectionAndItsHighlight) {
   EXPECT_EQ(highlightedTag(), folderRowTag(stage.id, b.id));
   EXPECT_EQ(selections.count(), 0);
   EXPECT_EQ(tags.count(), 0);
+}
+
+TEST_F(SidebarSelectionTest, ARebuildKeepsTheListScrolledWhereItWas) {
+  std::vector<OverlayLibraryItem> many;
+  for (int i = 0; i < 40; ++i) {
+    many.push_back(imageItem(QStringLiteral("Item %1").arg(i)));
+  }
+  seed(many, {stage});
+  column();
+  // The highlighted row is scrolled out of sight; putting the highlight back must not bring it into view.
+  click(allRow(many[0]));
+  QScrollBar* bar = list().verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 300);
+  bar->setValue(300);
+  controller().renameItem(many[0].id, QStringLiteral("Renamed"));
+  controller().createFolder();
+  state().setRenamingFolder(std::nullopt);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), 300);
 }
 
 TEST_F(SidebarSelectionTest, DeletingTheSelectedItemHighlightsTheFirstRemainingOne) {
