@@ -127,30 +127,39 @@ QImage LowerThirdBar::render(const LowerThirdBarSettings& settings, double textL
   if (fill.isNull()) {
     return QImage();
   }
+  QColor textColor = settings.textColor;
+  textColor.setAlpha(255);
+  auto [baseY, phaseY] = quantise(placed.baselineY);
+  FrameKey key{fill.cacheKey(), placed.line.text(), textColor.rgba(), settings.textShadow, baseY, phaseY, {}};
+  if (!placed.line.isEmpty()) {
+    for (double x : placed.copiesX) {
+      std::get<6>(key).push_back(quantise(x));
+    }
+  }
+  if (!lastFrame_.isNull() && key == lastKey_) {
+    return lastFrame_;
+  }
   QImage frame = fill.copy();
   if (frame.isNull()) {
     return QImage();
   }
-  if (placed.line.isEmpty()) {
-    return frame;
-  }
-  QColor textColor = settings.textColor;
-  textColor.setAlpha(255);
-  QPainter painter(&frame);
-  auto [baseY, phaseY] = quantise(placed.baselineY);
-  for (double x : placed.copiesX) {
-    auto [baseX, phaseX] = quantise(x);
-    const Strip& piece = strip(placed.line, textColor, settings.textShadow, phaseX, phaseY);
-    if (piece.image.isNull()) {
-      continue;
+  if (!placed.line.isEmpty()) {
+    QPainter painter(&frame);
+    for (const auto& [baseX, phaseX] : std::get<6>(key)) {
+      const Strip& piece = strip(placed.line, textColor, settings.textShadow, phaseX, phaseY);
+      if (piece.image.isNull()) {
+        continue;
+      }
+      long long left = baseX + piece.left;
+      long long top = placed.height - (baseY + piece.bottom + piece.image.height());
+      if (left >= kWidth || left + piece.image.width() <= 0) {
+        continue;
+      }
+      painter.drawImage(QPoint(static_cast<int>(left), static_cast<int>(top)), piece.image);
     }
-    long long left = baseX + piece.left;
-    long long top = placed.height - (baseY + piece.bottom + piece.image.height());
-    if (left >= kWidth || left + piece.image.width() <= 0) {
-      continue;
-    }
-    painter.drawImage(QPoint(static_cast<int>(left), static_cast<int>(top)), piece.image);
   }
+  lastKey_ = std::move(key);
+  lastFrame_ = frame;
   return frame;
 }
 

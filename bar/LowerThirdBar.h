@@ -109,6 +109,11 @@ class LowerThirdBar {
   std::tuple<int, QRgb, double> backgroundKey_{0, 0, -1};
   QImage background_;
   std::map<std::tuple<QString, QRgb, bool, int, int>, Strip> strips_;
+  // The last bitmap and what it was drawn from (the fill, the text, its colour and shadow, and every copy's place
+  // in quarter pixels): a frame that would draw the same gets the same bitmap back.
+  using FrameKey = std::tuple<qint64, QString, QRgb, bool, long long, int, std::vector<std::pair<long long, int>>>;
+  FrameKey lastKey_;
+  QImage lastFrame_;
 };
 
 // Typographic width of `text` in the bar's font at `fontSize` pixels, untrimmed: the measure the bar previews use

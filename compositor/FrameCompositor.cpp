@@ -3,6 +3,7 @@
 #include "bar/LowerThirdBar.h"
 #include "effects/VideoEffectPipeline.h"
 #include "overlay/RoundedCornerBoxStyle.h"
+#include "platform/gfx/PixelRect.h"
 #include "shared/FrameBridge.h"
 
 namespace vidlark {
@@ -59,11 +60,24 @@ FrameCompositor::FrameCompositor(Options options)
     options_.effects = effects::applyVideoEffect;
   }
   if (!options_.bar) {
-    // The bar keeps its glyph and fill caches between frames; it is used on the render thread only.
+    // The bar keeps its glyph and fill caches between frames, and gives back the same bitmap while nothing in it
+    // changes: that one is decoded once and kept. Used on the render thread only.
+    struct KeptBar {
+      qint64 bitmap = 0;
+      gfx::Image image;
+    };
     auto bar = std::make_shared<LowerThirdBar>();
-    options_.bar = [bar](const SharedSettings& settings, double textLift) {
+    auto kept = std::make_shared<KeptBar>();
+    options_.bar = [this, bar, kept](const SharedSettings& settings, double textLift) {
       const QImage image = bar->render(LowerThirdBarSettings::read(settings), textLift);
-      return image.isNull() ? gfx::Image::empty() : gfx::Image::fromQImage(image);
+      if (image.isNull()) {
+        return gfx::Image::empty();
+      }
+      if (image.cacheKey() != kept->bitmap || kept->image.isEmpty()) {
+        kept->image = context_.renderToImage(gfx::Image::fromQImage(image), {0, 0, image.width(), image.height()});
+        kept->bitmap = image.cacheKey();
+      }
+      return kept->image;
     };
   }
 }
@@ -161,16 +175,40 @@ gfx::Image FrameCompositor::cornerLayer(const gfx::Image& base, const gfx::Image
   floating.borderWidth = settings.overlayBorderEnabled() ? 3 : 0;
   const double fraction =
       saneWidthFraction(settings.overlayWidthFraction(), SharedSettings::defaultOverlayWidthFraction);
-  const std::optional<ScaledContent> content = scaleToFraction(*overlay, fraction);
+  const gfx::Image box = floatingBox(*overlay, floating, fraction, layout, settings);
+  return box.compositedOver(base);
+}
+
+gfx::Image FrameCompositor::floatingBox(const gfx::Image& overlay, const FloatingImageOptions& floating,
+                                        double fraction, const FrameLayout& layout, const SharedSettings& settings) {
+  const QString borderColor = settings.overlayBorderColorHex();
+  if (options_.keepFloatingBox && keptFloating_) {
+    const KeptFloatingBox& kept = *keptFloating_;
+    if (kept.overlay.node() == overlay.node() && kept.fraction == fraction && kept.options == floating &&
+        kept.borderColor == borderColor && kept.barReserve == layout.barReserve && kept.topInset == layout.topInset) {
+      return kept.placed;
+    }
+  }
+  keptFloating_.reset();
+  const std::optional<ScaledContent> content = scaleToFraction(overlay, fraction);
   if (!content) {
-    return base;
+    return gfx::Image::empty();
   }
   // Where the floating image's styling (border, rounding, shadow, Fancy Mode) is applied.
   const CornerBox box =
       options_.boxStyle->floatingImageFrame(content->image, content->width, content->height, floating, settings);
   const gfx::Point origin = floating.fullScreen ? fullScreenBoxOrigin(box.width, box.height, layout)
                                                 : cornerBoxOrigin(floating.corner, box.width, box.height, layout);
-  return box.image.transformed(gfx::Affine::translation(origin.x, origin.y)).compositedOver(base);
+  const gfx::Image placed = box.image.transformed(gfx::Affine::translation(origin.x, origin.y));
+  if (!options_.keepFloatingBox) {
+    return placed;
+  }
+  // Only what the frame shows is worked out: the final crop cuts the rest.
+  const gfx::PixelRect area = gfx::PixelRect::coveringPixels(placed.extent())
+                                  .intersected(gfx::PixelRect::centresInside({0, 0, kFrameWidth, kFrameHeight}));
+  const gfx::Image pixels = area.isEmpty() ? gfx::Image::empty() : context_.renderToImage(placed, area);
+  keptFloating_ = KeptFloatingBox{overlay, fraction, floating, borderColor, layout.barReserve, layout.topInset, pixels};
+  return pixels;
 }
 
 void FrameCompositor::renderFrame(const media::VideoFrame& frame) {

@@ -43,6 +43,9 @@ class FrameCompositor final : public CameraFrameSink {
     std::shared_ptr<const CornerBoxStyle> boxStyle;                   // RoundedCornerBoxStyle by default
     EffectRenderer effects;                                           // the effect pipeline by default
     BarRenderer bar;                                                  // no bar without one
+    // The floating image's box, placed, is worked out once and kept while its inputs stay the same; off, it is
+    // built and sampled afresh every frame (for measuring that build).
+    bool keepFloatingBox = true;
   };
 
   FrameCompositor();
@@ -72,12 +75,28 @@ class FrameCompositor final : public CameraFrameSink {
   gfx::Image cornerLayer(const gfx::Image& base, const gfx::Image& camera, bool videoMode, const FrameLayout& layout,
                          const SharedSettings& settings);
 
+  // The floating image's finished box in its place, as pixels of its own over the part of the frame it covers: it
+  // changes only with the image, its size, its styling and the bar and safe-area layout, so a steady box costs one
+  // blend a frame instead of its whole build, tilt and resampling.
+  struct KeptFloatingBox {
+    gfx::Image overlay;  // held, so that no other image can take its place under the same identity
+    double fraction = 0;
+    FloatingImageOptions options;
+    QString borderColor;
+    double barReserve = 0;
+    double topInset = 0;
+    gfx::Image placed;
+  };
+  gfx::Image floatingBox(const gfx::Image& overlay, const FloatingImageOptions& floating, double fraction,
+                         const FrameLayout& layout, const SharedSettings& settings);
+
   Options options_;
   SharedSettings settings_;
   gfx::Context context_;
   OverlayImageCache overlayCache_;
-  effects::EffectState effectState_;    // render thread only
-  std::vector<std::uint8_t> rendered_;  // render thread only: the finished frame before it goes to frame.raw
+  effects::EffectState effectState_;             // render thread only
+  std::optional<KeptFloatingBox> keptFloating_;  // render thread only
+  std::vector<std::uint8_t> rendered_;           // render thread only: the finished frame before it goes to frame.raw
   std::atomic<std::uint64_t> generation_{0};
 
   mutable std::mutex mutex_;  // the buffer and the video source handed over from other threads

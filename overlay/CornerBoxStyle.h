@@ -19,6 +19,8 @@ struct FloatingImageOptions {
   bool fancyMode = false;
   bool fullScreen = false;
   OverlayPlacement corner = OverlayPlacement::bottomRight;
+
+  bool operator==(const FloatingImageOptions&) const = default;
 };
 
 // How the corner boxes are framed: the camera box over a playing video and the floating image over the camera.
@@ -29,7 +31,9 @@ class CornerBoxStyle {
   // The box is (width + 6) x (height + 6), the camera picture inset by 3.
   virtual CornerBox pictureInPictureFrame(const gfx::Image& camera, double width, double height,
                                           const SharedSettings& settings) const = 0;
-  // The box is (width + 2b) x (height + 2b), the image inset by the border width b.
+  // The box is (width + 2b) x (height + 2b), the image inset by the border width b. It depends on nothing but its
+  // arguments and the border colour (`overlayBorderColorHex`): the compositor keeps the finished box while those
+  // stay the same.
   virtual CornerBox floatingImageFrame(const gfx::Image& image, double width, double height,
                                        const FloatingImageOptions& options, const SharedSettings& settings) const = 0;
 };

@@ -42,7 +42,9 @@ media::VideoFrame cameraFrame() {
 // The floating image comes with its border (the default); fancy adds Fancy Mode to it.
 enum Layers { plain = 0, floating = 1, bar = 2, floatingAndBar = 3, fancy = 5, fancyAndBar = 7 };
 
-// keepPieces: the box styling keeps its size- and colour-dependent pieces between frames (as the camera runs).
+// keepPieces: the box styling keeps its size- and colour-dependent pieces and the compositor its finished floating
+// box between frames (as the camera runs); off, every frame builds, tilts and samples the box afresh, as while the
+// user drags its size.
 void renderFrames(benchmark::State& state, int threads, int layers, bool keepPieces,
                   VideoEffect effect = VideoEffect::none) {
   char pattern[] = "/tmp/vidlark-bench-XXXXXX";
@@ -68,9 +70,12 @@ void renderFrames(benchmark::State& state, int threads, int layers, bool keepPie
   cache.keep = keepPieces;
   cache.threads = threads;
   options.boxStyle = std::make_shared<RoundedCornerBoxStyle>(cache);
+  options.keepFloatingBox = keepPieces;
   FrameCompositor compositor(std::move(options));
   compositor.setFrameBuffer(*FrameBridge::openSharedBuffer(container, true));
   const media::VideoFrame frame = cameraFrame();
+  // The fonts are loaded and the first pieces made before the timed frames.
+  compositor.renderFrame(frame);
 
   for (auto _ : state) {
     compositor.renderFrame(frame);
@@ -84,7 +89,8 @@ void BM_CompositorFrame(benchmark::State& state) {
   renderFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
 }
 
-// The styled boxes with every piece built afresh each frame, to show what keeping them saves.
+// The styled boxes with every piece built afresh each frame, to show what keeping them saves and what Fancy Mode's
+// decorations and tilt cost over the plain box when they must be built.
 void BM_CompositorFrameFreshBoxPieces(benchmark::State& state) {
   renderFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
 }

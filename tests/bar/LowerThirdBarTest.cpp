@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <functional>
 
 #include "bar/LowerThirdBar.h"
 #include "platform/settings/SettingsStore.h"
@@ -158,6 +159,49 @@ TEST(LowerThirdBarTest, MarqueeScrollsFromTheRightEdgeAtTheClockReading) {
   QImage later = LowerThirdBar(fixedClock(t0 + 0.5)).render(settings, 0);
   EXPECT_EQ(first, period);
   EXPECT_NE(first, later);
+}
+
+// A bar that would draw what it drew last gives that bitmap back (the compositor then decodes nothing); any change
+// of what it shows gives the picture a bar made afresh draws.
+TEST(LowerThirdBarTest, UnchangedBarIsTheSameBitmapAndAChangeIsDrawnAfresh) {
+  double tb = 1000;
+  LowerThirdBar bar([&tb] { return tb; });
+  LowerThirdBarSettings settings = plainSettings("Breaking news");
+  const QImage first = bar.render(settings, 0);
+  EXPECT_EQ(bar.render(settings, 0).cacheKey(), first.cacheKey());
+
+  const struct {
+    const char* change;
+    std::function<void(LowerThirdBarSettings&, double& lift)> apply;
+  } cases[] = {
+      {"text", [](LowerThirdBarSettings& s, double&) { s.text = "Breaking news!"; }},
+      {"text colour", [](LowerThirdBarSettings& s, double&) { s.textColor = QColor(0, 255, 0); }},
+      {"shadow", [](LowerThirdBarSettings& s, double&) { s.textShadow = true; }},
+      {"bar colour", [](LowerThirdBarSettings& s, double&) { s.barColor = QColor(9, 9, 9); }},
+      {"lift", [](LowerThirdBarSettings&, double& lift) { lift = 36; }},
+      {"alignment", [](LowerThirdBarSettings& s, double&) { s.alignment = LowerThirdTextAlignment::leading; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    LowerThirdBarSettings changed = settings;
+    double lift = 0;
+    bar.render(settings, 0);
+    c.apply(changed, lift);
+    const QImage image = bar.render(changed, lift);
+    EXPECT_NE(image.cacheKey(), first.cacheKey());
+    EXPECT_EQ(image, LowerThirdBar(fixedClock(tb)).render(changed, lift));
+    EXPECT_NE(image, first);
+  }
+
+  // A marquee stays the same bitmap until the clock moves it.
+  settings.forceScroll = true;
+  tb = 1000;
+  const QImage scrolling = bar.render(settings, 0);
+  EXPECT_EQ(bar.render(settings, 0).cacheKey(), scrolling.cacheKey());
+  tb = 1000.5;
+  const QImage moved = bar.render(settings, 0);
+  EXPECT_NE(moved, scrolling);
+  EXPECT_EQ(moved, LowerThirdBar(fixedClock(tb)).render(settings, 0));
 }
 
 TEST(LowerThirdBarTest, ScrollsWhenForcedOrTooWideElseStaysStatic) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +92,10 @@ class RoundedCornerBoxStyleTest : public ::testing::Test {
  protected:
   RoundedCornerBoxStyleTest() { build(true); }
 
-  void build(bool keepPieces) {
+  // keep: the styling keeps its pieces and the compositor its finished floating box, as the camera runs; off, both
+  // are built afresh every frame.
+  void build(bool keep) {
+    const bool keepPieces = keep;
     BoxStyleCache::Options cache;
     cache.keep = keepPieces;
     cache.threads = 1;
@@ -100,12 +105,13 @@ class RoundedCornerBoxStyleTest : public ::testing::Test {
     options.suite = suite;
     options.container = [this] { return std::optional<std::filesystem::path>(dir.path()); };
     options.boxStyle = style;
+    options.keepFloatingBox = keep;
     compositor = std::make_unique<FrameCompositor>(std::move(options));
   }
 
-  void writeOverlay(bool transparentLeftHalf = false) {
+  void writeOverlay(bool transparentLeftHalf = false, QColor colour = Qt::blue) {
     QImage image(160, 90, QImage::Format_ARGB32);
-    image.fill(Qt::blue);
+    image.fill(colour);
     if (transparentLeftHalf) {
       for (int y = 0; y < 90; ++y) {
         for (int x = 0; x < 80; ++x) {
@@ -280,7 +286,7 @@ TEST_F(RoundedCornerBoxStyleTest, FancyModeFullScreenKeepsTheDecorationsButNotTh
   EXPECT_GT(fancy.at(640, 241.8 + 236 - 2)[1], plain.at(640, 241.8 + 236 - 2)[1] + 4);
 }
 
-TEST_F(RoundedCornerBoxStyleTest, KeptPiecesGiveTheSameFramesAndFollowSizeAndColour) {
+TEST_F(RoundedCornerBoxStyleTest, KeptPiecesAndBoxesGiveTheSameFramesAndFollowSizeColourAndPicture) {
   writeOverlay(true);
   auto video = std::make_shared<StillVideo>();
   struct Setup {
@@ -293,7 +299,7 @@ TEST_F(RoundedCornerBoxStyleTest, KeptPiecesGiveTheSameFramesAndFollowSizeAndCol
   const std::vector<Setup> setups = {
       {"bordered", false, false, "topLeft", false},   {"fancy", true, false, "bottomRight", false},
       {"fancy left", true, false, "topLeft", false},  {"fancy full screen", true, true, "bottomRight", false},
-      {"camera box", false, false, "topRight", true},
+      {"camera box", false, false, "topRight", true}, {"fancy with bar", true, false, "bottomLeft", false},
   };
   const auto apply = [&](const Setup& s) {
     set(SharedSettingsKey::fancyModeEnabled, s.fancy);
@@ -301,6 +307,8 @@ TEST_F(RoundedCornerBoxStyleTest, KeptPiecesGiveTheSameFramesAndFollowSizeAndCol
     set(SharedSettingsKey::overlayPlacement, QString(s.corner));
     set(SharedSettingsKey::videoCameraPiPPlacement, QString(s.corner));
     set(SharedSettingsKey::videoCameraPiPEnabled, s.video);
+    set(SharedSettingsKey::lowerThirdEnabled, std::string(s.name) == "fancy with bar");
+    set(SharedSettingsKey::lowerThirdGoogleMeetSafeArea, std::string(s.name) == "fancy with bar");
     compositor->setVideoSource(s.video ? std::weak_ptr<VideoFrameSource>(video) : std::weak_ptr<VideoFrameSource>());
   };
   const auto framesWith = [&](bool keep) {
@@ -317,8 +325,8 @@ TEST_F(RoundedCornerBoxStyleTest, KeptPiecesGiveTheSameFramesAndFollowSizeAndCol
   const auto fresh = framesWith(false);
   const auto kept = framesWith(true);
   ASSERT_EQ(fresh.size(), kept.size());
-  // Kept pieces are the fresh pieces' own pixels; only the resampling of the shadow's fractional drop may round a
-  // few pixels differently in the last bit, so at most a handful of colour values may differ, by one step.
+  // Kept pieces and boxes are the fresh ones' own pixels; only the resampling of the shadow's fractional drop may
+  // round a few pixels differently in the last bit, so at most a handful of colour values may differ, by one step.
   for (std::size_t i = 0; i < fresh.size(); ++i) {
     SCOPED_TRACE(std::string(setups[i % setups.size()].name) + (i < setups.size() ? "" : " (again)"));
     const Difference d = difference(fresh[i], kept[i]);
@@ -349,6 +357,29 @@ TEST_F(RoundedCornerBoxStyleTest, KeptPiecesGiveTheSameFramesAndFollowSizeAndCol
   const Difference d = difference(render().bytes, recoloured.bytes);
   EXPECT_LE(d.largest, 1);
   EXPECT_LE(d.count, 16);
+
+  // A new picture in overlay.png (a later modification time) replaces the kept box.
+  build(true);
+  render();
+  const auto stamp = std::filesystem::last_write_time(dir / "overlay.png");
+  writeOverlay(true, Qt::red);
+  std::filesystem::last_write_time(dir / "overlay.png", stamp + std::chrono::seconds(1));
+  EXPECT_TRUE(near(render().at(1150, 140), (Bgra{0, 0, 255, 255}), 6));
+}
+
+// The compositor's own bar, decoded once while it stays the same, follows every change from one frame to the next.
+TEST_F(RoundedCornerBoxStyleTest, DefaultBarFollowsItsSettingsFromFrameToFrame) {
+  set(SharedSettingsKey::overlayImageEnabled, false);
+  set(SharedSettingsKey::lowerThirdEnabled, true);
+  EXPECT_COLOUR(render(), 640, 40, kBorder);  // the bar's default colour is the border's
+  EXPECT_COLOUR(render(), 640, 40, kBorder);
+  set(SharedSettingsKey::lowerThirdBarColorHex, QString("FF00FF"));
+  EXPECT_COLOUR(render(), 640, 40, (Bgra{255, 0, 255, 255}));
+  set(SharedSettingsKey::lowerThirdEnabled, false);
+  EXPECT_COLOUR(render(), 640, 40, kCamera);
+  set(SharedSettingsKey::lowerThirdEnabled, true);
+  set(SharedSettingsKey::lowerThirdBarColorHex, QString("188A8A"));
+  EXPECT_COLOUR(render(), 640, 40, kBorder);
 }
 
 }  // namespace
