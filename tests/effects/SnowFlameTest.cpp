@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -224,6 +225,21 @@ TEST(FlameTest, FlamesAreTonguesNotAHaze) {
     }
     const double mean = sum / n;
     EXPECT_GT(std::sqrt(squares / n - mean * mean), 0.06) << t;
+    // Along each row of the bottom fifth, between x = 240 and 1040, both masks are constant (the spread mask is
+    // fully opaque within 0.35 W of the bottom centre), so whatever varies there is the fire itself: about 0.1 for
+    // tongues and gaps, 0.02 for the haze. Over the whole fifth the haze still varies by 0.05 from the masks alone.
+    double rowSpread = 0;
+    for (int y = 0; y < 144; ++y) {
+      double rowSum = 0, rowSquares = 0;
+      for (int x = 240; x < 1040; ++x) {
+        const double l = luma(px[static_cast<std::size_t>(y) * 1280 + x]);
+        rowSum += l;
+        rowSquares += l * l;
+      }
+      const double rowMean = rowSum / 800;
+      rowSpread += std::sqrt(std::max(0.0, rowSquares / 800 - rowMean * rowMean)) / 144;
+    }
+    EXPECT_GT(rowSpread, 0.06) << t;
     int top = -1;
     for (int y = 0; y < 720; ++y)
       for (int x = 0; x < 1280; ++x)
