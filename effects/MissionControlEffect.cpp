@@ -145,22 +145,332 @@ MissionControlTexts missionControlTexts(double time) {
 MissionControlMetrics missionControlMetrics(double width, double height, double time, double bottomInset) {
   MissionControlMetrics k;
   const QSize size = text::LayerCanvas::layerSize(width, height);
-  k.W = size.width();
-  k.H = size.height();
-  k.f = 0.024 * height;
-  k.m = 0.0125 * width;
-  k.y0 = k.m + bottomInset;
-  k.s = 1.4 * k.f;
-  k.p = 0.75 + 0.25 * std::sin(0.7 * time) * std::sin(2.3 * time);
-  k.L = 0.045 * k.W;
-  k.c = 0.018 * k.W;
-  k.b = 0.24 * k.W;
-  k.R = 0.62 * std::min(k.W, k.H);
+  k.width = size.width();
+  k.height = size.height();
+  k.textSize = 0.024 * height;
+  k.margin = 0.0125 * width;
+  k.baseline = k.margin + bottomInset;
+  k.rowSpacing = 1.4 * k.textSize;
+  k.pulse = 0.75 + 0.25 * std::sin(0.7 * time) * std::sin(2.3 * time);
+  k.bracketArm = 0.045 * k.width;
+  k.bracketInset = 0.018 * k.width;
+  k.lockBase = 0.24 * k.width;
+  k.radarRadius = 0.62 * std::min(k.width, k.height);
   const double breathe = 1 + 0.02 * std::sin(1.4 * time);
-  const double lockWidth = k.b * breathe, lockHeight = 0.44 * k.H * breathe;
-  k.lock = rectYUp(k.W / 2 - lockWidth / 2, 0.56 * k.H - lockHeight / 2, lockWidth, lockHeight);
+  const double lockWidth = k.lockBase * breathe, lockHeight = 0.44 * k.height * breathe;
+  k.lock = rectYUp(k.width / 2 - lockWidth / 2, 0.56 * k.height - lockHeight / 2, lockWidth, lockHeight);
   return k;
 }
+
+namespace {
+
+// The display's items of one moment, added in drawing order, one step per item.
+class HudDrawing {
+ public:
+  HudDrawing(const MissionControlMetrics& metrics, double time, const HudMeasure& measure)
+      : k_(metrics),
+        time_(time),
+        bright_(0.9 * metrics.pulse),
+        dim_(0.28 * metrics.pulse),
+        texts_(missionControlTexts(time)),
+        measure_(measure) {}
+
+  std::vector<HudOp> take() { return std::move(ops_); }
+
+  void addGrid() {
+    HudOp op = stroke(HudItem::grid, dim_, 1);
+    for (int i = 1; i <= 5; ++i) {
+      op.polylines.push_back({{i * k_.width / 6, 0}, {i * k_.width / 6, k_.height}});
+      op.polylines.push_back({{0, i * k_.height / 6}, {k_.width, i * k_.height / 6}});
+    }
+    ops_.push_back(std::move(op));
+  }
+
+  // An outer and an inner L at each corner (top-left, top-right, bottom-left, bottom-right).
+  void addFrameBrackets() {
+    HudOp op = stroke(HudItem::frameBrackets, bright_, 2);
+    const double arm = k_.bracketArm, inset = k_.bracketInset;
+    const struct {
+      double x, y, dx, dy;
+    } corners[] = {{inset, k_.height - inset, 1, -1},
+                   {k_.width - inset, k_.height - inset, -1, -1},
+                   {inset, inset, 1, 1},
+                   {k_.width - inset, inset, -1, 1}};
+    for (const auto& corner : corners) {
+      op.polylines.push_back(
+          {{corner.x + corner.dx * arm, corner.y}, {corner.x, corner.y}, {corner.x, corner.y + corner.dy * arm}});
+      const double innerX = corner.x + corner.dx * 0.4 * arm, innerY = corner.y + corner.dy * 0.4 * arm;
+      op.polylines.push_back(
+          {{innerX + corner.dx * 0.3 * arm, innerY}, {innerX, innerY}, {innerX, innerY + corner.dy * 0.3 * arm}});
+    }
+    ops_.push_back(std::move(op));
+  }
+
+  // The breathing lock bracket: corner ticks, then side ticks.
+  void addLockBracket() {
+    const QRectF& lock = k_.lock;
+    HudOp ticks = stroke(HudItem::lockBracket, bright_, 1.5);
+    addCornerTicks(ticks, lock, 0.16 * k_.lockBase);
+    ops_.push_back(std::move(ticks));
+    HudOp sides = stroke(HudItem::lockBracket, dim_, 1);
+    const double midY = lock.center().y();
+    sides.polylines.push_back({{lock.left() - 0.06 * k_.lockBase, midY}, {lock.left(), midY}});
+    sides.polylines.push_back({{lock.right(), midY}, {lock.right() + 0.06 * k_.lockBase, midY}});
+    ops_.push_back(std::move(sides));
+  }
+
+  void addLockLabels() {
+    const QRectF& lock = k_.lock;
+    const double size = k_.textSize;
+    ops_.push_back(textOp(HudItem::lockLabels, bright_, QStringLiteral("LOCK"), HudFont::label, size,
+                          {lock.center().x() - 1.1 * size, lock.bottom() + 0.6 * size}));
+    ops_.push_back(textOp(HudItem::lockLabels, dim_, QStringLiteral("BIO OK"), HudFont::label, size,
+                          {lock.center().x() - 1.6 * size, lock.top() - 1.4 * size}));
+  }
+
+  // The two telemetry columns, standing on the bar reserve; the right one aligned on its right end.
+  void addTelemetryColumns() {
+    for (int i = 0; i < 5; ++i) {
+      ops_.push_back(textOp(HudItem::leftColumn, bright_, texts_.left[i], HudFont::label, k_.textSize,
+                            {k_.margin, rowBaseline(i)}));
+    }
+    for (int i = 0; i < 5; ++i) {
+      const double textWidth = measure_(HudFont::label, k_.textSize, texts_.right[i]);
+      ops_.push_back(textOp(HudItem::rightColumn, bright_, texts_.right[i], HudFont::label, k_.textSize,
+                            {k_.width - k_.margin - textWidth, rowBaseline(i)}));
+    }
+  }
+
+  void addHeartRate() {
+    const double textWidth = measure_(HudFont::label, k_.textSize, texts_.heartRate);
+    ops_.push_back(textOp(HudItem::heartRate, dim_, texts_.heartRate, HudFont::label, k_.textSize,
+                          {(k_.width - textWidth) / 2, k_.baseline}));
+  }
+
+  // Ticks along the bottom and the top edge, longer every fourth.
+  void addEdgeTicks() {
+    HudOp op = stroke(HudItem::edgeTicks, dim_, 1);
+    for (int i = 0; i <= 24; ++i) {
+      const double x = i * k_.width / 24, length = i % 4 == 0 ? 8 : 4;
+      op.polylines.push_back({{x, 0}, {x, length}});
+      op.polylines.push_back({{x, k_.height}, {x, k_.height - length}});
+    }
+    ops_.push_back(std::move(op));
+  }
+
+  // Two rings and the sweep, which reaches the full radius, beyond the outer ring.
+  void addRadar() {
+    const QPointF centre(k_.width / 2, k_.height / 2);
+    HudOp rings = stroke(HudItem::radar, dim_, 1);
+    for (double ring : {0.35, 0.62}) {
+      const double r = ring * k_.radarRadius;
+      rings.ellipses.push_back(rectYUp(centre.x() - r, centre.y() - r, 2 * r, 2 * r));
+    }
+    ops_.push_back(std::move(rings));
+    const double angle = std::fmod(0.5 * time_, kTwoPi);
+    HudOp sweep = stroke(HudItem::radar, 0.12 * k_.pulse, 1.5);
+    sweep.polylines.push_back(
+        {centre, {centre.x() + k_.radarRadius * std::cos(angle), centre.y() + k_.radarRadius * std::sin(angle)}});
+    ops_.push_back(std::move(sweep));
+  }
+
+  // The trace above the heart rate, over the middle 30 % of the width.
+  void addHeartTrace() {
+    HudOp op = stroke(HudItem::heartTrace, 0.35 * k_.pulse, 1.2);
+    const double traceY = k_.baseline + 1.6 * k_.textSize, traceX = (k_.width - 0.3 * k_.width) / 2;
+    std::vector<QPointF> trace{{traceX, traceY}};
+    for (int i = 0; i <= 60; ++i) {
+      const double phase = 4 * time_ + 0.4 * i;
+      trace.push_back({traceX + 0.3 * k_.width * i / 60, traceY + 3 * std::sin(phase) + 1.5 * std::sin(2.7 * phase)});
+    }
+    op.polylines.push_back(std::move(trace));
+    ops_.push_back(std::move(op));
+  }
+
+  void addColumnFrames() {
+    const double size = k_.textSize;
+    HudOp op = stroke(HudItem::columnFrames, dim_, 1);
+    op.rects.push_back(rectYUp(k_.margin - 0.5 * size, k_.baseline - 0.3 * size, 8 * size, 7.5 * size));
+    op.rects.push_back(rectYUp(k_.width - k_.margin - 8 * size, k_.baseline - 0.3 * size, 8 * size, 7.5 * size));
+    ops_.push_back(std::move(op));
+  }
+
+  // A square drawn by its corner ticks, and its label.
+  void addTrackedObject() {
+    const double side = 0.35 * k_.lockBase;
+    const QRectF square = rectYUp(0.86 * k_.width - side / 2, 0.28 * k_.height - side / 2, side, side);
+    HudOp op = stroke(HudItem::trackedObject, dim_, 1);
+    addCornerTicks(op, square, 0.25 * side);
+    ops_.push_back(std::move(op));
+    ops_.push_back(textOp(HudItem::trackedObject, dim_, QStringLiteral("OBJ 2"), HudFont::label, k_.textSize,
+                          {square.center().x() - k_.textSize, square.top() - 1.2 * k_.textSize}));
+  }
+
+  void addCentreCross() {
+    const double halfArm = 0.35 * k_.textSize, midX = k_.width / 2, midY = k_.height / 2;
+    HudOp op = stroke(HudItem::centreCross, dim_, 1);
+    op.polylines.push_back({{midX - halfArm, midY}, {midX + halfArm, midY}});
+    op.polylines.push_back({{midX, midY - halfArm}, {midX, midY + halfArm}});
+    ops_.push_back(std::move(op));
+  }
+
+  // The elapsed-time clock, the status below it and the progress bar, all aligned on the clock's left end.
+  void addMissionClock() {
+    const double size = k_.textSize, clockSize = 1.3 * size;
+    const double clockWidth = measure_(HudFont::clock, clockSize, texts_.clock);
+    const double clockX = (k_.width - clockWidth) / 2, clockY = k_.height - k_.margin - 1.3 * size;
+    ops_.push_back(textOp(HudItem::clock, bright_, texts_.clock, HudFont::clock, clockSize, {clockX, clockY}));
+    ops_.push_back(textOp(HudItem::analyzing, dim_, QStringLiteral("ANALYZING"), HudFont::label, size,
+                          {clockX, clockY - 1.3 * size}));
+    HudOp outline = stroke(HudItem::progressBar, dim_, 1);
+    outline.rects.push_back(rectYUp(clockX, clockY - 1.7 * size, clockWidth, 4));
+    ops_.push_back(std::move(outline));
+    HudOp done = fill(HudItem::progressBar, bright_);
+    done.rects.push_back(rectYUp(clockX, clockY - 1.7 * size, std::fmod(0.15 * time_, 1.0) * clockWidth, 4));
+    ops_.push_back(std::move(done));
+  }
+
+  // Two diagonal strokes inside opposite corners.
+  void addDiagonals() {
+    HudOp op = stroke(HudItem::diagonals, dim_, 1);
+    const double length = 0.05 * k_.width, inset = k_.bracketInset, arm = k_.bracketArm;
+    const double right = k_.width, top = k_.height;
+    op.polylines.push_back(
+        {{inset + 1.3 * arm, top - inset - 1.3 * arm}, {inset + 1.3 * arm + length, top - inset - 1.3 * arm - length}});
+    op.polylines.push_back({{right - inset - 1.3 * arm, inset + 1.3 * arm},
+                            {right - inset - 1.3 * arm - length, inset + 1.3 * arm + length}});
+    ops_.push_back(std::move(op));
+  }
+
+  // Faint dots scattered anew every frame (their alpha is not pulsed).
+  void addDots() {
+    HudOp op = fill(HudItem::dots, 0.02);
+    for (int i = 0; i < 80; ++i) {
+      const double v = 3 * time_ + 91.7 * i;
+      op.rects.push_back(rectYUp(fract(v) * k_.width, fract(7.13 * v) * k_.height, 1.5, 1.5));
+    }
+    ops_.push_back(std::move(op));
+  }
+
+  // On in even seconds.
+  void addBlinkDot() {
+    if (floored(time_) % 2 != 0) {
+      return;
+    }
+    const double size = k_.textSize;
+    HudOp op = fill(HudItem::blinkDot, bright_);
+    op.ellipses.push_back(rectYUp(k_.margin, k_.height - k_.margin - 7.5 * size, 0.5 * size, 0.5 * size));
+    ops_.push_back(std::move(op));
+  }
+
+  // Six bars above the left column, growing upwards.
+  void addLevelBars() {
+    const double size = k_.textSize;
+    HudOp op = fill(HudItem::levelBars, 0.5 * k_.pulse);
+    for (int i = 0; i < 6; ++i) {
+      const double level = 0.3 + 0.7 * (0.5 + 0.5 * std::sin(3 * time_ + 0.8 * i));
+      op.rects.push_back(
+          rectYUp(k_.margin + 0.75 * size * i, k_.baseline + 7.4 * size, 0.5 * size, 1.8 * size * level));
+    }
+    ops_.push_back(std::move(op));
+  }
+
+  // Ladder ticks up both sides of the lock.
+  void addLockLadder() {
+    const QRectF& lock = k_.lock;
+    HudOp op = stroke(HudItem::lockLadder, dim_, 1);
+    for (int j = 1; j <= 7; ++j) {
+      const double y = lock.top() + lock.height() * j / 8;
+      op.polylines.push_back({{lock.left(), y}, {lock.left() + 0.056 * k_.lockBase, y}});
+      op.polylines.push_back({{lock.right(), y}, {lock.right() - 0.056 * k_.lockBase, y}});
+    }
+    ops_.push_back(std::move(op));
+  }
+
+  // The frame border, breathing on its own.
+  void addBorder() {
+    HudOp op = stroke(HudItem::border, k_.pulse * (0.3 + 0.2 * (0.5 + 0.5 * std::sin(1.7 * time_))), 2);
+    op.rects.push_back(rectYUp(1, 1, k_.width - 2, k_.height - 2));
+    ops_.push_back(std::move(op));
+  }
+
+  // One line rising every 5 s and one falling every 9 s.
+  void addScanLines() {
+    HudOp rising = fill(HudItem::risingScanLine, 0.14 * k_.pulse);
+    rising.rects.push_back(rectYUp(0, std::fmod(time_, 5.0) / 5 * k_.height, k_.width, 2));
+    ops_.push_back(std::move(rising));
+    HudOp falling = fill(HudItem::fallingScanLine, 0.08 * k_.pulse);
+    falling.rects.push_back(rectYUp(0, k_.height - std::fmod(time_, 9.0) / 9 * k_.height, k_.width, 1));
+    ops_.push_back(std::move(falling));
+  }
+
+  // The contacts on their rings: a small satellite turned along its orbit, its name and its speed.
+  void addContacts() {
+    for (std::size_t i = 0; i < satelliteContacts.size(); ++i) {
+      addContact(satelliteContacts[i], texts_.contactSpeeds[i]);
+    }
+  }
+
+  // Pings that flash in four sixth-grid points and the bottom centre, then fade.
+  void addPings() {
+    const struct {
+      double phase, x, y;
+    } pings[] = {{0, k_.width / 6, k_.height / 6},
+                 {1.7, 5 * k_.width / 6, k_.height / 6},
+                 {3.4, k_.width / 6, 5 * k_.height / 6},
+                 {5.1, 5 * k_.width / 6, 5 * k_.height / 6},
+                 {6.8, k_.width / 2, k_.height / 6}};
+    for (const auto& ping : pings) {
+      const double age = std::fmod(0.4 * time_ + ping.phase, 4.0);
+      if (age < 0.6) {
+        HudOp op = stroke(HudItem::pings, 0.5 * k_.pulse * (1 - age / 0.6), 1);
+        const double r = 0.15 * k_.textSize;
+        op.ellipses.push_back(rectYUp(ping.x - r, ping.y - r, 2 * r, 2 * r));
+        ops_.push_back(std::move(op));
+      }
+    }
+  }
+
+ private:
+  double rowBaseline(int row) const { return k_.baseline + row * k_.rowSpacing; }
+
+  void addContact(const SatelliteContact& contact, const QString& speed) {
+    const double angle = contact.angularSpeed * time_ + contact.startAngle;
+    const double orbit = k_.radarRadius * contact.ring;
+    const QPointF at(k_.width / 2 + orbit * std::cos(angle), k_.height / 2 + orbit * std::sin(angle));
+    const HudPlacement placement{at.x(), at.y(), angle + std::numbers::pi / 2};
+    const double side = 0.26 * k_.textSize;
+    HudOp body = fill(HudItem::contacts, bright_);
+    body.placement = placement;
+    body.rects.push_back(rectYUp(-side / 2, -side / 2, side, side));
+    ops_.push_back(std::move(body));
+    HudOp panels = stroke(HudItem::contacts, dim_, 1);
+    panels.placement = placement;
+    panels.rects.push_back(rectYUp(-0.8 * side, -0.18 * side, 1.6 * side, 0.36 * side));
+    ops_.push_back(std::move(panels));
+    HudOp antenna = stroke(HudItem::contacts, dim_, 1);
+    antenna.placement = placement;
+    antenna.polylines.push_back({{0, 0.5 * side}, {0, 1.1 * side}});
+    ops_.push_back(std::move(antenna));
+
+    const double small = 0.62 * k_.textSize;
+    const QString name = QString::fromLatin1(contact.name.data(), static_cast<qsizetype>(contact.name.size()));
+    ops_.push_back(textOp(HudItem::contacts, bright_, name, HudFont::contact, small,
+                          {at.x() - measure_(HudFont::contact, small, name) / 2, at.y() - 0.85 * k_.textSize}));
+    ops_.push_back(textOp(HudItem::contacts, dim_, speed, HudFont::contact, small,
+                          {at.x() - measure_(HudFont::contact, small, speed) / 2, at.y() - 1.35 * k_.textSize}));
+  }
+
+  const MissionControlMetrics& k_;
+  const double time_;
+  const double bright_;  // alpha of the bright green
+  const double dim_;     // alpha of the dim green
+  const MissionControlTexts texts_;
+  const HudMeasure& measure_;
+  std::vector<HudOp> ops_;
+};
+
+}  // namespace
 
 std::vector<HudOp> missionControlDrawing(double width, double height, double time, double bottomInset,
                                          const HudMeasure& measure) {
@@ -174,241 +484,31 @@ std::vector<HudOp> missionControlDrawing(double width, double height, double tim
   if (!std::isfinite(width) || !std::isfinite(height)) {
     width = height = 0;
   }
-  const MissionControlMetrics k = missionControlMetrics(width, height, time, bottomInset);
-  const double W = k.W, H = k.H, f = k.f, m = k.m, y0 = k.y0, s = k.s, p = k.p, L = k.L, c = k.c, b = k.b, R = k.R;
-  const double A = 0.9 * p, B = 0.28 * p;
-  const MissionControlTexts texts = missionControlTexts(time);
-  std::vector<HudOp> ops;
-
-  // 1. Grid of sixths.
-  {
-    HudOp op = stroke(HudItem::grid, B, 1);
-    for (int i = 1; i <= 5; ++i) {
-      op.polylines.push_back({{i * W / 6, 0}, {i * W / 6, H}});
-      op.polylines.push_back({{0, i * H / 6}, {W, i * H / 6}});
-    }
-    ops.push_back(std::move(op));
-  }
-  // 2. Frame brackets: an outer and an inner L at each corner (top-left, top-right, bottom-left, bottom-right).
-  {
-    HudOp op = stroke(HudItem::frameBrackets, A, 2);
-    const struct {
-      double x, y, dx, dy;
-    } corners[] = {{c, H - c, 1, -1}, {W - c, H - c, -1, -1}, {c, c, 1, 1}, {W - c, c, -1, 1}};
-    for (const auto& q : corners) {
-      op.polylines.push_back({{q.x + q.dx * L, q.y}, {q.x, q.y}, {q.x, q.y + q.dy * L}});
-      const double ix = q.x + q.dx * 0.4 * L, iy = q.y + q.dy * 0.4 * L;
-      op.polylines.push_back({{ix + q.dx * 0.3 * L, iy}, {ix, iy}, {ix, iy + q.dy * 0.3 * L}});
-    }
-    ops.push_back(std::move(op));
-  }
-  // 3. The breathing lock bracket: corner ticks, then side ticks.
-  const QRectF& lock = k.lock;
-  {
-    HudOp ticks = stroke(HudItem::lockBracket, A, 1.5);
-    addCornerTicks(ticks, lock, 0.16 * b);
-    ops.push_back(std::move(ticks));
-    HudOp sides = stroke(HudItem::lockBracket, B, 1);
-    const double midY = lock.center().y();
-    sides.polylines.push_back({{lock.left() - 0.06 * b, midY}, {lock.left(), midY}});
-    sides.polylines.push_back({{lock.right(), midY}, {lock.right() + 0.06 * b, midY}});
-    ops.push_back(std::move(sides));
-  }
-  // 4. Labels above and below the lock.
-  ops.push_back(textOp(HudItem::lockLabels, A, QStringLiteral("LOCK"), HudFont::label, f,
-                       {lock.center().x() - 1.1 * f, lock.bottom() + 0.6 * f}));
-  ops.push_back(textOp(HudItem::lockLabels, B, QStringLiteral("BIO OK"), HudFont::label, f,
-                       {lock.center().x() - 1.6 * f, lock.top() - 1.4 * f}));
-  // 5, 6. The telemetry columns, standing on the bar reserve.
-  for (int i = 0; i < 5; ++i) {
-    ops.push_back(textOp(HudItem::leftColumn, A, texts.left[i], HudFont::label, f, {m, y0 + i * s}));
-  }
-  for (int i = 0; i < 5; ++i) {
-    const double w = measure(HudFont::label, f, texts.right[i]);
-    ops.push_back(textOp(HudItem::rightColumn, A, texts.right[i], HudFont::label, f, {W - m - w, y0 + i * s}));
-  }
-  // 7. Heart rate, centred.
-  ops.push_back(textOp(HudItem::heartRate, B, texts.heartRate, HudFont::label, f,
-                       {(W - measure(HudFont::label, f, texts.heartRate)) / 2, y0}));
-  // 8. Edge ticks along the bottom and the top, longer every fourth.
-  {
-    HudOp op = stroke(HudItem::edgeTicks, B, 1);
-    for (int i = 0; i <= 24; ++i) {
-      const double x = i * W / 24, length = i % 4 == 0 ? 8 : 4;
-      op.polylines.push_back({{x, 0}, {x, length}});
-      op.polylines.push_back({{x, H}, {x, H - length}});
-    }
-    ops.push_back(std::move(op));
-  }
-  // 9. Radar rings and the sweep, which reaches R, beyond the outer ring.
-  {
-    const QPointF centre(W / 2, H / 2);
-    HudOp rings = stroke(HudItem::radar, B, 1);
-    for (double ring : {0.35, 0.62}) {
-      const double r = ring * R;
-      rings.ellipses.push_back(rectYUp(centre.x() - r, centre.y() - r, 2 * r, 2 * r));
-    }
-    ops.push_back(std::move(rings));
-    const double a = std::fmod(0.5 * time, kTwoPi);
-    HudOp sweep = stroke(HudItem::radar, 0.12 * p, 1.5);
-    sweep.polylines.push_back({centre, {centre.x() + R * std::cos(a), centre.y() + R * std::sin(a)}});
-    ops.push_back(std::move(sweep));
-  }
-  // 10. Heart-rate trace above the heart rate.
-  {
-    HudOp op = stroke(HudItem::heartTrace, 0.35 * p, 1.2);
-    const double yb = y0 + 1.6 * f, x0 = (W - 0.3 * W) / 2;
-    std::vector<QPointF> trace{{x0, yb}};
-    for (int i = 0; i <= 60; ++i) {
-      const double q = 4 * time + 0.4 * i;
-      trace.push_back({x0 + 0.3 * W * i / 60, yb + 3 * std::sin(q) + 1.5 * std::sin(2.7 * q)});
-    }
-    op.polylines.push_back(std::move(trace));
-    ops.push_back(std::move(op));
-  }
-  // 11. Frames around the two columns.
-  {
-    HudOp op = stroke(HudItem::columnFrames, B, 1);
-    op.rects.push_back(rectYUp(m - 0.5 * f, y0 - 0.3 * f, 8 * f, 7.5 * f));
-    op.rects.push_back(rectYUp(W - m - 8 * f, y0 - 0.3 * f, 8 * f, 7.5 * f));
-    ops.push_back(std::move(op));
-  }
-  // 12. The tracked object: a square drawn by its corner ticks, and its label.
-  {
-    const double z = 0.35 * b;
-    const QRectF square = rectYUp(0.86 * W - z / 2, 0.28 * H - z / 2, z, z);
-    HudOp op = stroke(HudItem::trackedObject, B, 1);
-    addCornerTicks(op, square, 0.25 * z);
-    ops.push_back(std::move(op));
-    ops.push_back(textOp(HudItem::trackedObject, B, QStringLiteral("OBJ 2"), HudFont::label, f,
-                         {square.center().x() - f, square.top() - 1.2 * f}));
-  }
-  // 13. Centre cross.
-  {
-    HudOp op = stroke(HudItem::centreCross, B, 1);
-    op.polylines.push_back({{W / 2 - 0.35 * f, H / 2}, {W / 2 + 0.35 * f, H / 2}});
-    op.polylines.push_back({{W / 2, H / 2 - 0.35 * f}, {W / 2, H / 2 + 0.35 * f}});
-    ops.push_back(std::move(op));
-  }
-  // 14 to 16. Mission clock, the status below it and the progress bar, all aligned on the clock's left end.
-  {
-    const double clockSize = 1.3 * f;
-    const double wT = measure(HudFont::clock, clockSize, texts.clock);
-    const double xT = (W - wT) / 2, yT = H - m - 1.3 * f;
-    ops.push_back(textOp(HudItem::clock, A, texts.clock, HudFont::clock, clockSize, {xT, yT}));
-    ops.push_back(textOp(HudItem::analyzing, B, QStringLiteral("ANALYZING"), HudFont::label, f, {xT, yT - 1.3 * f}));
-    HudOp outline = stroke(HudItem::progressBar, B, 1);
-    outline.rects.push_back(rectYUp(xT, yT - 1.7 * f, wT, 4));
-    ops.push_back(std::move(outline));
-    HudOp done = fill(HudItem::progressBar, A);
-    done.rects.push_back(rectYUp(xT, yT - 1.7 * f, std::fmod(0.15 * time, 1.0) * wT, 4));
-    ops.push_back(std::move(done));
-  }
-  // 17. Two diagonal strokes inside opposite corners.
-  {
-    HudOp op = stroke(HudItem::diagonals, B, 1);
-    const double d = 0.05 * W;
-    op.polylines.push_back({{c + 1.3 * L, H - c - 1.3 * L}, {c + 1.3 * L + d, H - c - 1.3 * L - d}});
-    op.polylines.push_back({{W - c - 1.3 * L, c + 1.3 * L}, {W - c - 1.3 * L - d, c + 1.3 * L + d}});
-    ops.push_back(std::move(op));
-  }
-  // 18. Static dots (their alpha is not pulsed).
-  {
-    HudOp op = fill(HudItem::dots, 0.02);
-    for (int i = 0; i < 80; ++i) {
-      const double v = 3 * time + 91.7 * i;
-      op.rects.push_back(rectYUp(fract(v) * W, fract(7.13 * v) * H, 1.5, 1.5));
-    }
-    ops.push_back(std::move(op));
-  }
-  // 19. Blink dot, on in even seconds.
-  if (floored(time) % 2 == 0) {
-    HudOp op = fill(HudItem::blinkDot, A);
-    op.ellipses.push_back(rectYUp(m, H - m - 7.5 * f, 0.5 * f, 0.5 * f));
-    ops.push_back(std::move(op));
-  }
-  // 20. Level bars above the left column, growing upwards.
-  {
-    HudOp op = fill(HudItem::levelBars, 0.5 * p);
-    for (int i = 0; i < 6; ++i) {
-      const double level = 0.3 + 0.7 * (0.5 + 0.5 * std::sin(3 * time + 0.8 * i));
-      op.rects.push_back(rectYUp(m + 0.75 * f * i, y0 + 7.4 * f, 0.5 * f, 1.8 * f * level));
-    }
-    ops.push_back(std::move(op));
-  }
-  // 21. Ladder ticks up both sides of the lock.
-  {
-    HudOp op = stroke(HudItem::lockLadder, B, 1);
-    for (int j = 1; j <= 7; ++j) {
-      const double y = lock.top() + lock.height() * j / 8;
-      op.polylines.push_back({{lock.left(), y}, {lock.left() + 0.056 * b, y}});
-      op.polylines.push_back({{lock.right(), y}, {lock.right() - 0.056 * b, y}});
-    }
-    ops.push_back(std::move(op));
-  }
-  // 22. The frame border, breathing on its own.
-  {
-    HudOp op = stroke(HudItem::border, p * (0.3 + 0.2 * (0.5 + 0.5 * std::sin(1.7 * time))), 2);
-    op.rects.push_back(rectYUp(1, 1, W - 2, H - 2));
-    ops.push_back(std::move(op));
-  }
-  // 23, 24. Scan lines, one rising every 5 s and one falling every 9 s.
-  {
-    HudOp rising = fill(HudItem::risingScanLine, 0.14 * p);
-    rising.rects.push_back(rectYUp(0, std::fmod(time, 5.0) / 5 * H, W, 2));
-    ops.push_back(std::move(rising));
-    HudOp falling = fill(HudItem::fallingScanLine, 0.08 * p);
-    falling.rects.push_back(rectYUp(0, H - std::fmod(time, 9.0) / 9 * H, W, 1));
-    ops.push_back(std::move(falling));
-  }
-  // 25. The contacts on their rings: a small satellite turned along its orbit, its name and its speed.
-  for (std::size_t i = 0; i < satelliteContacts.size(); ++i) {
-    const SatelliteContact& contact = satelliteContacts[i];
-    const double a = contact.angularSpeed * time + contact.startAngle;
-    const QPointF at(W / 2 + R * contact.ring * std::cos(a), H / 2 + R * contact.ring * std::sin(a));
-    const HudPlacement placement{at.x(), at.y(), a + std::numbers::pi / 2};
-    const double z = 0.26 * f;
-    HudOp body = fill(HudItem::contacts, A);
-    body.placement = placement;
-    body.rects.push_back(rectYUp(-z / 2, -z / 2, z, z));
-    ops.push_back(std::move(body));
-    HudOp panels = stroke(HudItem::contacts, B, 1);
-    panels.placement = placement;
-    panels.rects.push_back(rectYUp(-0.8 * z, -0.18 * z, 1.6 * z, 0.36 * z));
-    ops.push_back(std::move(panels));
-    HudOp antenna = stroke(HudItem::contacts, B, 1);
-    antenna.placement = placement;
-    antenna.polylines.push_back({{0, 0.5 * z}, {0, 1.1 * z}});
-    ops.push_back(std::move(antenna));
-
-    const double small = 0.62 * f;
-    const QString name = QString::fromLatin1(contact.name.data(), static_cast<qsizetype>(contact.name.size()));
-    ops.push_back(textOp(HudItem::contacts, A, name, HudFont::contact, small,
-                         {at.x() - measure(HudFont::contact, small, name) / 2, at.y() - 0.85 * f}));
-    const QString& speed = texts.contactSpeeds[i];
-    ops.push_back(textOp(HudItem::contacts, B, speed, HudFont::contact, small,
-                         {at.x() - measure(HudFont::contact, small, speed) / 2, at.y() - 1.35 * f}));
-  }
-  // 26. Pings that flash in four sixth-grid points and the bottom centre, then fade.
-  {
-    const struct {
-      double phase, x, y;
-    } pings[] = {{0, W / 6, H / 6},
-                 {1.7, 5 * W / 6, H / 6},
-                 {3.4, W / 6, 5 * H / 6},
-                 {5.1, 5 * W / 6, 5 * H / 6},
-                 {6.8, W / 2, H / 6}};
-    for (const auto& ping : pings) {
-      const double q = std::fmod(0.4 * time + ping.phase, 4.0);
-      if (q < 0.6) {
-        HudOp op = stroke(HudItem::pings, 0.5 * p * (1 - q / 0.6), 1);
-        const double r = 0.15 * f;
-        op.ellipses.push_back(rectYUp(ping.x - r, ping.y - r, 2 * r, 2 * r));
-        ops.push_back(std::move(op));
-      }
-    }
-  }
-  return ops;
+  const MissionControlMetrics metrics = missionControlMetrics(width, height, time, bottomInset);
+  HudDrawing hud(metrics, time, measure);
+  hud.addGrid();
+  hud.addFrameBrackets();
+  hud.addLockBracket();
+  hud.addLockLabels();
+  hud.addTelemetryColumns();
+  hud.addHeartRate();
+  hud.addEdgeTicks();
+  hud.addRadar();
+  hud.addHeartTrace();
+  hud.addColumnFrames();
+  hud.addTrackedObject();
+  hud.addCentreCross();
+  hud.addMissionClock();
+  hud.addDiagonals();
+  hud.addDots();
+  hud.addBlinkDot();
+  hud.addLevelBars();
+  hud.addLockLadder();
+  hud.addBorder();
+  hud.addScanLines();
+  hud.addContacts();
+  hud.addPings();
+  return hud.take();
 }
 
 namespace {
@@ -455,11 +555,11 @@ QImage drawMissionControlHUD(double width, double height, double time, double bo
   if (!canvas.isValid()) {
     return QImage();
   }
-  const double f = 0.024 * height;
+  const double textSize = 0.024 * height;
   // The three faces of the display, made once for the call.
-  const text::Font fonts[] = {text::Font::named(fontName(HudFont::label), f),
-                              text::Font::named(fontName(HudFont::clock), 1.3 * f),
-                              text::Font::named(fontName(HudFont::contact), 0.62 * f)};
+  const text::Font fonts[] = {text::Font::named(fontName(HudFont::label), textSize),
+                              text::Font::named(fontName(HudFont::clock), 1.3 * textSize),
+                              text::Font::named(fontName(HudFont::contact), 0.62 * textSize)};
   auto fontFor = [&](HudFont font) -> const text::Font& { return fonts[static_cast<int>(font)]; };
   const HudMeasure measure = [&](HudFont font, double, const QString& text) {
     return text::TextLine(fontFor(font), text).opticalBounds().width;

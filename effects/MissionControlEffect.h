@@ -32,18 +32,18 @@ inline constexpr std::array<SatelliteContact, 3> satelliteContacts = {{
 
 // The sizes every item of the display derives from, for a frame of width x height at t with the bar reserve.
 struct MissionControlMetrics {
-  double W = 1;   // bitmap width, whole pixels
-  double H = 1;   // bitmap height, whole pixels
-  double f = 0;   // main text size
-  double m = 0;   // text margin
-  double y0 = 0;  // lowest telemetry baseline
-  double s = 0;   // row spacing
-  double p = 0;   // pulse, 0.5 to 1
-  double L = 0;   // frame-bracket arm
-  double c = 0;   // frame-bracket inset
-  double b = 0;   // lock-bracket base width
-  double R = 0;   // radar radius
-  QRectF lock;    // the breathing lock rectangle (y up)
+  double width = 1;         // bitmap width, whole pixels
+  double height = 1;        // bitmap height, whole pixels
+  double textSize = 0;      // main text size
+  double margin = 0;        // text margin
+  double baseline = 0;      // lowest telemetry baseline
+  double rowSpacing = 0;    // between telemetry baselines
+  double pulse = 0;         // 0.5 to 1; scales almost every alpha
+  double bracketArm = 0;    // frame-bracket arm
+  double bracketInset = 0;  // frame-bracket inset
+  double lockBase = 0;      // lock-bracket base width
+  double radarRadius = 0;
+  QRectF lock;  // the breathing lock rectangle (y up)
 };
 MissionControlMetrics missionControlMetrics(double width, double height, double time, double bottomInset);
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -202,8 +204,8 @@ TEST(MissionControlLayoutTest, BarReserveMovesOnlyTheTelemetryItems) {
 
 TEST(MissionControlLayoutTest, HalfSizeFrameIsTheSameLayoutAtHalfScale) {
   const MissionControlMetrics half = missionControlMetrics(640, 360, 0, 0);
-  EXPECT_DOUBLE_EQ(half.f, 8.64);
-  EXPECT_DOUBLE_EQ(half.m, 8);
+  EXPECT_DOUBLE_EQ(half.textSize, 8.64);
+  EXPECT_DOUBLE_EQ(half.margin, 8);
 
   const double t = 8.2e8 + 2.6;  // even second: the blink dot is drawn
   const auto full = drawing(1280, 720, t, 0);
@@ -292,13 +294,13 @@ TEST(MissionControlLayoutTest, BlinkDotPingsAndOddSizes) {
   EXPECT_TRUE(has(pingCentres(10.0), firstPing));
 
   const MissionControlMetrics none = missionControlMetrics(0, 0, 0, 0);
-  EXPECT_EQ(none.W, 1);
-  EXPECT_EQ(none.H, 1);
+  EXPECT_EQ(none.width, 1);
+  EXPECT_EQ(none.height, 1);
   const MissionControlMetrics tall = missionControlMetrics(1280, 960, 0, 82.8);
-  EXPECT_EQ(tall.H, 960);
-  EXPECT_DOUBLE_EQ(tall.f, 23.04);
-  EXPECT_DOUBLE_EQ(tall.R, 595.2);
-  EXPECT_DOUBLE_EQ(tall.y0, 98.8);
+  EXPECT_EQ(tall.height, 960);
+  EXPECT_DOUBLE_EQ(tall.textSize, 23.04);
+  EXPECT_DOUBLE_EQ(tall.radarRadius, 595.2);
+  EXPECT_DOUBLE_EQ(tall.baseline, 98.8);
 }
 
 // Share of pixels in a band of rows (y up, bottom row 0) and columns that carry ink.
@@ -327,6 +329,36 @@ TEST(MissionControlRenderTest, DrawsTheTelemetryWhereTheLayoutPutsIt) {
   // The clock's row at the top does not move.
   EXPECT_EQ(inkShare(low, 560, 720, 660, 700), inkShare(high, 560, 720, 660, 700));
   EXPECT_GT(inkShare(low, 560, 720, 660, 700), 0.05);
+}
+
+TEST(MissionControlRenderTest, DrawsTheKeptPictures) {
+  // Pictures of the display drawn before its drawing was split into steps: with the bar, the blink dot and a
+  // ping at t = 8.2e8 + 0.25; without the bar, the blink dot off and another ping at 8.2e8 + 7.3. Stored
+  // unpremultiplied (PNG), so a channel may differ by a level or two after premultiplying again, never more.
+  struct Case {
+    const char* file;
+    double time;
+    double inset;
+  };
+  for (const Case& c : {Case{"hud-bar-blink-ping.png", 8.2e8 + 0.25, 82.8}, Case{"hud-no-bar.png", 8.2e8 + 7.3, 0}}) {
+    const QImage kept = QImage(QString::fromStdString(std::string(VIDLARK_TEST_DATA_DIR) + "/missioncontrol/" + c.file))
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(kept.size(), QSize(1280, 720)) << c.file;
+    const QImage drawn = drawMissionControlHUD(1280, 720, c.time, c.inset);
+    ASSERT_EQ(drawn.format(), QImage::Format_ARGB32_Premultiplied);
+    int worst = 0, inked = 0;
+    for (int y = 0; y < 720; ++y) {
+      const auto* a = reinterpret_cast<const QRgb*>(kept.constScanLine(y));
+      const auto* b = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+      for (int x = 0; x < 1280; ++x) {
+        worst = std::max({worst, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                          std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+        inked += qAlpha(b[x]) > 0;
+      }
+    }
+    EXPECT_LE(worst, 2) << c.file;
+    EXPECT_GT(inked, 20000) << c.file;
+  }
 }
 
 TEST(MissionControlRenderTest, KeepsTheInputExtent) {
