@@ -7,6 +7,7 @@
 #include "effects/EffectLayer.h"
 #include "effects/EffectTime.h"
 #include "effects/KeptPicture.h"
+#include "platform/gfx/ChannelFringes.h"
 #include "platform/gfx/Filter.h"
 #include "platform/gfx/ScaledCopies.h"
 #include "platform/text/LayerCanvas.h"
@@ -152,17 +153,10 @@ Image applyDreamSequence(const Image& picture, double t, DreamEchoFrame& echo, K
   const Image bloomed =
       glowing.applyingFilter("CIBloom", {{gfx::kCIInputRadiusKey, 6}, {gfx::kCIInputIntensityKey, 0.45}}).cropped(e);
 
+  // Red copy moved by +f, blue copy by -f, screened over each other and over the bloomed picture, in one pass.
   const double f = 2 + sinAt(0.9, t);
-  const Image red =
-      bloomed
-          .applyingFilter("CIColorMatrix", {{"inputGVector", Vector{0, 0, 0, 0}}, {"inputBVector", Vector{0, 0, 0, 0}}})
-          .transformed(gfx::Affine::translation(f, 0));
-  const Image blue =
-      bloomed
-          .applyingFilter("CIColorMatrix", {{"inputRVector", Vector{0, 0, 0, 0}}, {"inputGVector", Vector{0, 0, 0, 0}}})
-          .transformed(gfx::Affine::translation(-f, 0));
   // The fringed picture is rendered once: this frame reads those pixels and the next one's echo keeps them.
-  const Image fringed = keeper.keep(screen(screen(red, blue), bloomed).cropped(e));
+  const Image fringed = keeper.keep(gfx::channelFringesScreened(bloomed, f, -f, e));
 
   const Image echoed = echo.picture ? over(withAlpha(*echo.picture, 0.16), fringed).cropped(e) : fringed;
   echo.picture = fringed;

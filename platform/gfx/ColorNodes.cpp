@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gfx/FastPow.h"
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
 
@@ -189,7 +190,7 @@ void ColorInvertNode::applyPlanar(const PlanarRun& q, bool straight) const {
 
 void GammaAdjustNode::applyRow(float* p, int, int, int n) const {
   const float e = power_;
-  auto pw = [e](float v) { return v < 0 ? -std::pow(-v, e) : std::pow(v, e); };
+  auto pw = [e](float v) { return powSigned(v, e); };
   for (int i = 0; i < n; ++i, p += 4) {
     float r, g, b, a;
     unpremultiply(p, r, g, b, a);
@@ -199,12 +200,15 @@ void GammaAdjustNode::applyRow(float* p, int, int, int n) const {
 
 void GammaAdjustNode::applyPlanar(const PlanarRun& q, bool) const {
   const float e = power_;
-  auto pw = [e](float v) { return v < 0 ? -std::pow(-v, e) : std::pow(v, e); };
-  for (int i = 0; i < q.n; ++i) {
-    q.r[i] = pw(q.r[i]);
-    q.g[i] = pw(q.g[i]);
-    q.b[i] = pw(q.b[i]);
-  }
+  const int n = q.n;
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+#pragma GCC ivdep
+    for (int i = 0; i < n; ++i) {
+      q.r[i] = powSigned(q.r[i], e);
+      q.g[i] = powSigned(q.g[i], e);
+      q.b[i] = powSigned(q.b[i], e);
+    }
+  });
 }
 
 HueAdjustNode::HueAdjustNode(NodeRef input, double angle) : PointNode(input->extent(), input) {

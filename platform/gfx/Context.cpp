@@ -33,6 +33,8 @@ void encodePixel(const float* p, std::uint8_t* out, const std::uint8_t* lut) {
   out[3] = static_cast<std::uint8_t>(std::lround(a * 255.0f));
 }
 
+constexpr float kNearlyOpaque = 1.0f - 1.0f / (1 << 20);
+
 // Encodes n working-space pixels as premultiplied sRGB BGRA8. Opaque pixels (nearly all of a frame) take the
 // table alone; their table positions are worked out by a vector loop first.
 void encodeRow(const float* p, std::uint8_t* out, int n) {
@@ -59,7 +61,10 @@ void encodeRow(const float* p, std::uint8_t* out, int n) {
     });
     std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x0) * 4;
     for (int i = 0; i < m; ++i, o += 4) {
-      if (alpha[i] >= 1.0f) {
+      // Alpha within a millionth of 1 (what sums of weights that make 1 leave behind) encodes as opaque: the
+      // rounding of code times alpha cannot tell them apart, and skipping the division by alpha moves the table
+      // position by under a tenth of a step, so a byte changes by one at the very most and hardly ever.
+      if (alpha[i] >= kNearlyOpaque) {
         o[0] = lut[ib[i]];
         o[1] = lut[ig[i]];
         o[2] = lut[ir[i]];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gfx/Sampling.h"
+#include "platform/gfx/Simd.h"
 
 namespace vidlark::gfx::detail {
 
@@ -194,12 +195,17 @@ Tile AffineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector
         }
         const float* r0 = src.data + static_cast<std::ptrdiff_t>(ry.i0) * src.stride;
         const float* r1 = src.data + static_cast<std::ptrdiff_t>(ry.i1) * src.stride;
-        for (int k = 0; k < region.width(); ++k) {
-          const Tap& cx = cols[static_cast<std::size_t>(k)];
-          const F4 bottom = load4(r0 + cx.i0 * 4) * cx.w0 + load4(r0 + cx.i1 * 4) * cx.w1;
-          const F4 top = load4(r1 + cx.i0 * 4) * cx.w0 + load4(r1 + cx.i1 * 4) * cx.w1;
-          store4(dst + k * 4, bottom * ry.w0 + top * ry.w1);
-        }
+        const Tap* taps = cols.data();
+        const int n = region.width();
+        const float w0 = ry.w0, w1 = ry.w1;
+        simdDispatch([=]() VIDLARK_GFX_BODY {
+          for (int k = 0; k < n; ++k) {
+            const Tap& cx = taps[k];
+            const F4 bottom = load4(r0 + cx.i0 * 4) * cx.w0 + load4(r0 + cx.i1 * 4) * cx.w1;
+            const F4 top = load4(r1 + cx.i0 * 4) * cx.w0 + load4(r1 + cx.i1 * 4) * cx.w1;
+            store4(dst + k * 4, bottom * w0 + top * w1);
+          }
+        });
       }
     });
     return out;
@@ -210,23 +216,31 @@ Tile AffineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector
       const double py = y + 0.5;
       const double px0 = region.x0 + 0.5;
       // Source position in the tile's pixel-index space (centres at whole numbers), stepped along the row.
-      double u = inv.a * px0 + inv.c * py + inv.tx - 0.5 - src.rect.x0;
-      double v = inv.b * px0 + inv.d * py + inv.ty - 0.5 - src.rect.y0;
-      for (int k = 0; k < region.width(); ++k, u += inv.a, v += inv.b) {
-        const double fu = std::floor(u), fv = std::floor(v);
-        if (fu >= 0 && fv >= 0 && fu < w - 1 && fv < h - 1) {
-          // All four taps inside: no bounds checks.
-          const int i = static_cast<int>(fu), j = static_cast<int>(fv);
-          const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
-          const float* r0 = src.data + static_cast<std::ptrdiff_t>(j) * src.stride + i * 4;
-          const float* r1 = r0 + src.stride;
-          const F4 bottom = load4(r0) + (load4(r0 + 4) - load4(r0)) * ax;
-          const F4 top = load4(r1) + (load4(r1 + 4) - load4(r1)) * ax;
-          store4(dst + k * 4, bottom + (top - bottom) * ay);
-        } else {
-          store4(dst + k * 4, sampleBilinear(src, u + 0.5 + src.rect.x0, v + 0.5 + src.rect.y0));
+      const double u0 = inv.a * px0 + inv.c * py + inv.tx - 0.5 - src.rect.x0;
+      const double v0 = inv.b * px0 + inv.d * py + inv.ty - 0.5 - src.rect.y0;
+      const double du = inv.a, dv = inv.b;
+      const int n = region.width();
+      const Tile* tile = &src;
+      const float* data = src.data;
+      const std::ptrdiff_t stride = src.stride;
+      simdDispatch([=]() VIDLARK_GFX_BODY {
+        double u = u0, v = v0;
+        for (int k = 0; k < n; ++k, u += du, v += dv) {
+          const double fu = std::floor(u), fv = std::floor(v);
+          if (fu >= 0 && fv >= 0 && fu < w - 1 && fv < h - 1) {
+            // All four taps inside: no bounds checks.
+            const int i = static_cast<int>(fu), j = static_cast<int>(fv);
+            const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
+            const float* r0 = data + static_cast<std::ptrdiff_t>(j) * stride + i * 4;
+            const float* r1 = r0 + stride;
+            const F4 bottom = load4(r0) + (load4(r0 + 4) - load4(r0)) * ax;
+            const F4 top = load4(r1) + (load4(r1 + 4) - load4(r1)) * ax;
+            store4(dst + k * 4, bottom + (top - bottom) * ay);
+          } else {
+            store4(dst + k * 4, sampleBilinear(*tile, u + 0.5 + tile->rect.x0, v + 0.5 + tile->rect.y0));
+          }
         }
-      }
+      });
     }
   });
   return out;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gfx/CompositeNodes.h"
 #include "platform/gfx/GeometryNodes.h"
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/ScaledCopies.h"
+#include "platform/gfx/Simd.h"
 
 namespace vidlark::gfx {
 
@@ -69,16 +71,13 @@ PixelRect ScaledCopiesNode::inputRegion(std::size_t index, const PixelRect& regi
 }
 
 Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
-  Tile out;
-  if (!inputs[0].isEmpty() && inputs[0].isUnique() && inputs[0].rect == region) {
-    out = std::move(inputs[0]);
-  } else {
-    out = ctx.copyOf(inputs[0], region);
-  }
+  // The base's rows are copied into the result row by row inside the pass (unless the base can be written in
+  // place), so that each row is still in the cache when the copies are laid over it.
+  const bool inPlace = !inputs[0].isEmpty() && inputs[0].isUnique() && inputs[0].rect == region;
+  Tile out = inPlace ? std::move(inputs[0]) : ctx.allocate(region);
+  const Tile& base = inputs[0];
   const Tile& src = inputs[1];
   ctx.countPixels(region.area());
-  if (src.isEmpty())
-    return out;
   // Taps as the separable path of a scale does them: two source columns and two source rows per output column and
   // row, with weight 0 for taps outside the source.
   struct Tap {
@@ -109,37 +108,88 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
   };
   std::vector<Copy> copies;
   copies.reserve(scales_.size());
-  for (std::size_t i = 0; i < scales_.size(); ++i) {
-    Copy c;
-    c.area = region.intersected(copyDomain(i));
-    if (!c.area.isEmpty()) {
-      const Affine inv = aboutCentre(centre_, scales_[i]).inverted();
-      c.cols = taps(c.area.x0, c.area.width(), inv.a, inv.tx, src.rect.x0, src.rect.width());
-      c.rows = taps(c.area.y0, c.area.height(), inv.d, inv.ty, src.rect.y0, src.rect.height());
+  int widest = 0;
+  if (!src.isEmpty()) {
+    for (std::size_t i = 0; i < scales_.size(); ++i) {
+      Copy c;
+      c.area = region.intersected(copyDomain(i));
+      if (!c.area.isEmpty()) {
+        const Affine inv = aboutCentre(centre_, scales_[i]).inverted();
+        c.cols = taps(c.area.x0, c.area.width(), inv.a, inv.tx, src.rect.x0, src.rect.width());
+        c.rows = taps(c.area.y0, c.area.height(), inv.d, inv.ty, src.rect.y0, src.rect.height());
+        widest = std::max(widest, c.area.width());
+      }
+      copies.push_back(std::move(c));
     }
-    copies.push_back(std::move(c));
   }
   const float alpha = alpha_;
+  const std::size_t rowFloats = static_cast<std::size_t>(widest) * 4;
   ctx.parallelRows(region, [&](int y0, int y1) {
+    // Each copy's source rows resampled across (the column taps applied), two per copy: an enlargement reads each
+    // source row for several output rows, and the row below's pair is usually the next row's as well.
+    struct Resampled {
+      int row[2] = {-1, -1};
+      std::vector<float> pixels[2];
+    };
+    std::vector<Resampled> cache(copies.size());
+    for (Resampled& r : cache) {
+      r.pixels[0].resize(rowFloats);
+      r.pixels[1].resize(rowFloats);
+    }
+    auto resampled = [&](std::size_t ci, int j) -> const float* {
+      Resampled& r = cache[ci];
+      for (int s = 0; s < 2; ++s) {
+        if (r.row[s] == j)
+          return r.pixels[s].data();
+      }
+      // Replace the slot of the lower row: output rows move upwards through the source.
+      const int s = r.row[0] < r.row[1] ? 0 : 1;
+      r.row[s] = j;
+      float* d = r.pixels[s].data();
+      const float* row = src.data + static_cast<std::ptrdiff_t>(j) * src.stride;
+      const Tap* cols = copies[ci].cols.data();
+      const int n = copies[ci].area.width();
+      simdDispatch([=]() VIDLARK_GFX_BODY {
+        for (int k = 0; k < n; ++k) {
+          const Tap& cx = cols[k];
+          store4(d + k * 4, load4(row + cx.i0 * 4) * cx.w0 + load4(row + cx.i1 * 4) * cx.w1);
+        }
+      });
+      return d;
+    };
     for (int y = y0; y < y1; ++y) {
-      for (const Copy& c : copies) {
+      float* outRow = out.row(y);
+      if (!inPlace) {
+        const PixelRect overlap = base.isEmpty() ? PixelRect::none() : base.rect.intersected(region);
+        if (overlap.isEmpty() || y < overlap.y0 || y >= overlap.y1) {
+          std::memset(outRow, 0, sizeof(float) * 4 * static_cast<std::size_t>(region.width()));
+        } else {
+          const std::size_t before = static_cast<std::size_t>(overlap.x0 - region.x0) * 4;
+          const std::size_t inside = static_cast<std::size_t>(overlap.width()) * 4;
+          const std::size_t after = static_cast<std::size_t>(region.x1 - overlap.x1) * 4;
+          std::memset(outRow, 0, sizeof(float) * before);
+          std::memcpy(outRow + before, base.at(overlap.x0, y), sizeof(float) * inside);
+          std::memset(outRow + before + inside, 0, sizeof(float) * after);
+        }
+      }
+      for (std::size_t ci = 0; ci < copies.size(); ++ci) {
+        const Copy& c = copies[ci];
         if (y < c.area.y0 || y >= c.area.y1)
           continue;
         const Tap& ry = c.rows[static_cast<std::size_t>(y - c.area.y0)];
         if (ry.w0 == 0 && ry.w1 == 0)
           continue;  // a transparent row of the copy leaves what lies below
-        const float* r0 = src.data + static_cast<std::ptrdiff_t>(ry.i0) * src.stride;
-        const float* r1 = src.data + static_cast<std::ptrdiff_t>(ry.i1) * src.stride;
+        const float* bottomRow = resampled(ci, ry.i0);
+        const float* topRow = resampled(ci, ry.i1);
         float* d = out.at(c.area.x0, y);
-        const Tap* cols = c.cols.data();
         const int n = c.area.width();
-        for (int k = 0; k < n; ++k, d += 4) {
-          const Tap& cx = cols[k];
-          const F4 bottom = load4(r0 + cx.i0 * 4) * cx.w0 + load4(r0 + cx.i1 * 4) * cx.w1;
-          const F4 top = load4(r1 + cx.i0 * 4) * cx.w0 + load4(r1 + cx.i1 * 4) * cx.w1;
-          const F4 s = (bottom * ry.w0 + top * ry.w1) * alpha;
-          store4(d, s + load4(d) * (1 - s[3]));
-        }
+        const float w0 = ry.w0, w1 = ry.w1;
+        simdDispatch([=]() VIDLARK_GFX_BODY {
+          for (int k = 0; k < n; ++k) {
+            const F4 s = (load4(bottomRow + k * 4) * w0 + load4(topRow + k * 4) * w1) * alpha;
+            store4(d + k * 4, s + load4(d + k * 4) * (1 - s[3]));
+          }
+        });
       }
     }
   });

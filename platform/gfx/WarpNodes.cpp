@@ -1,8 +1,11 @@
 #include "platform/gfx/WarpNodes.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "platform/gfx/GeometryNodes.h"
 #include "platform/gfx/Sampling.h"
+#include "platform/gfx/Simd.h"
 
 namespace vidlark::gfx::detail {
 
@@ -41,22 +44,88 @@ Tile WarpNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   return out;
 }
 
+namespace {
+const ClampNode* asClamp(const NodeRef& node) {
+  return dynamic_cast<const ClampNode*>(node.get());
+}
+}  // namespace
+
 SeparableWarpNode::SeparableWarpNode(NodeRef input, const Rect& extent, Shift shiftXOfY, Shift shiftYOfX,
                                      RoiFunction roi, std::vector<double> arguments)
-    : Node(extent, {std::move(input)}),
+    : Node(extent, {asClamp(input) ? asClamp(input)->inputs()[0] : input}),
+      throughClamp_(asClamp(input) != nullptr),
       shiftX_(std::move(shiftXOfY)),
       shiftY_(std::move(shiftYOfX)),
       roi_(std::move(roi)),
       arguments_(std::move(arguments)) {}
 
 PixelRect SeparableWarpNode::inputRegion(std::size_t, const PixelRect& region) const {
-  return roiPixels(roi_, region);
+  const PixelRect need = roiPixels(roi_, region);
+  if (!throughClamp_)
+    return need;
+  // What the clamp would have read for `need`: the nearest pixels of its input.
+  const PixelRect d = inputs()[0]->domain();
+  if (d.isEmpty() || need.isEmpty())
+    return PixelRect::none();
+  return {std::clamp(need.x0, d.x0, d.x1 - 1), std::clamp(need.y0, d.y0, d.y1 - 1), std::clamp(need.x1, d.x0 + 1, d.x1),
+          std::clamp(need.y1, d.y0 + 1, d.y1)};
+}
+
+Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& region, const Tile& src) const {
+  // The clamp repeats the tile's edge pixels outwards: every tap index is clamped to the tile.
+  Tile out = ctx.allocate(region);
+  ctx.countPixels(region.area());
+  const int w = src.rect.width(), h = src.rect.height();
+  // Per column: the whole rows that shiftY moves by and the fraction left over, so that a pixel's source row is
+  // its own row plus that move (the source point y + 0.5 + shiftY(x), sampled bilinearly).
+  const int n = region.width();
+  std::vector<int> rowMove(static_cast<std::size_t>(n), 0);
+  std::vector<float> rowFraction(static_cast<std::size_t>(n), 0.0f);
+  if (shiftY_) {
+    for (int x = region.x0; x < region.x1; ++x) {
+      const double dy = shiftY_(x + 0.5, arguments_);
+      const double fy = std::floor(dy);
+      rowMove[static_cast<std::size_t>(x - region.x0)] = static_cast<int>(std::clamp(fy, -1e9, 1e9));
+      rowFraction[static_cast<std::size_t>(x - region.x0)] = static_cast<float>(dy - fy);
+    }
+  }
+  ctx.parallelRows(region, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const double dx = shiftX_ ? shiftX_(y + 0.5, arguments_) : 0.0;
+      const double fx = std::floor(dx);
+      const int columnMove = static_cast<int>(std::clamp(fx, -1e9, 1e9));
+      const float ax = static_cast<float>(dx - fx);
+      const int i0 = region.x0 - src.rect.x0 + columnMove;  // the left tap of column region.x0
+      const int j0 = y - src.rect.y0;
+      const float* data = src.data;
+      const std::ptrdiff_t stride = src.stride;
+      const int* moves = rowMove.data();
+      const float* fractions = rowFraction.data();
+      float* d = out.row(y);
+      simdDispatch([=]() VIDLARK_GFX_BODY {
+        for (int k = 0; k < n; ++k) {
+          const int i = i0 + k, j = j0 + moves[k];
+          const int ia = std::clamp(i, 0, w - 1), ib = std::clamp(i + 1, 0, w - 1);
+          const int ja = std::clamp(j, 0, h - 1), jb = std::clamp(j + 1, 0, h - 1);
+          const float* r0 = data + static_cast<std::ptrdiff_t>(ja) * stride;
+          const float* r1 = data + static_cast<std::ptrdiff_t>(jb) * stride;
+          const float ay = fractions[k];
+          const F4 bottom = load4(r0 + ia * 4) * (1 - ax) + load4(r0 + ib * 4) * ax;
+          const F4 top = load4(r1 + ia * 4) * (1 - ax) + load4(r1 + ib * 4) * ax;
+          store4(d + k * 4, bottom * (1 - ay) + top * ay);
+        }
+      });
+    }
+  });
+  return out;
 }
 
 Tile SeparableWarpNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   const Tile& src = inputs[0];
   if (src.isEmpty())
     return {};
+  if (throughClamp_)
+    return evaluateThroughClamp(ctx, region, src);
   Tile out = ctx.allocate(region);
   ctx.countPixels(region.area());
   std::vector<double> dy(static_cast<std::size_t>(region.width()), 0.0);

@@ -27,6 +27,9 @@ class WarpNode final : public Node {
 
 // A separable warp: the source of (x, y) is (x + shiftX(y), y + shiftY(x)), each shift computed once per row or
 // column. Without shiftY every row is one sideways move.
+//
+// A clamped input (the usual case) is not copied out to the warp's reach: the warp reads the clamp's own input and
+// repeats its edge pixels itself, which gives the same samples.
 class SeparableWarpNode final : public Node {
  public:
   using Shift = std::function<double(double coordinate, std::span<const double> arguments)>;
@@ -34,8 +37,13 @@ class SeparableWarpNode final : public Node {
                     std::vector<double> arguments);
   PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  // Whether the warp reads past a clamp to the clamp's input (then inputs()[0] is that input).
+  bool readsThroughClamp() const { return throughClamp_; }
 
  private:
+  Tile evaluateThroughClamp(EvalContext& ctx, const PixelRect& region, const Tile& src) const;
+
+  bool throughClamp_;
   Shift shiftX_, shiftY_;
   RoiFunction roi_;
   std::vector<double> arguments_;

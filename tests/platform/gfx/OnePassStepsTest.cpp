@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/ChannelFringes.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Filter.h"
 #include "platform/gfx/Node.h"
@@ -64,6 +65,35 @@ TEST(OnePassStepsTest, ScaledCopiesMatchTheChainOfTransformsFadesAndComposites) 
     const Image onePass = scaledCopiesOver(picture, picture, c.centre, c.scales, c.alpha, c.crop);
     EXPECT_EQ(onePass.extent(), chain.extent());
     expectSamePixels(context, onePass, chain, {-4, -4, 94, 64}, 1e-5f, "scales " + std::to_string(c.scales.size()));
+  }
+}
+
+TEST(OnePassStepsTest, ChannelFringesMatchTheChainOfColourMatricesMovesAndScreens) {
+  Context context(2);
+  // Translucent and transparent parts too, and a picture that does not start at the origin.
+  const Image picture = detailed(70, 40).transformed(Affine::translation(3, -2));
+  struct Case {
+    double red, blue;
+    Rect crop;
+  };
+  for (const Case& c : {Case{2.3, -2.3, picture.extent()}, Case{1, -1, picture.extent()},
+                        Case{-0.4, 2.9, {10, 5, 40.5, 20}}, Case{3.7, 0.25, {-10, -10, 100, 60}}}) {
+    const Image red = picture
+                          .applyingFilter("CIColorMatrix",
+                                          {{"inputGVector", Vector{0, 0, 0, 0}}, {"inputBVector", Vector{0, 0, 0, 0}}})
+                          .transformed(Affine::translation(c.red, 0));
+    const Image blue = picture
+                           .applyingFilter("CIColorMatrix",
+                                           {{"inputRVector", Vector{0, 0, 0, 0}}, {"inputGVector", Vector{0, 0, 0, 0}}})
+                           .transformed(Affine::translation(c.blue, 0));
+    const Image screen = [](const Image& top, const Image& bottom) {
+      return top.applyingFilter("CIScreenBlendMode", {{kCIInputBackgroundImageKey, bottom}});
+    }(red, blue);
+    const Image chain =
+        screen.applyingFilter("CIScreenBlendMode", {{kCIInputBackgroundImageKey, picture}}).cropped(c.crop);
+    const Image onePass = channelFringesScreened(picture, c.red, c.blue, c.crop);
+    EXPECT_EQ(onePass.extent(), chain.extent());
+    expectSamePixels(context, onePass, chain, {-6, -6, 80, 44}, 2e-6f, "shifts " + std::to_string(c.red));
   }
 }
 
