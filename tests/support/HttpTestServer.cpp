@@ -153,16 +153,21 @@ void HttpTestServer::respond(QTcpSocket* socket, const Request& request) {
     response.body = "not found";
   }
   QByteArray message = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) +
-                       "\r\nContent-Type: " + response.contentType +
-                       "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+                       "\r\nContent-Type: " + response.contentType + "\r\n";
+  if (response.declaresLength) {
+    message += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+  }
   for (const auto& [name, value] : response.headers) {
     message += name + ": " + value + "\r\n";
   }
-  message += "Connection: keep-alive\r\n\r\n" + response.body;
+  message += (response.declaresLength ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n") + response.body;
   QPointer<QTcpSocket> guarded(socket);
-  auto send = [guarded, message] {
+  auto send = [guarded, message, close = !response.declaresLength] {
     if (guarded) {
       guarded->write(message);
+      if (close) {
+        guarded->disconnectFromHost();
+      }
     }
   };
   if (response.delay.count() > 0) {

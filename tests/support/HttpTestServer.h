@@ -27,6 +27,8 @@ class HttpTestServer : public QObject {
     QByteArray contentType = "text/plain";
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::chrono::milliseconds delay{0};
+    // False: no Content-Length of our own; the connection closes after the body, which is how the body ends.
+    bool declaresLength = true;
   };
 
   struct Request {
