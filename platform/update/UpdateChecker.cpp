@@ -2,8 +2,9 @@
 
 #include <QTimer>
 
-#include "platform/update/SecureFetcher.h"
+#include "platform/net/Fetcher.h"
 #include "platform/update/SignatureVerifier.h"
+#include "platform/update/UpdateFetch.h"
 #include "platform/update/UpdateTexts.h"
 
 namespace vidlark::update {
@@ -19,9 +20,7 @@ UpdateCheckResult failure(const QString& reason) {
 }  // namespace
 
 UpdateChecker::UpdateChecker(UpdateConfiguration configuration, QObject* parent)
-    : QObject(parent),
-      configuration_(std::move(configuration)),
-      fetcher_(new SecureFetcher(configuration_.extraCaCertificates, this)) {}
+    : QObject(parent), configuration_(std::move(configuration)), fetcher_(new net::Fetcher(this)) {}
 
 UpdateChecker::~UpdateChecker() = default;
 
@@ -32,17 +31,18 @@ void UpdateChecker::check(std::function<void(const UpdateCheckResult&)> done) {
     });
     return;
   }
-  fetcher_->get(configuration_.feedUrl, configuration_.maxFeedBytes, configuration_.timeLimit,
-                [this, done](const SecureFetcher::Result& feed) {
-                  if (!feed.ok) {
-                    done(failure(feed.error));
-                    return;
-                  }
-                  fetcher_->get(
-                      configuration_.signatureUrl(), kMaxSignatureBytes, configuration_.timeLimit,
-                      [this, done, feedBytes = feed.body](const SecureFetcher::Result& signature) {
-                        if (!signature.ok) {
-                          done(failure(signature.error));
+  fetcher_->get(
+      configuration_.feedUrl, updateFetchPolicy(configuration_, configuration_.maxFeedBytes, configuration_.timeLimit),
+      this, [this, done](const net::FetchResult& feed) {
+        if (const auto error = updateFetchError(feed)) {
+          done(failure(*error));
+          return;
+        }
+        fetcher_->get(configuration_.signatureUrl(),
+                      updateFetchPolicy(configuration_, kMaxSignatureBytes, configuration_.timeLimit), this,
+                      [this, done, feedBytes = feed.body](const net::FetchResult& signature) {
+                        if (const auto error = updateFetchError(signature)) {
+                          done(failure(*error));
                           return;
                         }
                         const auto decoded = QByteArray::fromBase64Encoding(signature.body.trimmed(),
@@ -63,7 +63,7 @@ void UpdateChecker::check(std::function<void(const UpdateCheckResult&)> done) {
                           done(UpdateCheckResult{UpdateCheckResult::Outcome::upToDate, std::nullopt, {}});
                         }
                       });
-                });
+      });
 }
 
 }  // namespace vidlark::update

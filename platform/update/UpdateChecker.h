@@ -9,9 +9,11 @@
 #include "platform/update/UpdateConfiguration.h"
 #include "platform/update/UpdateFeed.h"
 
-namespace vidlark::update {
+namespace vidlark::net {
+class Fetcher;
+}
 
-class SecureFetcher;
+namespace vidlark::update {
 
 struct UpdateCheckResult {
   enum class Outcome { notConfigured, upToDate, available, failed };
@@ -35,7 +37,7 @@ class UpdateChecker : public QObject {
 
  private:
   UpdateConfiguration configuration_;
-  SecureFetcher* fetcher_;
+  net::Fetcher* fetcher_;
 };
 
 }  // namespace vidlark::update

@@ -10,7 +10,8 @@
 
 #include <memory>
 
-#include "platform/update/SecureFetcher.h"
+#include "platform/net/Fetcher.h"
+#include "platform/update/UpdateFetch.h"
 #include "platform/update/UpdateTexts.h"
 
 namespace vidlark::update {
@@ -21,7 +22,7 @@ UpdateInstaller::UpdateInstaller(UpdateConfiguration configuration, QString down
       configuration_(std::move(configuration)),
       downloadsFolder_(std::move(downloadsFolder)),
       opener_(std::move(opener)),
-      fetcher_(new SecureFetcher(configuration_.extraCaCertificates, this)) {
+      fetcher_(new net::Fetcher(this)) {
   if (!opener_) {
     opener_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
   }
@@ -60,16 +61,16 @@ void UpdateInstaller::install(const UpdateFeed& feed, std::function<void(const R
     }
     return true;
   };
-  fetcher_->stream(feed.downloadUrl, feed.length, configuration_.downloadTimeLimit, sink,
-                   [this, feed, file, hash, partPath, finalPath, done](const SecureFetcher::Result& fetched) {
+  fetcher_->stream(feed.downloadUrl, updateFetchPolicy(configuration_, feed.length, configuration_.downloadTimeLimit),
+                   this, sink, [this, feed, file, hash, partPath, finalPath, done](const net::FetchResult& fetched) {
                      const qint64 written = file->size();
                      file->close();
                      auto fail = [&](const QString& why) {
                        QFile::remove(partPath);
                        done(Result{false, {}, why});
                      };
-                     if (!fetched.ok) {
-                       fail(fetched.error);
+                     if (const auto error = updateFetchError(fetched)) {
+                       fail(*error);
                        return;
                      }
                      if (written != feed.length) {

@@ -8,9 +8,11 @@
 #include "platform/update/UpdateConfiguration.h"
 #include "platform/update/UpdateFeed.h"
 
-namespace vidlark::update {
+namespace vidlark::net {
+class Fetcher;
+}
 
-class SecureFetcher;
+namespace vidlark::update {
 
 // Installing an offered build: download it into the Downloads folder, check its length and SHA-256 against the
 // signed feed, and hand the verified file to the system's installer. A failed or refused download leaves nothing
@@ -43,7 +45,7 @@ class UpdateInstaller : public QObject {
   UpdateConfiguration configuration_;
   QString downloadsFolder_;
   Opener opener_;
-  SecureFetcher* fetcher_;
+  net::Fetcher* fetcher_;
 };
 
 }  // namespace vidlark::update

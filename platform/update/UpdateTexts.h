@@ -30,6 +30,7 @@ struct UpdateTexts {
   static QString insecureRedirect() {
     return QStringLiteral("The update server redirected to an address that is not secure (https).");
   }
+  static QString tooManyRedirects() { return QStringLiteral("The update server redirected too many times."); }
   static QString tooLarge() { return QStringLiteral("The update server sent more data than expected."); }
   static QString timedOut() { return QStringLiteral("The update server did not answer in time."); }
   static QString networkError(const QString& detail) {

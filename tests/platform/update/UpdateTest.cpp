@@ -195,11 +195,13 @@ TEST_F(UpdateTest, AnythingNotProvablyGenuineIsAFailureNeverUpToDate) {
   }
 }
 
-TEST_F(UpdateTest, RedirectToAnotherHttpsAddressIsFollowed) {
+TEST_F(UpdateTest, RedirectsToOtherHttpsAddressesAreFollowed) {
   serveFeed(feed(11, payload_), key_);
   HttpTestServer::Response redirect;
   redirect.status = 302;
   redirect.headers = {{"Location", server_.url("/feed.json").toString().toLatin1()}};
+  server_.route("/moved-again.json", redirect);
+  redirect.headers = {{"Location", "/moved-again.json"}};
   server_.route("/moved.json", redirect);
   server_.route("/moved.json.sig", 200, key_.sign(feed(11, payload_)));
   UpdateConfiguration config = configuration();
