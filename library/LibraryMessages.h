@@ -48,6 +48,10 @@ inline QString downloadTimedOut() {
   return QStringLiteral("The request timed out.");
 }
 
+inline QString downloadTooManyRedirects() {
+  return QStringLiteral("The server redirected too many times.");
+}
+
 inline QString downloadUnsafeRedirect() {
   return QStringLiteral("The server redirected to an address that isn't a secure web address.");
 }

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "library/ImageDownloader.h"
+#include "library/ImageDownloadPolicy.h"
 #include "library/LibraryManifest.h"
 #include "library/OverlayLibraryItem.h"
 #include "library/OverlayLibraryStore.h"
@@ -28,6 +28,9 @@ class QTimer;
 
 namespace vidlark {
 class OverlayController;
+namespace net {
+class Fetcher;
+}
 class VideoLoader;
 }  // namespace vidlark
 
@@ -45,7 +48,7 @@ class OverlayLibraryController : public QObject {
  public:
   struct Options {
     QString libraryDirectory;  // empty: the user's library folder
-    ImageDownloader::Limits downloadLimits;
+    net::FetchPolicy downloadPolicy = imageDownloadPolicy();
     // The pasteboard's image (null when it holds none); empty: the application clipboard.
     std::function<QImage()> clipboardImage;
     // Whether the pasteboard holds text; empty: the application clipboard.
@@ -167,7 +170,7 @@ class OverlayLibraryController : public QObject {
   QSet<QUuid> postersMaking_;
   QTimer* thumbnailAnnouncement_ = nullptr;
 
-  ImageDownloader* downloader_ = nullptr;  // the download session, made on first use
+  net::Fetcher* downloader_ = nullptr;  // the download session, made on first use
   QObject* pasteMonitor_ = nullptr;
 
   bool unsavedChanges_ = false;

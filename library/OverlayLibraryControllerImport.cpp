@@ -17,6 +17,7 @@
 #include "files/RegularFile.h"
 #include "library/LibraryMessages.h"
 #include "library/OverlayLibraryController.h"
+#include "platform/net/Fetcher.h"
 
 namespace vidlark::library {
 
@@ -322,9 +323,8 @@ void OverlayLibraryController::setDownloading(bool downloading) {
 
 void OverlayLibraryController::addImage(const QString& urlText, std::function<void(std::optional<QString>)> done) {
   const QUrl url(urlText.trimmed(), QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
   // A URL without a host ("http:picture.png", "https:///a.png") is refused before any request is made.
-  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
+  if (!net::Fetcher::isFetchable(url, options_.downloadPolicy)) {
     const QString message = messages::invalidImageURL();
     setLastError(message);
     if (done) {
@@ -334,7 +334,7 @@ void OverlayLibraryController::addImage(const QString& urlText, std::function<vo
     return;
   }
   if (downloader_ == nullptr) {
-    downloader_ = new ImageDownloader(options_.downloadLimits, this);
+    downloader_ = new net::Fetcher(this);
   }
   setDownloading(true);
   ++jobsRunning_;
@@ -347,16 +347,39 @@ void OverlayLibraryController::addImage(const QString& urlText, std::function<vo
     emit downloadFinished(false);
     jobFinished();
   };
-  downloader_->get(url, [this, url, done, fail](ImageDownloader::Result result) {
-    switch (result.outcome) {
-      case ImageDownloader::Result::Outcome::httpStatus:
-        fail(messages::downloadHTTPStatus(result.httpStatus));
-        return;
-      case ImageDownloader::Result::Outcome::transferFailed:
-        fail(messages::downloadFailed(result.description));
-        return;
-      case ImageDownloader::Result::Outcome::body:
-        break;
+  const qint64 maxBytes = options_.downloadPolicy.maxBodyBytes;
+  downloader_->get(url, options_.downloadPolicy, this, [this, url, done, fail, maxBytes](net::FetchResult result) {
+    using Kind = net::FetchFailure::Kind;
+    if (result.failure) {
+      switch (result.failure->kind) {
+        case Kind::refusedAddress:
+          fail(messages::invalidImageURL());
+          return;
+        case Kind::refusedRedirect:
+          fail(messages::downloadFailed(messages::downloadUnsafeRedirect()));
+          return;
+        case Kind::tooManyRedirects:
+          fail(messages::downloadFailed(messages::downloadTooManyRedirects()));
+          return;
+        case Kind::tooLarge:
+          fail(messages::downloadFailed(messages::downloadTooLarge(maxBytes)));
+          return;
+        case Kind::timedOut:
+        case Kind::cancelled:
+          fail(messages::downloadFailed(messages::downloadTimedOut()));
+          return;
+        case Kind::refusedBySink:
+        case Kind::transport:
+          break;
+      }
+    }
+    if (result.httpStatus != 0 && !result.isSuccessStatus()) {
+      fail(messages::downloadHTTPStatus(result.httpStatus));
+      return;
+    }
+    if (result.failure) {
+      fail(messages::downloadFailed(result.failure->detail));
+      return;
     }
     // Decoding (and re-encoding) a large picture happens off the GUI thread.
     const bool keepOriginal = hasPNGExtension(url.path());

@@ -77,6 +77,10 @@ TEST_F(LibraryDownloadTest, FailuresCarryTheirMessages) {
   toFile.status = 302;
   toFile.headers.append(std::pair<QByteArray, QByteArray>("Location", "file:///etc/passwd"));
   server_.route(QStringLiteral("/redirect.png"), toFile);
+  test::HttpTestServer::Response loop;
+  loop.status = 302;
+  loop.headers.append(std::pair<QByteArray, QByteArray>("Location", "/loop.png"));
+  server_.route(QStringLiteral("/loop.png"), loop);
 
   struct Case {
     QString url;
@@ -92,6 +96,8 @@ TEST_F(LibraryDownloadTest, FailuresCarryTheirMessages) {
        QStringLiteral("That URL didn't point to a readable image")},
       {server_.url(QStringLiteral("/redirect.png")).toString(),
        messages::downloadFailed(messages::downloadUnsafeRedirect())},
+      {server_.url(QStringLiteral("/loop.png")).toString(),
+       messages::downloadFailed(messages::downloadTooManyRedirects())},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(download(c.url), c.message) << c.url.toStdString();
@@ -127,7 +133,7 @@ class SlowLibraryDownloadTest : public LibraryDownloadTest {
  protected:
   OverlayLibraryController& controllerWithShortLimit() {
     auto options = this->options();
-    options.downloadLimits.totalTimeout = std::chrono::milliseconds(300);
+    options.downloadPolicy.totalTimeout = std::chrono::milliseconds(300);
     controller_ = std::make_unique<OverlayLibraryController>(options);
     return *controller_;
   }
