@@ -23,7 +23,6 @@
 #include "app/ShellTexts.h"
 #include "app/WindowRegistry.h"
 #include "library/OverlayLibraryController.h"
-#include "lowerthird/HttpFetcher.h"
 #include "lowerthird/LowerThirdDesignPanel.h"
 #include "lowerthird/MainLoopTimerScheduler.h"
 #include "lowerthird/NowPlayingService.h"
@@ -32,6 +31,7 @@
 #include "mainwindow/ContentView.h"
 #include "platform/desktop/Bundle.h"
 #include "platform/media/GstCaptureDeviceProvider.h"
+#include "platform/net/Fetcher.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/sysext/LinuxSystemExtensionManager.h"
 #include "platform/update/StoredUpdatePreferences.h"
@@ -92,7 +92,7 @@ VidlarkApp::VidlarkApp(Environment environment, QObject* parent)
                                                : [] { return QGuiApplication::queryKeyboardModifiers(); }),
       logger_("com.wexton.Vidlark", "App", environment.logSink ? environment.logSink : log::defaultSink()),
       extensionBackend_(std::move(environment.extensionBackend)),
-      fetcher_(std::make_unique<lowerthird::HttpFetcher>()),
+      fetcher_(std::make_unique<net::Fetcher>()),
       timers_(std::make_unique<lowerthird::MainLoopTimerScheduler>()),
       cameraDevices_(environment.cameraDevices ? std::move(environment.cameraDevices)
                                                : std::make_shared<media::GstCaptureDeviceProvider>()),

@@ -24,8 +24,10 @@ class CaptureDeviceProvider;
 namespace library {
 class OverlayLibraryController;
 }
+namespace net {
+class Fetcher;
+}
 namespace lowerthird {
-class HttpFetcher;
 class MainLoopTimerScheduler;
 class NowPlayingService;
 class RSSFeedService;
@@ -140,7 +142,7 @@ class VidlarkApp : public QObject {
   std::function<Qt::KeyboardModifiers()> heldModifiers_;
   log::Logger logger_;
   std::unique_ptr<sysext::SystemExtensionManager> extensionBackend_;
-  std::unique_ptr<lowerthird::HttpFetcher> fetcher_;
+  std::unique_ptr<net::Fetcher> fetcher_;
   std::unique_ptr<lowerthird::MainLoopTimerScheduler> timers_;
   std::shared_ptr<media::CaptureDeviceProvider> cameraDevices_;
   std::optional<desktop::FileManager> fileManager_;

@@ -11,6 +11,8 @@ namespace vidlark::lowerthird::texts {
 inline constexpr std::string_view kInvalidURL = "invalid URL";
 inline constexpr std::string_view kResponseTooLarge = "response too large";
 inline constexpr std::string_view kRequestTimedOut = "request timed out";
+inline constexpr std::string_view kInsecureRedirect = "Insecure redirect";
+inline constexpr std::string_view kTooManyRedirects = "Too many redirects";
 
 // Reading JSON replies.
 inline constexpr std::string_view kJsonNotInCorrectFormat =

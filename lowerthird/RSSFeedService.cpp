@@ -4,6 +4,7 @@
 
 #include "lowerthird/FeedTitleParserDelegate.h"
 #include "lowerthird/LowerThirdTexts.h"
+#include "lowerthird/SourceFetch.h"
 
 namespace vidlark::lowerthird {
 
@@ -30,7 +31,7 @@ QString description(RSSFeedServiceError error) {
   return text(texts::kFeedNoHeadlines);
 }
 
-RSSFeedService::RSSFeedService(SharedSettings settings, HttpFetcher& fetcher, TimerScheduler& timers, QObject* parent)
+RSSFeedService::RSSFeedService(SharedSettings settings, net::Fetcher& fetcher, TimerScheduler& timers, QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
       fetcher_(fetcher),
@@ -68,12 +69,12 @@ void RSSFeedService::start(const QString& urlString) {
 
 void RSSFeedService::refresh(const QString& urlString) {
   // An address that makes no URL, or one of another scheme than http and https, is refused as an invalid URL.
-  fetcher_.get(urlFrom(urlString), {HttpFetcher::kFeedBodyLimit}, this, [this](const HttpFetchResult& result) {
-    if (!result.succeeded()) {
-      fail(result.errorDescription);
+  fetcher_.get(urlFrom(urlString), sourceFetchPolicy(kFeedBodyLimit), this, [this](const net::FetchResult& result) {
+    if (result.failure) {
+      fail(sourceFetchError(*result.failure));
       return;
     }
-    const std::optional<QStringList> titles = parseFeedTitles(*result.body);
+    const std::optional<QStringList> titles = parseFeedTitles(result.body);
     if (!titles) {
       fail(description(RSSFeedServiceError::parseFailed));
       return;

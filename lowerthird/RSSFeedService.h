@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "lowerthird/HttpFetcher.h"
 #include "lowerthird/TimerScheduler.h"
+#include "platform/net/Fetcher.h"
 #include "settings/SharedSettings.h"
 
 namespace vidlark::lowerthird {
@@ -28,7 +28,7 @@ class RSSFeedService : public QObject {
   static constexpr std::chrono::seconds kRefreshInterval{300};
   static constexpr int kMaxHeadlines = 12;
 
-  RSSFeedService(SharedSettings settings, HttpFetcher& fetcher, TimerScheduler& timers, QObject* parent = nullptr);
+  RSSFeedService(SharedSettings settings, net::Fetcher& fetcher, TimerScheduler& timers, QObject* parent = nullptr);
   ~RSSFeedService() override;
 
   const QString& displayText() const { return displayText_; }
@@ -55,7 +55,7 @@ class RSSFeedService : public QObject {
   void setLastError(std::optional<QString> error);
 
   SharedSettings settings_;
-  HttpFetcher& fetcher_;
+  net::Fetcher& fetcher_;
   TimerScheduler& timers_;
 
   QString displayText_;

@@ -11,6 +11,7 @@
 
 #include "lowerthird/LowerThirdTexts.h"
 #include "lowerthird/OpenMeteoResponse.h"
+#include "lowerthird/SourceFetch.h"
 #include "lowerthird/ZippopotamResponse.h"
 
 namespace vidlark::lowerthird {
@@ -66,7 +67,7 @@ WeatherEndpoints WeatherEndpoints::production() {
   return {QUrl(QStringLiteral("https://api.zippopotam.us")), QUrl(QStringLiteral("https://api.open-meteo.com"))};
 }
 
-WeatherService::WeatherService(SharedSettings settings, HttpFetcher& fetcher, TimerScheduler& timers,
+WeatherService::WeatherService(SharedSettings settings, net::Fetcher& fetcher, TimerScheduler& timers,
                                WeatherEndpoints endpoints, QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
@@ -193,12 +194,12 @@ void WeatherService::resolveLocation(const QString& zipCode, std::function<void(
         this, [done] { done(description(WeatherServiceError::invalidZip)); }, Qt::QueuedConnection);
     return;
   }
-  fetcher_.get(url, {HttpFetcher::kWeatherBodyLimit}, this, [this, zipCode, done](const HttpFetchResult& result) {
-    if (!result.succeeded()) {
-      done(result.errorDescription);
+  fetcher_.get(url, sourceFetchPolicy(kWeatherBodyLimit), this, [this, zipCode, done](const net::FetchResult& result) {
+    if (result.failure) {
+      done(sourceFetchError(*result.failure));
       return;
     }
-    auto decoded = ZippopotamResponse::decode(*result.body);
+    auto decoded = ZippopotamResponse::decode(result.body);
     if (auto* error = std::get_if<JsonDecodeError>(&decoded)) {
       done(error->description);
       return;
@@ -236,12 +237,12 @@ void WeatherService::fetchCurrentWeather(double latitude, double longitude,
         this, [done] { done(description(WeatherServiceError::requestFailed)); }, Qt::QueuedConnection);
     return;
   }
-  fetcher_.get(url, {HttpFetcher::kWeatherBodyLimit}, this, [done](const HttpFetchResult& result) {
-    if (!result.succeeded()) {
-      done(result.errorDescription);
+  fetcher_.get(url, sourceFetchPolicy(kWeatherBodyLimit), this, [done](const net::FetchResult& result) {
+    if (result.failure) {
+      done(sourceFetchError(*result.failure));
       return;
     }
-    auto decoded = OpenMeteoResponse::decode(*result.body);
+    auto decoded = OpenMeteoResponse::decode(result.body);
     if (auto* error = std::get_if<JsonDecodeError>(&decoded)) {
       done(error->description);
       return;

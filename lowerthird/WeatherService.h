@@ -10,8 +10,8 @@
 #include <utility>
 #include <variant>
 
-#include "lowerthird/HttpFetcher.h"
 #include "lowerthird/TimerScheduler.h"
+#include "platform/net/Fetcher.h"
 #include "settings/SharedSettings.h"
 
 namespace vidlark::lowerthird {
@@ -45,7 +45,7 @@ class WeatherService : public QObject {
     QString zip;  // the ZIP the place was found for: it labels no other
   };
 
-  WeatherService(SharedSettings settings, HttpFetcher& fetcher, TimerScheduler& timers,
+  WeatherService(SharedSettings settings, net::Fetcher& fetcher, TimerScheduler& timers,
                  WeatherEndpoints endpoints = WeatherEndpoints::production(), QObject* parent = nullptr);
   ~WeatherService() override;
 
@@ -89,7 +89,7 @@ class WeatherService : public QObject {
   void setLastError(std::optional<QString> error);
 
   SharedSettings settings_;
-  HttpFetcher& fetcher_;
+  net::Fetcher& fetcher_;
   TimerScheduler& timers_;
   WeatherEndpoints endpoints_;
 

@@ -10,13 +10,13 @@
 
 #include <memory>
 
-#include "lowerthird/HttpFetcher.h"
 #include "lowerthird/LowerThirdBarPreviewWidget.h"
 #include "lowerthird/LowerThirdDesignPanel.h"
 #include "lowerthird/NowPlayingService.h"
 #include "lowerthird/RSSFeedService.h"
 #include "lowerthird/WeatherService.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/net/Fetcher.h"
 #include "platform/settings/SettingsStore.h"
 #include "settings/SharedSettings.h"
 #include "tests/lowerthird/ManualTimerScheduler.h"
@@ -61,7 +61,7 @@ class LowerThirdDesignPanelTest : public ::testing::Test {
   HttpTestServer server_;
   std::shared_ptr<settings::SettingsStore> store_ = std::make_shared<settings::SettingsStore>();
   SharedSettings settings_{store_};
-  HttpFetcher fetcher_;
+  net::Fetcher fetcher_;
   dispatch::ManualClock clock_;
   test::ManualTimerScheduler timers_{clock_};
   std::unique_ptr<WeatherService> weather_;

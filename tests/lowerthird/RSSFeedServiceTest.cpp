@@ -5,9 +5,9 @@
 #include <memory>
 #include <ostream>
 
-#include "lowerthird/HttpFetcher.h"
 #include "lowerthird/RSSFeedService.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/net/Fetcher.h"
 #include "platform/settings/SettingsStore.h"
 #include "settings/SharedSettings.h"
 #include "tests/lowerthird/ManualTimerScheduler.h"
@@ -73,7 +73,7 @@ class RSSFeedServiceTest : public ::testing::Test {
   HttpTestServer server_;
   std::shared_ptr<settings::SettingsStore> store_ = std::make_shared<settings::SettingsStore>();
   SharedSettings settings_{store_};
-  HttpFetcher fetcher_;
+  net::Fetcher fetcher_;
   dispatch::ManualClock clock_;
   test::ManualTimerScheduler timers_{clock_};
   std::unique_ptr<RSSFeedService> service_;

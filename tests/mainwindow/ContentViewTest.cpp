@@ -22,7 +22,6 @@
 #include "camera/PerformanceMonitor.h"
 #include "effects/VideoEffect.h"
 #include "library/OverlayLibraryController.h"
-#include "lowerthird/HttpFetcher.h"
 #include "lowerthird/NowPlayingService.h"
 #include "lowerthird/RSSFeedService.h"
 #include "lowerthird/WeatherService.h"
@@ -33,6 +32,7 @@
 #include "overlay/OverlayController.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/media/TestCaptureDeviceProvider.h"
+#include "platform/net/Fetcher.h"
 #include "platform/settings/SettingsStore.h"
 #include "settings/SharedSettingsKey.h"
 #include "shared/FrameBridge.h"
@@ -169,7 +169,7 @@ class ContentViewTest : public test::TempDirTest {
   std::shared_ptr<settings::SettingsStore> standard_ = std::make_shared<settings::SettingsStore>();
   std::shared_ptr<settings::SettingsStore> suite_ = std::make_shared<settings::SettingsStore>();
   test::HttpTestServer server_;
-  lowerthird::HttpFetcher fetcher_;
+  net::Fetcher fetcher_;
   dispatch::ManualClock clock_;
   lowerthird::test::ManualTimerScheduler timers_{clock_};
   FakeExtension extension_;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "library/OverlayLibraryController.h"
-#include "lowerthird/HttpFetcher.h"
 #include "lowerthird/NowPlayingService.h"
 #include "lowerthird/RSSFeedService.h"
 #include "lowerthird/WeatherService.h"
@@ -19,6 +18,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/media/CameraAuthorization.h"
 #include "platform/media/TestCaptureDeviceProvider.h"
+#include "platform/net/Fetcher.h"
 #include "platform/settings/SettingsStore.h"
 #include "tests/lowerthird/ManualTimerScheduler.h"
 #include "tests/support/HttpTestServer.h"
@@ -88,7 +88,7 @@ class MainWindowTest : public vidlark::test::TempDirTest {
   std::shared_ptr<settings::SettingsStore> standard_ = std::make_shared<settings::SettingsStore>();
   std::shared_ptr<settings::SettingsStore> suite_ = std::make_shared<settings::SettingsStore>();
   vidlark::test::HttpTestServer server_;
-  lowerthird::HttpFetcher fetcher_;
+  net::Fetcher fetcher_;
   dispatch::ManualClock clock_;
   lowerthird::test::ManualTimerScheduler timers_{clock_};
   QuietExtension extension_;
