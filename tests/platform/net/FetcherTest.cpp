@@ -81,6 +81,7 @@ class FetcherTest : public ::testing::Test {
 TEST_F(FetcherTest, EachPolicyRuleHoldsOnce) {
   for (HttpTestServer* server : {&plain_, &secure_}) {
     server->route("/ok", 200, "fine");
+    server->route("/broken", 500, "<rss/>");
     server->route("/at-cap", 200, QByteArray(1000, 'a'));
     server->route("/over-cap", 200, QByteArray(1001, 'a'));
     server->route("/to-file", redirectTo("file:///etc/hostname"));
@@ -119,6 +120,7 @@ TEST_F(FetcherTest, EachPolicyRuleHoldsOnce) {
   const Case cases[] = {
       {"answer", plain_.url("/ok"), web(), std::nullopt, "fine", 200},
       {"error status keeps its body", plain_.url("/missing"), web(), std::nullopt, "not found", 404},
+      {"server error keeps its body", plain_.url("/broken"), web(), std::nullopt, "<rss/>", 500},
       {"https", secure_.url("/ok"), httpsOnly(), std::nullopt, "fine", 200},
       {"redirects up to the limit", chain(plain_, "/hop", 3), web(), std::nullopt, "fine", 200},
       {"https redirects under https only", chain(secure_, "/hop", 2), httpsOnly(), std::nullopt, "fine", 200},
@@ -150,9 +152,11 @@ TEST_F(FetcherTest, EachPolicyRuleHoldsOnce) {
   for (const HttpTestServer::Request& request : plain_.requests()) {
     EXPECT_NE(request.target, "/after-downgrade") << "a refused redirect is never sent";
   }
-  for (const HttpTestServer::Request& request : secure_.requests()) {
-    EXPECT_EQ(request.method, "GET");
-    EXPECT_TRUE(request.body.isEmpty());
+  for (const HttpTestServer* server : {&plain_, &secure_}) {
+    for (const HttpTestServer::Request& request : server->requests()) {
+      EXPECT_EQ(request.method, "GET");
+      EXPECT_TRUE(request.body.isEmpty());
+    }
   }
 }
 
