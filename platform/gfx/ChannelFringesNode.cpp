@@ -69,8 +69,27 @@ Tile ChannelFringesNode::evaluate(EvalContext& ctx, const PixelRect& region, std
   ctx.countPixels(region.area());
   const Move red = moveFor(redShift_), blue = moveFor(blueShift_);
   const int width = region.width();
+  // Output columns whose taps (x + offset and x + offset + 1 for both moves, and x itself) all lie in the tile read
+  // it in place; the few near its sides read a padded copy of the row.
+  const int reachLeft = std::min({red.offset, blue.offset, 0}), reachRight = std::max({red.offset, blue.offset, 0}) + 1;
+  const int innerBegin = std::clamp(src.rect.x0 - reachLeft, region.x0, region.x1);
+  const int innerEnd = std::clamp(src.rect.x1 - reachRight, innerBegin, region.x1);
+  auto fringeRun = [](const float* row, const Move r, const Move b, float* d, int n) {
+    const float* redRow = row + static_cast<std::ptrdiff_t>(r.offset) * 4;
+    const float* blueRow = row + static_cast<std::ptrdiff_t>(b.offset) * 4;
+    simdDispatch([=]() VIDLARK_GFX_BODY {
+      for (int x = 0; x < n; ++x) {
+        // The red copy is (r, 0, 0, a) and the blue one (0, 0, b, a), each sampled where it was moved from.
+        const F4 rc = load4(redRow + x * 4) * r.w0 + load4(redRow + x * 4 + 4) * r.w1;
+        const F4 bc = load4(blueRow + x * 4) * b.w0 + load4(blueRow + x * 4 + 4) * b.w1;
+        // Red screened over blue: red's r, blue's b, alphas screened.
+        const F4 s{rc[0], 0.0f, bc[2], rc[3] + bc[3] - rc[3] * bc[3]};
+        const F4 p = load4(row + x * 4);
+        store4(d + x * 4, s + p - s * p);
+      }
+    });
+  };
   ctx.parallelRows(region, [&](int y0, int y1) {
-    // One source row padded with transparency on both sides, so that every tap reads memory.
     const int pad = std::max({std::abs(red.offset), std::abs(blue.offset)}) + 2;
     std::vector<float> padded(static_cast<std::size_t>(width + 2 * pad) * 4, 0.0f);
     for (int y = y0; y < y1; ++y) {
@@ -79,30 +98,39 @@ Tile ChannelFringesNode::evaluate(EvalContext& ctx, const PixelRect& region, std
         std::memset(d, 0, sizeof(float) * 4 * static_cast<std::size_t>(width));
         continue;
       }
-      // Columns region.x0 - pad ... region.x1 + pad of the source row, transparent outside the tile.
-      const int first = region.x0 - pad, end = region.x1 + pad;
-      const int a = std::clamp(src.rect.x0, first, end), b = std::clamp(src.rect.x1, a, end);
+      if (innerEnd > innerBegin)
+        fringeRun(src.at(innerBegin, y), red, blue, out.at(innerBegin, y), innerEnd - innerBegin);
+      if (innerBegin == region.x0 && innerEnd == region.x1)
+        continue;
+      // The columns that the side runs read (of region.x0 - pad ... region.x1 + pad), transparent outside the tile.
+      const int first = region.x0 - pad;
       float* p = padded.data();
-      std::fill(p, p + static_cast<std::ptrdiff_t>(a - first) * 4, 0.0f);
-      if (b > a)
-        std::memcpy(p + static_cast<std::ptrdiff_t>(a - first) * 4, src.at(a, y),
-                    sizeof(float) * 4 * std::size_t(b - a));
-      std::fill(p + static_cast<std::ptrdiff_t>(b - first) * 4, p + static_cast<std::ptrdiff_t>(end - first) * 4, 0.0f);
-      const float* row = padded.data() + static_cast<std::ptrdiff_t>(pad) * 4;
-      const float* redRow = row + static_cast<std::ptrdiff_t>(red.offset) * 4;
-      const float* blueRow = row + static_cast<std::ptrdiff_t>(blue.offset) * 4;
-      const Move r = red, bl = blue;
-      simdDispatch([=]() VIDLARK_GFX_BODY {
-        for (int x = 0; x < width; ++x) {
-          // The red copy is (r, 0, 0, a) and the blue one (0, 0, b, a), each sampled where it was moved from.
-          const F4 rc = load4(redRow + x * 4) * r.w0 + load4(redRow + x * 4 + 4) * r.w1;
-          const F4 bc = load4(blueRow + x * 4) * bl.w0 + load4(blueRow + x * 4 + 4) * bl.w1;
-          // Red screened over blue: red's r, blue's b, alphas screened.
-          const F4 s{rc[0], 0.0f, bc[2], rc[3] + bc[3] - rc[3] * bc[3]};
-          const F4 p = load4(row + x * 4);
-          store4(d + x * 4, s + p - s * p);
+      auto fill = [&](int from, int to) {
+        from = std::max(from, first);
+        to = std::min(to, region.x1 + pad);
+        for (int x = from; x < to;) {
+          float* q = p + static_cast<std::ptrdiff_t>(x - first) * 4;
+          if (x < src.rect.x0 || x >= src.rect.x1) {
+            std::fill(q, q + 4, 0.0f);
+            ++x;
+            continue;
+          }
+          const int n = std::min(to, src.rect.x1) - x;
+          std::memcpy(q, src.at(x, y), sizeof(float) * 4 * static_cast<std::size_t>(n));
+          x += n;
         }
-      });
+      };
+      if (innerBegin > region.x0)
+        fill(region.x0 + reachLeft, innerBegin + reachRight);
+      if (innerEnd < region.x1)
+        fill(innerEnd + reachLeft, region.x1 + reachRight);
+      const float* row = p + static_cast<std::ptrdiff_t>(pad) * 4;
+      if (innerBegin > region.x0)
+        fringeRun(row, red, blue, d, innerBegin - region.x0);
+      if (innerEnd < region.x1) {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(innerEnd - region.x0) * 4;
+        fringeRun(row + at, red, blue, d + at, region.x1 - innerEnd);
+      }
     }
   });
   return out;

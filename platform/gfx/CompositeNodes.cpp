@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <immintrin.h>
 
 #include "platform/gfx/ColorNodes.h"
+#include "platform/gfx/GeneratorNodes.h"
+#include "platform/gfx/GeometryNodes.h"
 #include "platform/gfx/Sampling.h"
+#include "platform/gfx/Simd.h"
 
 namespace vidlark::gfx::detail {
 
@@ -106,8 +110,46 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
     });
     return out;
   }
-  Tile out = writableCopy(ctx, std::move(inputs[1]), region);
   const PixelRect area = s.isEmpty() ? PixelRect::none() : s.rect.intersected(region);
+  if (!b.isEmpty() && !b.isUnique() && b.rect.contains(region) && !area.isEmpty()) {
+    // Neither may be written: the result goes to new pixels, read from both in one pass rather than a copy of the
+    // background blended over afterwards.
+    Tile out = ctx.allocate(region);
+    ctx.parallelRows(region, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        float* d = out.row(y);
+        const float* bp = b.at(region.x0, y);
+        if (y < area.y0 || y >= area.y1) {
+          std::memcpy(d, bp, sizeof(float) * 4 * static_cast<std::size_t>(region.width()));
+          continue;
+        }
+        const std::size_t before = static_cast<std::size_t>(area.x0 - region.x0) * 4;
+        const std::size_t inside = static_cast<std::size_t>(area.width()) * 4;
+        std::memcpy(d, bp, sizeof(float) * before);
+        std::memcpy(d + before + inside, bp + before + inside,
+                    sizeof(float) * (static_cast<std::size_t>(region.width()) * 4 - before - inside));
+        const float* sp = s.at(area.x0, y);
+        float* o = d + before;
+        const float* under = bp + before;
+        const int n = area.width();
+        simdDispatch([=]() VIDLARK_GFX_BODY {
+          if (over) {
+            for (int i = 0; i < n; ++i) {
+              const F4 src = load4(sp + i * 4) * k;
+              store4(o + i * 4, src + load4(under + i * 4) * (1 - src[3]));
+            }
+          } else {
+            for (int i = 0; i < n * 4; ++i) {
+              const float v = sp[i] * k;
+              o[i] = v + under[i] - v * under[i];
+            }
+          }
+        });
+      }
+    });
+    return out;
+  }
+  Tile out = writableCopy(ctx, std::move(inputs[1]), region);
   ctx.parallelRows(area, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const float* sp = s.at(area.x0, y);
@@ -135,6 +177,64 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
     }
   });
   return out;
+}
+
+GradientBlendNode::GradientBlendNode(std::shared_ptr<const RadialGradientNode> gradient, const Rect& extent,
+                                     const PixelRect& domain, NodeRef background, BlendNode::Mode mode)
+    : Node(extent.united(background->extent()), {background}),
+      gradient_(std::move(gradient)),
+      gradientDomain_(domain),
+      over_(mode == BlendNode::Mode::sourceOver) {
+  setDomain(domain.united(inputs()[0]->domain()));
+}
+
+Tile GradientBlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  ctx.countPixels(region.area());
+  Tile out = writableCopy(ctx, std::move(inputs[0]), region);
+  const PixelRect area = gradientDomain_.intersected(region);
+  const bool over = over_;
+  ctx.parallelRows(area, [&](int y0, int y1) {
+    constexpr int kRun = 256;
+    alignas(64) float g[kRun * 4];
+    for (int y = y0; y < y1; ++y) {
+      for (int x0 = area.x0; x0 < area.x1; x0 += kRun) {
+        const int m = std::min(kRun, area.x1 - x0);
+        gradient_->fillRow(g, x0, y, m);
+        float* d = out.at(x0, y);
+        const float* sp = g;
+        // The blend's own formulas, with a source of its own.
+        simdDispatch([=]() VIDLARK_GFX_BODY {
+          if (over) {
+            for (int i = 0; i < m; ++i) {
+              const F4 src = load4(sp + i * 4);
+              store4(d + i * 4, src + load4(d + i * 4) * (1 - src[3]));
+            }
+          } else {
+            for (int i = 0; i < m * 4; ++i)
+              d[i] = sp[i] + d[i] - sp[i] * d[i];
+          }
+        });
+      }
+    }
+  });
+  return out;
+}
+
+NodeRef makeBlend(const NodeRef& source, const NodeRef& background, BlendNode::Mode mode) {
+  if (mode != BlendNode::Mode::multiply) {
+    // A gradient behind crops only.
+    const Node* n = source.get();
+    while (dynamic_cast<const CropNode*>(n) != nullptr)
+      n = n->inputs()[0].get();
+    const auto* gradient = dynamic_cast<const RadialGradientNode*>(n);
+    const PixelRect d = source->domain();
+    if (gradient != nullptr && !d.isEmpty()) {
+      // The gradient node stays alive through the recipe it came from.
+      std::shared_ptr<const RadialGradientNode> kept(source, gradient);
+      return std::make_shared<GradientBlendNode>(std::move(kept), source->extent(), d, background, mode);
+    }
+  }
+  return std::make_shared<BlendNode>(source, background, mode);
 }
 
 BlendWithMaskNode::BlendWithMaskNode(NodeRef source, NodeRef background, NodeRef mask)

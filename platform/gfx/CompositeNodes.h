@@ -23,6 +23,26 @@ class BlendNode final : public Node {
   float sourceScale_ = 1;
 };
 
+class RadialGradientNode;
+
+// A radial gradient (cropped to `domain`) screened or laid source-over onto a background: the gradient's pixels are
+// worked out row by row as they are blended instead of being written out as a picture of their own. The result is
+// written into the background's pixels when nobody else sees them.
+class GradientBlendNode final : public Node {
+ public:
+  GradientBlendNode(std::shared_ptr<const RadialGradientNode> gradient, const Rect& extent, const PixelRect& domain,
+                    NodeRef background, BlendNode::Mode mode);
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+
+ private:
+  std::shared_ptr<const RadialGradientNode> gradient_;
+  PixelRect gradientDomain_;
+  bool over_;
+};
+
+// The blend of source onto background: a GradientBlendNode for a cropped radial gradient, else a BlendNode.
+NodeRef makeBlend(const NodeRef& source, const NodeRef& background, BlendNode::Mode mode);
+
 // CIBlendWithMask: b + (s - b) m, m = the mask's luma clamped to 0...1 (0 outside the mask).
 class BlendWithMaskNode final : public Node {
  public:

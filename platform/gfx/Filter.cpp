@@ -144,8 +144,7 @@ std::optional<Image> Filter::outputImage() const {
         return *background;
       if (background->isEmpty())
         return input;
-      return wrap(
-          std::make_shared<detail::BlendNode>(input.node(), background->node(), detail::BlendNode::Mode::screen));
+      return wrap(detail::makeBlend(input.node(), background->node(), detail::BlendNode::Mode::screen));
     }
     if (input.isEmpty() || background->isEmpty())
       return Image();

@@ -108,6 +108,14 @@ RadialGradientNode::RadialGradientNode(Point center, double r0, double r1, Pixel
 Tile RadialGradientNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>&) const {
   Tile out = ctx.allocate(region);
   ctx.countPixels(region.area());
+  ctx.parallelRows(region, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      fillRow(out.row(y), region.x0, y, region.width());
+  });
+  return out;
+}
+
+void RadialGradientNode::fillRow(float* p, int x0, int y, int n) const {
   const double span = r1_ - r0_;
   // Distances in single precision, relative to the centre (so that frame-sized coordinates lose nothing), with the
   // row's loop in vector form; the mix is worked out on the same planes.
@@ -115,29 +123,22 @@ Tile RadialGradientNode::evaluate(EvalContext& ctx, const PixelRect& region, std
   const float invSpan = span == 0 ? 0.0f : static_cast<float>(1.0 / span);
   const bool step = span == 0;
   const Pixel c0 = c0_, d{c1_.r - c0_.r, c1_.g - c0_.g, c1_.b - c0_.b, c1_.a - c0_.a};
-  const float firstX = static_cast<float>(region.x0 + 0.5 - c_.x);
-  ctx.parallelRows(region, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      float* p = out.row(y);
-      const float ddy = static_cast<float>(y + 0.5 - c_.y);
-      const float ddy2 = ddy * ddy;
-      const int n = region.width();
-      simdDispatch([=]() VIDLARK_GFX_BODY {
+  const float firstX = static_cast<float>(x0 + 0.5 - c_.x);
+  const float ddy = static_cast<float>(y + 0.5 - c_.y);
+  const float ddy2 = ddy * ddy;
+  simdDispatch([=]() VIDLARK_GFX_BODY {
 #pragma GCC ivdep
-        for (int i = 0; i < n; ++i) {
-          const float ddx = firstX + static_cast<float>(i);
-          const float dist = std::sqrt(ddx * ddx + ddy2);
-          const float t = step ? (dist < r0 ? 0.0f : 1.0f) : std::clamp((dist - r0) * invSpan, 0.0f, 1.0f);
-          const float a = c0.a + d.a * t;
-          p[4 * i] = (c0.r + d.r * t) * a;
-          p[4 * i + 1] = (c0.g + d.g * t) * a;
-          p[4 * i + 2] = (c0.b + d.b * t) * a;
-          p[4 * i + 3] = a;
-        }
-      });
+    for (int i = 0; i < n; ++i) {
+      const float ddx = firstX + static_cast<float>(i);
+      const float dist = std::sqrt(ddx * ddx + ddy2);
+      const float t = step ? (dist < r0 ? 0.0f : 1.0f) : std::clamp((dist - r0) * invSpan, 0.0f, 1.0f);
+      const float a = c0.a + d.a * t;
+      p[4 * i] = (c0.r + d.r * t) * a;
+      p[4 * i + 1] = (c0.g + d.g * t) * a;
+      p[4 * i + 2] = (c0.b + d.b * t) * a;
+      p[4 * i + 3] = a;
     }
   });
-  return out;
 }
 
 }  // namespace vidlark::gfx::detail

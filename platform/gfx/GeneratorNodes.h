@@ -34,6 +34,8 @@ class RadialGradientNode final : public Node {
  public:
   RadialGradientNode(Point center, double r0, double r1, Pixel straight0, Pixel straight1);
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  // The premultiplied pixels x0 ... x0 + n - 1 of row y into p.
+  void fillRow(float* p, int x0, int y, int n) const;
 
  private:
   Point c_;

@@ -130,7 +130,7 @@ Image Image::compositedOver(const Image& background) const {
     return background;
   if (background.isEmpty())
     return *this;
-  return Image(std::make_shared<detail::BlendNode>(node_, background.node_, detail::BlendNode::Mode::sourceOver));
+  return Image(detail::makeBlend(node_, background.node_, detail::BlendNode::Mode::sourceOver));
 }
 
 Image Image::applyingFilter(std::string_view name, const FilterParameters& parameters) const {

@@ -97,6 +97,38 @@ TEST(OnePassStepsTest, ChannelFringesMatchTheChainOfColourMatricesMovesAndScreen
   }
 }
 
+TEST(OnePassStepsTest, RadialGradientsAreBlendedWithoutBeingWrittenOut) {
+  // A cropped gradient screened or laid over is worked out row by row; the same gradient rendered to pixels first
+  // goes through the ordinary blend. Backgrounds: kept pixels that cover the gradient, a smaller worked-out picture
+  // (part of the gradient lies where there is no background), and a gradient with a clear outside and no crop.
+  Context context(2);
+  auto gradient = [](Point c, double r0, double r1) {
+    auto f = Filter::make("CIRadialGradient");
+    f->setValue(kCIInputCenterKey, Vector{c.x, c.y});
+    f->setValue("inputRadius0", r0);
+    f->setValue("inputRadius1", r1);
+    f->setValue("inputColor0", Color{1.0, 0.9, 0.8, 0.4});
+    f->setValue("inputColor1", Color{1.0, 0.9, 0.8, 0});
+    return *f->outputImage();
+  };
+  const Image kept = detailed(60, 40);
+  const Image worked = detailed(30, 20).clampedToExtent().gaussianBlurred(1.2).cropped({10, 8, 30, 20});
+  struct Case {
+    Image source;
+    Image background;
+  };
+  for (const Case& c :
+       {Case{gradient({30, 20}, 3, 25).cropped(kept.extent()), kept},
+        Case{gradient({20, 15}, 0, 18).cropped({2, 1, 50, 30}), worked}, Case{gradient({40, 10}, 2, 9), kept}}) {
+    const Image written = context.renderToImage(c.source, {-5, -5, 65, 45});
+    for (const char* blend : {"CISourceOverCompositing", "CIScreenBlendMode"}) {
+      const Image direct = c.source.applyingFilter(blend, {{kCIInputBackgroundImageKey, c.background}});
+      const Image ordinary = written.applyingFilter(blend, {{kCIInputBackgroundImageKey, c.background}});
+      expectSamePixels(context, direct, ordinary, {-5, -5, 65, 45}, 1e-6f, blend);
+    }
+  }
+}
+
 TEST(OnePassStepsTest, FadedSourcesAreBlendedWithoutBeingWrittenOut) {
   // The fade applied by the blend as it reads, for source over and screen, at alphas that keep, halve and clear.
   Context context(1);
@@ -115,28 +147,32 @@ TEST(OnePassStepsTest, FadedSourcesAreBlendedWithoutBeingWrittenOut) {
 }
 
 TEST(OnePassStepsTest, BlendsOverAKeptBackgroundGiveTheirFormulas) {
-  // A worked-out source (a blur) over or screened on a background that is kept for others: the result is written
-  // into the source's own pixels, and must still be s k + b (1 - sa k) and s k + b - s k b.
+  // A worked-out source (a blur) or a kept one (pixels that others read too, covering part of the background)
+  // over or screened on a background that is kept for others: the result is written into the source's own pixels
+  // or into new ones, and must still be s k + b (1 - sa k) and s k + b - s k b.
   Context context(1);
   const Image kept = makeImage(40, 30, [](int x, int y) { return test::grey(float(x * y % 13) / 12, 1); });
-  const Image source = detailed(40, 30).clampedToExtent().gaussianBlurred(1.5).cropped({0, 0, 40, 30});
-  const auto s = context.renderPixels(source, {0, 0, 40, 30});
-  const auto b = context.renderPixels(kept, {0, 0, 40, 30});
-  for (double k : {1.0, 0.3}) {
-    const auto over = context.renderPixels(fade(source, k).compositedOver(kept), {0, 0, 40, 30});
-    const auto screened = context.renderPixels(
-        fade(source, k).applyingFilter("CIScreenBlendMode", {{kCIInputBackgroundImageKey, kept}}), {0, 0, 40, 30});
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      const float f = static_cast<float>(k);
-      const Pixel sk{s[i].r * f, s[i].g * f, s[i].b * f, s[i].a * f};
-      test::expectPixelNear(over[i],
-                            {sk.r + b[i].r * (1 - sk.a), sk.g + b[i].g * (1 - sk.a), sk.b + b[i].b * (1 - sk.a),
-                             sk.a + b[i].a * (1 - sk.a)},
-                            1e-6f);
-      test::expectPixelNear(screened[i],
-                            {sk.r + b[i].r - sk.r * b[i].r, sk.g + b[i].g - sk.g * b[i].g,
-                             sk.b + b[i].b - sk.b * b[i].b, sk.a + b[i].a - sk.a * b[i].a},
-                            1e-6f);
+  const Image blurred = detailed(40, 30).clampedToExtent().gaussianBlurred(1.5).cropped({0, 0, 40, 30});
+  const Image keptSource = detailed(30, 20).transformed(Affine::translation(5, 4));
+  for (const Image& source : {blurred, keptSource}) {
+    const auto s = context.renderPixels(source, {0, 0, 40, 30});
+    const auto b = context.renderPixels(kept, {0, 0, 40, 30});
+    for (double k : {1.0, 0.3}) {
+      const auto over = context.renderPixels(fade(source, k).compositedOver(kept), {0, 0, 40, 30});
+      const auto screened = context.renderPixels(
+          fade(source, k).applyingFilter("CIScreenBlendMode", {{kCIInputBackgroundImageKey, kept}}), {0, 0, 40, 30});
+      for (std::size_t i = 0; i < s.size(); ++i) {
+        const float f = static_cast<float>(k);
+        const Pixel sk{s[i].r * f, s[i].g * f, s[i].b * f, s[i].a * f};
+        test::expectPixelNear(over[i],
+                              {sk.r + b[i].r * (1 - sk.a), sk.g + b[i].g * (1 - sk.a), sk.b + b[i].b * (1 - sk.a),
+                               sk.a + b[i].a * (1 - sk.a)},
+                              1e-6f);
+        test::expectPixelNear(screened[i],
+                              {sk.r + b[i].r - sk.r * b[i].r, sk.g + b[i].g - sk.g * b[i].g,
+                               sk.b + b[i].b - sk.b * b[i].b, sk.a + b[i].a - sk.a * b[i].a},
+                              1e-6f);
+      }
     }
   }
 }
