@@ -112,6 +112,9 @@ class VignetteNode final : public PointNode {
   void applyPlanar(const PlanarRun& run, bool straight) const override;
 
  private:
+  // The per-pixel formula for the run starting at column x of row y.
+  auto formulaAt(int x, int y) const;
+
   float intensity_, radius_;
   double cx_, cy_, invHalfDiagonal_;
 };
