@@ -32,38 +32,30 @@ Image wrap(NodeRef node) {
 
 }  // namespace
 
+struct Filter::Entry {
+  std::string_view name;
+  std::optional<Image> (*output)(const Filter&);
+};
+
 const std::vector<std::string>& Filter::names() {
-  static const std::vector<std::string> all = {"CIBlendWithMask",
-                                               "CIBloom",
-                                               "CIColorControls",
-                                               "CIColorInvert",
-                                               "CIColorMatrix",
-                                               "CIColorMonochrome",
-                                               "CIConstantColorGenerator",
-                                               "CIDisplacementDistortion",
-                                               "CIEdges",
-                                               "CIFalseColor",
-                                               "CIGammaAdjust",
-                                               "CIGaussianBlur",
-                                               "CIHueAdjust",
-                                               "CILinearGradient",
-                                               "CIMultiplyCompositing",
-                                               "CIPerspectiveTransform",
-                                               "CIRadialGradient",
-                                               "CIRandomGenerator",
-                                               "CIScreenBlendMode",
-                                               "CISourceOverCompositing",
-                                               "CIVignette"};
+  static const std::vector<std::string> all = [] {
+    std::vector<std::string> v;
+    for (const Entry& e : table())
+      v.emplace_back(e.name);
+    return v;
+  }();
   return all;
 }
 
 std::optional<Filter> Filter::make(std::string_view name) {
-  const auto& all = names();
-  if (std::find(all.begin(), all.end(), name) == all.end())
+  const auto& all = table();
+  const auto it =
+      std::lower_bound(all.begin(), all.end(), name, [](const Entry& e, std::string_view n) { return e.name < n; });
+  if (it == all.end() || it->name != name)
     return std::nullopt;
   if (!ScopedUnavailable::canMake(name))
     return std::nullopt;
-  return Filter(std::string(name));
+  return Filter(std::string(name), *it);
 }
 
 void Filter::setValue(std::string_view key, const FilterValue& value) {
@@ -104,137 +96,209 @@ const Image* Filter::image(std::string_view key) const {
   return v ? v->image() : nullptr;
 }
 
+Point Filter::point(std::string_view key, const Vector& fallback) const {
+  const Vector v = vector(key, fallback);
+  return {v.x(), v.y()};
+}
+
 std::optional<Image> Filter::outputImage() const {
   if (!ScopedUnavailable::givesOutput(name_))
     return std::nullopt;
-  const std::string& n = name_;
+  return entry_->output(*this);
+}
 
-  // Generators.
-  if (n == "CIRandomGenerator")
-    return wrap(std::make_shared<detail::RandomNode>());
-  if (n == "CIConstantColorGenerator")
-    return Image::constantColor(color(kCIInputColorKey, {0, 0, 0, 1}));
-  if (n == "CILinearGradient") {
-    const Vector p0 = vector("inputPoint0", {0, 0}), p1 = vector("inputPoint1", {200, 200});
-    return wrap(std::make_shared<detail::LinearGradientNode>(Point{p0.x(), p0.y()}, Point{p1.x(), p1.y()},
-                                                             straightLinear(color("inputColor0", {1, 1, 1, 1})),
-                                                             straightLinear(color("inputColor1", {0, 0, 0, 1}))));
-  }
-  if (n == "CIRadialGradient") {
-    const Vector c = vector(kCIInputCenterKey, {150, 150});
-    return wrap(std::make_shared<detail::RadialGradientNode>(
-        Point{c.x(), c.y()}, number("inputRadius0", 5), number("inputRadius1", 100),
-        straightLinear(color("inputColor0", {1, 1, 1, 1})), straightLinear(color("inputColor1", {0, 0, 0, 1}))));
-  }
+namespace {
 
-  const Image* inputPtr = image(kCIInputImageKey);
-  if (inputPtr == nullptr)
+// For filters of one input image: nothing without it, the empty image for an empty one.
+template <typename Make>
+std::optional<Image> ofInput(const Image* input, Make make) {
+  if (input == nullptr)
     return std::nullopt;
-  const Image& input = *inputPtr;
-
-  // Compositing.
-  if (n == "CISourceOverCompositing" || n == "CIScreenBlendMode" || n == "CIMultiplyCompositing") {
-    const Image* background = image(kCIInputBackgroundImageKey);
-    if (background == nullptr)
-      return std::nullopt;
-    if (n == "CISourceOverCompositing")
-      return input.compositedOver(*background);
-    if (n == "CIScreenBlendMode") {
-      if (input.isEmpty())
-        return *background;
-      if (background->isEmpty())
-        return input;
-      return wrap(detail::makeBlend(input.node(), background->node(), detail::BlendNode::Mode::screen));
-    }
-    if (input.isEmpty() || background->isEmpty())
-      return Image();
-    return wrap(
-        std::make_shared<detail::BlendNode>(input.node(), background->node(), detail::BlendNode::Mode::multiply));
-  }
-  if (n == "CIBlendWithMask") {
-    const Image* bg = image(kCIInputBackgroundImageKey);
-    const Image* mask = image(kCIInputMaskImageKey);
-    const Image background = bg ? *bg : Image();
-    if (mask == nullptr || mask->isEmpty() || input.isEmpty())
-      return background;
-    return wrap(std::make_shared<detail::BlendWithMaskNode>(input.node(), background.node(), mask->node()));
-  }
-
-  if (input.isEmpty())
+  if (input->isEmpty())
     return Image();
+  return make(*input);
+}
 
-  // Geometry and neighbourhoods.
-  if (n == "CIGaussianBlur")
-    return input.gaussianBlurred(number(kCIInputRadiusKey, 10));
-  if (n == "CIBloom") {
-    const double radius = number(kCIInputRadiusKey, 10);
-    const Image blurred = input.gaussianBlurred(radius);
-    return wrap(std::make_shared<detail::BloomCombineNode>(input.node(), blurred.node(),
-                                                           static_cast<float>(number(kCIInputIntensityKey, 0.5))));
-  }
-  if (n == "CIEdges") {
-    return wrap(std::make_shared<detail::EdgesNode>(input.node(), static_cast<float>(number(kCIInputIntensityKey, 1))));
-  }
-  if (n == "CIDisplacementDistortion") {
-    const Image* map = image("inputDisplacementImage");
-    if (map == nullptr)
-      return std::nullopt;
-    return wrap(std::make_shared<detail::DisplacementNode>(input.node(), map->node(),
-                                                           static_cast<float>(number(kCIInputScaleKey, 50))));
-  }
-  if (n == "CIPerspectiveTransform") {
-    if (input.extent().isInfinite())
-      return input;
-    auto pt = [&](const char* key, Vector fallback) {
-      const Vector v = vector(key, fallback);
-      return Point{v.x(), v.y()};
-    };
-    const std::array<Point, 4> quad = {pt("inputBottomLeft", {155, 153}), pt("inputBottomRight", {548, 140}),
-                                       pt("inputTopRight", {646, 507}), pt("inputTopLeft", {118, 484})};
-    return wrap(std::make_shared<detail::PerspectiveNode>(input.node(), quad));
-  }
+}  // namespace
 
-  // Colour.
-  if (n == "CIColorControls") {
-    const float s = static_cast<float>(number(kCIInputSaturationKey, 1));
-    const float b = static_cast<float>(number(kCIInputBrightnessKey, 0));
-    const float c = static_cast<float>(number(kCIInputContrastKey, 1));
-    if (s == 1 && b == 0 && c == 1)
-      return input;
-    return wrap(std::make_shared<detail::ColorControlsNode>(input.node(), s, b, c));
-  }
-  if (n == "CIColorMatrix") {
-    const std::array<std::array<float, 4>, 5> rows = {
-        row(vector("inputRVector", {1, 0, 0, 0})), row(vector("inputGVector", {0, 1, 0, 0})),
-        row(vector("inputBVector", {0, 0, 1, 0})), row(vector("inputAVector", {0, 0, 0, 1})),
-        row(vector("inputBiasVector", {0, 0, 0, 0}))};
-    return wrap(std::make_shared<detail::ColorMatrixNode>(input.node(), rows));
-  }
-  if (n == "CIColorMonochrome") {
-    return wrap(std::make_shared<detail::ColorMonochromeNode>(
-        input.node(), straightLinear(color(kCIInputColorKey, {0.6, 0.45, 0.3, 1})),
-        static_cast<float>(number(kCIInputIntensityKey, 1))));
-  }
-  if (n == "CIFalseColor") {
-    return wrap(std::make_shared<detail::FalseColorNode>(input.node(),
-                                                         straightLinear(color("inputColor0", {0.3, 0, 0, 1})),
-                                                         straightLinear(color("inputColor1", {1, 0.9, 0.8, 1}))));
-  }
-  if (n == "CIColorInvert")
-    return wrap(std::make_shared<detail::ColorInvertNode>(input.node()));
-  if (n == "CIGammaAdjust") {
-    return wrap(std::make_shared<detail::GammaAdjustNode>(input.node(), static_cast<float>(number("inputPower", 1))));
-  }
-  if (n == "CIHueAdjust")
-    return wrap(std::make_shared<detail::HueAdjustNode>(input.node(), number(kCIInputAngleKey, 0)));
-  if (n == "CIVignette") {
-    if (input.extent().isInfinite())
-      return input;
-    return wrap(std::make_shared<detail::VignetteNode>(input.node(),
-                                                       static_cast<float>(number(kCIInputIntensityKey, 0)),
-                                                       static_cast<float>(number(kCIInputRadiusKey, 1))));
-  }
-  return std::nullopt;
+// One entry per filter, sorted by name (make finds them by halving).
+const std::vector<Filter::Entry>& Filter::table() {
+  using Out = std::optional<Image>;
+  static const std::vector<Entry> entries = {
+      {filterName::blendWithMask,
+       [](const Filter& f) -> Out {
+         const Image* input = f.image(kCIInputImageKey);
+         if (input == nullptr)
+           return std::nullopt;
+         const Image* bg = f.image(kCIInputBackgroundImageKey);
+         const Image* mask = f.image(kCIInputMaskImageKey);
+         const Image background = bg ? *bg : Image();
+         if (mask == nullptr || mask->isEmpty() || input->isEmpty())
+           return background;
+         return wrap(std::make_shared<detail::BlendWithMaskNode>(input->node(), background.node(), mask->node()));
+       }},
+      {filterName::bloom,
+       [](const Filter& f) -> Out {
+         return ofInput(f.image(kCIInputImageKey), [&](const Image& input) {
+           const Image blurred = input.gaussianBlurred(f.number(kCIInputRadiusKey, 10));
+           return wrap(std::make_shared<detail::BloomCombineNode>(
+               input.node(), blurred.node(), static_cast<float>(f.number(kCIInputIntensityKey, 0.5))));
+         });
+       }},
+      {filterName::colorControls,
+       [](const Filter& f) -> Out {
+         return ofInput(f.image(kCIInputImageKey), [&](const Image& input) {
+           const float s = static_cast<float>(f.number(kCIInputSaturationKey, 1));
+           const float b = static_cast<float>(f.number(kCIInputBrightnessKey, 0));
+           const float c = static_cast<float>(f.number(kCIInputContrastKey, 1));
+           if (s == 1 && b == 0 && c == 1)
+             return input;
+           return wrap(std::make_shared<detail::ColorControlsNode>(input.node(), s, b, c));
+         });
+       }},
+      {filterName::colorInvert,
+       [](const Filter& f) -> Out {
+         return ofInput(f.image(kCIInputImageKey), [](const Image& input) {
+           return wrap(std::make_shared<detail::ColorInvertNode>(input.node()));
+         });
+       }},
+      {filterName::colorMatrix,
+       [](const Filter& f) -> Out {
+         return ofInput(f.image(kCIInputImageKey), [&](const Image& input) {
+           const std::array<std::array<float, 4>, 5> rows = {
+               row(f.vector("inputRVector", {1, 0, 0, 0})), row(f.vector("inputGVector", {0, 1, 0, 0})),
+               row(f.vector("inputBVector", {0, 0, 1, 0})), row(f.vector("inputAVector", {0, 0, 0, 1})),
+               row(f.vector("inputBiasVector", {0, 0, 0, 0}))};
+           return wrap(std::make_shared<detail::ColorMatrixNode>(input.node(), rows));
+         });
+       }},
+      {filterName::colorMonochrome,
+       [](const Filter& f) -> Out {
+         return ofInput(f.image(kCIInputImageKey), [&](const Image& input) {
+           return wrap(std::make_shared<detail::ColorMonochromeNode>(
+               input.node(), straightLinear(f.color(kCIInputColorKey, {0.6, 0.45, 0.3, 1})),
+               static_cast<float>(f.number(kCIInputIntensityKey, 1))));
+         });
+       }},
+      {filterName::constantColorGenerator,
+       [](const Filter& f) -> Out {
+         return Image::constantColor(f.color(kCIInputColorKey, {0, 0, 0, 1}));
+       }},
+      {filterName::displacementDistortion,
+       [](const Filter& f) -> Out {
+         const Image* input = f.image(kCIInputImageKey);
+         if (input == nullptr)
+           return std::nullopt;
+         if (input->isEmpty())
+           return Image();
+         const Image* map = f.image("inputDisplacementImage");
+         if (map == nullptr)
+           return std::nullopt;
+         return wrap(std::make_shared<detail::DisplacementNode>(input->node(), map->node(),
+                                                                static_cast<float>(f.number(kCIInputScaleKey, 50))));
+       }},
+      {filterName::edges,
+       [](const Filter& f) -> Out {
+         return ofInput(f.image(kCIInputImageKey), [&](const Image& input) {
+           return wrap(std::make_shared<detail::EdgesNode>(input.node(),
+                                                           static_cast<float>(f.number(kCIInputIntensityKey, 1))));
+         });
+       }},
+      {filterName::falseColor,
+       [](const Filter& f) -> Out {
+         return ofInput(f.image(kCIInputImageKey), [&](const Image& input) {
+           return wrap(std::make_shared<detail::FalseColorNode>(
+               input.node(), straightLinear(f.color("inputColor0", {0.3, 0, 0, 1})),
+               straightLinear(f.color("inputColor1", {1, 0.9, 0.8, 1}))));
+         });
+       }},
+      {filterName::gammaAdjust,
+       [](const Filter& f) -> Out {
+         return ofInput(f.image(kCIInputImageKey), [&](const Image& input) {
+           return wrap(
+               std::make_shared<detail::GammaAdjustNode>(input.node(), static_cast<float>(f.number("inputPower", 1))));
+         });
+       }},
+      {filterName::gaussianBlur,
+       [](const Filter& f) -> Out {
+         return ofInput(f.image(kCIInputImageKey),
+                        [&](const Image& input) { return input.gaussianBlurred(f.number(kCIInputRadiusKey, 10)); });
+       }},
+      {filterName::hueAdjust,
+       [](const Filter& f) -> Out {
+         return ofInput(f.image(kCIInputImageKey), [&](const Image& input) {
+           return wrap(std::make_shared<detail::HueAdjustNode>(input.node(), f.number(kCIInputAngleKey, 0)));
+         });
+       }},
+      {filterName::linearGradient,
+       [](const Filter& f) -> Out {
+         return wrap(std::make_shared<detail::LinearGradientNode>(
+             f.point("inputPoint0", {0, 0}), f.point("inputPoint1", {200, 200}),
+             straightLinear(f.color("inputColor0", {1, 1, 1, 1})),
+             straightLinear(f.color("inputColor1", {0, 0, 0, 1}))));
+       }},
+      {filterName::multiplyCompositing,
+       [](const Filter& f) -> Out {
+         const Image* input = f.image(kCIInputImageKey);
+         const Image* background = f.image(kCIInputBackgroundImageKey);
+         if (input == nullptr || background == nullptr)
+           return std::nullopt;
+         if (input->isEmpty() || background->isEmpty())
+           return Image();
+         return wrap(
+             std::make_shared<detail::BlendNode>(input->node(), background->node(), detail::BlendNode::Mode::multiply));
+       }},
+      {filterName::perspectiveTransform,
+       [](const Filter& f) -> Out {
+         return ofInput(f.image(kCIInputImageKey), [&](const Image& input) {
+           if (input.extent().isInfinite())
+             return input;
+           const std::array<Point, 4> quad = {
+               f.point("inputBottomLeft", {155, 153}), f.point("inputBottomRight", {548, 140}),
+               f.point("inputTopRight", {646, 507}), f.point("inputTopLeft", {118, 484})};
+           return wrap(std::make_shared<detail::PerspectiveNode>(input.node(), quad));
+         });
+       }},
+      {filterName::radialGradient,
+       [](const Filter& f) -> Out {
+         return wrap(std::make_shared<detail::RadialGradientNode>(
+             f.point(kCIInputCenterKey, {150, 150}), f.number("inputRadius0", 5), f.number("inputRadius1", 100),
+             straightLinear(f.color("inputColor0", {1, 1, 1, 1})),
+             straightLinear(f.color("inputColor1", {0, 0, 0, 1}))));
+       }},
+      {filterName::randomGenerator, [](const Filter&) -> Out { return wrap(std::make_shared<detail::RandomNode>()); }},
+      {filterName::screenBlendMode,
+       [](const Filter& f) -> Out {
+         const Image* input = f.image(kCIInputImageKey);
+         const Image* background = f.image(kCIInputBackgroundImageKey);
+         if (input == nullptr || background == nullptr)
+           return std::nullopt;
+         if (input->isEmpty())
+           return *background;
+         if (background->isEmpty())
+           return *input;
+         return wrap(detail::makeBlend(input->node(), background->node(), detail::BlendNode::Mode::screen));
+       }},
+      {filterName::sourceOverCompositing,
+       [](const Filter& f) -> Out {
+         const Image* input = f.image(kCIInputImageKey);
+         const Image* background = f.image(kCIInputBackgroundImageKey);
+         if (input == nullptr || background == nullptr)
+           return std::nullopt;
+         return input->compositedOver(*background);
+       }},
+      {filterName::vignette,
+       [](const Filter& f) -> Out {
+         return ofInput(f.image(kCIInputImageKey), [&](const Image& input) {
+           if (input.extent().isInfinite())
+             return input;
+           return wrap(std::make_shared<detail::VignetteNode>(input.node(),
+                                                              static_cast<float>(f.number(kCIInputIntensityKey, 0)),
+                                                              static_cast<float>(f.number(kCIInputRadiusKey, 1))));
+         });
+       }},
+  };
+  return entries;
 }
 
 }  // namespace vidlark::gfx

@@ -23,6 +23,31 @@ inline constexpr const char* kCIInputAngleKey = "inputAngle";
 inline constexpr const char* kCIInputScaleKey = "inputScale";
 inline constexpr const char* kCIInputCenterKey = "inputCenter";
 
+// The filters' names, each spelt once here (the typed helpers in Filters.h use them).
+namespace filterName {
+inline constexpr std::string_view blendWithMask = "CIBlendWithMask";
+inline constexpr std::string_view bloom = "CIBloom";
+inline constexpr std::string_view colorControls = "CIColorControls";
+inline constexpr std::string_view colorInvert = "CIColorInvert";
+inline constexpr std::string_view colorMatrix = "CIColorMatrix";
+inline constexpr std::string_view colorMonochrome = "CIColorMonochrome";
+inline constexpr std::string_view constantColorGenerator = "CIConstantColorGenerator";
+inline constexpr std::string_view displacementDistortion = "CIDisplacementDistortion";
+inline constexpr std::string_view edges = "CIEdges";
+inline constexpr std::string_view falseColor = "CIFalseColor";
+inline constexpr std::string_view gammaAdjust = "CIGammaAdjust";
+inline constexpr std::string_view gaussianBlur = "CIGaussianBlur";
+inline constexpr std::string_view hueAdjust = "CIHueAdjust";
+inline constexpr std::string_view linearGradient = "CILinearGradient";
+inline constexpr std::string_view multiplyCompositing = "CIMultiplyCompositing";
+inline constexpr std::string_view perspectiveTransform = "CIPerspectiveTransform";
+inline constexpr std::string_view radialGradient = "CIRadialGradient";
+inline constexpr std::string_view randomGenerator = "CIRandomGenerator";
+inline constexpr std::string_view screenBlendMode = "CIScreenBlendMode";
+inline constexpr std::string_view sourceOverCompositing = "CISourceOverCompositing";
+inline constexpr std::string_view vignette = "CIVignette";
+}  // namespace filterName
+
 // A built-in filter made by name (CIFilter filterWithName:), its parameters set one by one (setValue:forKey:),
 // its output read at the end (outputImage). Parameters not set keep Core Image's defaults. Numbers may be given
 // as int or double; colours are sRGB Color values, positions and matrix rows Vector values.
@@ -63,9 +88,11 @@ class Filter {
  public:
   // The filter, or nothing for an unknown name or one made unavailable (ScopedUnavailable).
   static std::optional<Filter> make(std::string_view name);
+  // Every filter's name, sorted.
   static const std::vector<std::string>& names();
 
   const std::string& name() const { return name_; }
+  // Keys the filter does not know are kept and ignored.
   void setValue(std::string_view key, const FilterValue& value);
   const FilterValue* value(std::string_view key) const;
 
@@ -73,13 +100,18 @@ class Filter {
   std::optional<Image> outputImage() const;
 
  private:
-  explicit Filter(std::string name) : name_(std::move(name)) {}
+  struct Entry;
+  static const std::vector<Entry>& table();
+
+  Filter(std::string name, const Entry& entry) : name_(std::move(name)), entry_(&entry) {}
   double number(std::string_view key, double fallback) const;
   Vector vector(std::string_view key, const Vector& fallback) const;
   Color color(std::string_view key, const Color& fallback) const;
   const Image* image(std::string_view key) const;
+  Point point(std::string_view key, const Vector& fallback) const;
 
   std::string name_;
+  const Entry* entry_;  // found once, by make
   FilterParameters values_;
 };
 
