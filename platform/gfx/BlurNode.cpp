@@ -132,6 +132,32 @@ void addInto(float* __restrict acc, const float* __restrict p, int n) {
   });
 }
 
+// Adds the pixels [xa, xb) of row y of src (beyond it: as `edges` says) into sum, reading the row in place: the
+// transparent parts add nothing, repeated edge pixels are added one by one.
+void addSourceRow(float* sum, const Tile& src, int y, int xa, int xb, BlurNode::Edges edges) {
+  const PixelRect& s = src.rect;
+  const bool repeat = edges == BlurNode::Edges::repeat;
+  if (repeat) {
+    y = std::clamp(y, s.y0, s.y1 - 1);
+  } else if (y < s.y0 || y >= s.y1) {
+    return;
+  }
+  const float* row = src.row(y);
+  const int a = std::clamp(s.x0, xa, xb), b = std::clamp(s.x1, a, xb);
+  if (b > a)
+    addInto(sum + static_cast<std::ptrdiff_t>(a - xa) * 4, row + static_cast<std::ptrdiff_t>(a - s.x0) * 4,
+            (b - a) * 4);
+  if (!repeat)
+    return;
+  const F4 left = load4(row), right = load4(row + static_cast<std::ptrdiff_t>(s.width() - 1) * 4);
+  for (int x = xa; x < a; ++x)
+    store4(sum + static_cast<std::ptrdiff_t>(x - xa) * 4, load4(sum + static_cast<std::ptrdiff_t>(x - xa) * 4) + left);
+  for (int x = std::max(b, a); x < xb; ++x) {
+    float* q = sum + static_cast<std::ptrdiff_t>(x - xa) * 4;
+    store4(q, load4(q) + (x < s.x0 ? left : right));
+  }
+}
+
 void lerpRows(const float* __restrict a, const float* __restrict b, float t, float* __restrict dst, int n) {
   simdDispatch([=]() VIDLARK_GFX_BODY {
     for (int i = 0; i < n; ++i)
@@ -272,13 +298,10 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   const int span = (xb - xa) * 4;
   ctx.parallelRows(sampled_ ? PixelRect::none() : reducedIn, [&](int j0, int j1) {
     std::vector<float> sum(static_cast<std::size_t>(span));
-    std::vector<float> padded(static_cast<std::size_t>(span));
     for (int j = j0; j < j1; ++j) {
       std::fill(sum.begin(), sum.end(), 0.0f);
-      for (int sy = j * k; sy < j * k + k; ++sy) {
-        if (const float* p = sourceRow(src, sy, xa, xb, edges, padded.data()))
-          addInto(sum.data(), p, span);
-      }
+      for (int sy = j * k; sy < j * k + k; ++sy)
+        addSourceRow(sum.data(), src, sy, xa, xb, edges);
       float* dst = reduced.row(j);
       for (int i = 0; i < reducedIn.width(); ++i) {
         const float* c = sum.data() + static_cast<std::ptrdiff_t>(i) * k * 4;

@@ -23,6 +23,27 @@ inline F4 splat(float s) {
   return F4{s, s, s, s};
 }
 
+// Two pixels side by side (one AVX register in the wide loops, two SSE registers in the baseline ones). The helpers
+// are always inlined, so that no 32-byte vector crosses a call (whose convention would differ between the copies).
+typedef float F8 __attribute__((vector_size(32)));
+typedef int I8 __attribute__((vector_size(32)));
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+__attribute__((always_inline)) inline F8 load8(const float* p) {
+  F8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+__attribute__((always_inline)) inline void store8(float* p, F8 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+// Each pixel's alpha in all four of its lanes.
+__attribute__((always_inline)) inline F8 alphaLanes(F8 v) {
+  return __builtin_shuffle(v, I8{3, 3, 3, 3, 7, 7, 7, 7});
+}
+#pragma GCC diagnostic pop
+
 // Bilinear sample of a tile at (sx, sy) in picture coordinates (pixel centres at i + 0.5); pixels outside the tile
 // count as transparent.
 inline F4 sampleBilinear(const Tile& t, double sx, double sy) {

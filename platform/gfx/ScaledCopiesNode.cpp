@@ -10,6 +10,10 @@
 #include "platform/gfx/ScaledCopies.h"
 #include "platform/gfx/Simd.h"
 
+// The two-pixel vectors of the copies' loop stay inside always-inlined helpers and the loop itself; no call passes
+// one, so the differing conventions of the wide and baseline copies do not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace vidlark::gfx {
 
 namespace {
@@ -172,6 +176,47 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
           std::memset(outRow + before + inside, 0, sizeof(float) * after);
         }
       }
+      // Copies over the same columns are laid one after the other while each output pixel stays in a register;
+      // the order of the blends is the copies' order.
+      struct Layer {
+        const float* bottom;
+        const float* top;
+        float w0, w1;
+      };
+      constexpr int kMaxGroup = 16;
+      Layer group[kMaxGroup];
+      int grouped = 0, groupX0 = 0, groupX1 = 0;
+      auto flush = [&] {
+        if (grouped == 0)
+          return;
+        float* d = out.at(groupX0, y);
+        const int n = groupX1 - groupX0;
+        const int m = grouped;
+        const Layer* layers = group;
+        simdDispatch([=]() VIDLARK_GFX_BODY {
+          // Two pixels at a time (the same sums per lane as one at a time).
+          int k = 0;
+          for (; k + 2 <= n; k += 2) {
+            F8 acc = load8(d + k * 4);
+            for (int j = 0; j < m; ++j) {
+              const Layer& l = layers[j];
+              const F8 s = (load8(l.bottom + k * 4) * l.w0 + load8(l.top + k * 4) * l.w1) * alpha;
+              acc = s + acc * (1 - alphaLanes(s));
+            }
+            store8(d + k * 4, acc);
+          }
+          for (; k < n; ++k) {
+            F4 acc = load4(d + k * 4);
+            for (int j = 0; j < m; ++j) {
+              const Layer& l = layers[j];
+              const F4 s = (load4(l.bottom + k * 4) * l.w0 + load4(l.top + k * 4) * l.w1) * alpha;
+              acc = s + acc * (1 - s[3]);
+            }
+            store4(d + k * 4, acc);
+          }
+        });
+        grouped = 0;
+      };
       for (std::size_t ci = 0; ci < copies.size(); ++ci) {
         const Copy& c = copies[ci];
         if (y < c.area.y0 || y >= c.area.y1)
@@ -179,18 +224,13 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
         const Tap& ry = c.rows[static_cast<std::size_t>(y - c.area.y0)];
         if (ry.w0 == 0 && ry.w1 == 0)
           continue;  // a transparent row of the copy leaves what lies below
-        const float* bottomRow = resampled(ci, ry.i0);
-        const float* topRow = resampled(ci, ry.i1);
-        float* d = out.at(c.area.x0, y);
-        const int n = c.area.width();
-        const float w0 = ry.w0, w1 = ry.w1;
-        simdDispatch([=]() VIDLARK_GFX_BODY {
-          for (int k = 0; k < n; ++k) {
-            const F4 s = (load4(bottomRow + k * 4) * w0 + load4(topRow + k * 4) * w1) * alpha;
-            store4(d + k * 4, s + load4(d + k * 4) * (1 - s[3]));
-          }
-        });
+        if (grouped > 0 && (c.area.x0 != groupX0 || c.area.x1 != groupX1 || grouped == kMaxGroup))
+          flush();
+        groupX0 = c.area.x0;
+        groupX1 = c.area.x1;
+        group[grouped++] = {resampled(ci, ry.i0), resampled(ci, ry.i1), ry.w0, ry.w1};
       }
+      flush();
     }
   });
   return out;
