@@ -275,13 +275,15 @@ Tile BloomCombineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
     for (int y = y0; y < y1; ++y) {
       const float* g = glow.at(area.x0, y);
       float* d = out.at(area.x0, y);
-      for (int i = 0; i < area.width(); ++i, g += 4, d += 4) {
-        const float a = d[3];
-        d[0] += k * g[0];
-        d[1] += k * g[1];
-        d[2] += k * g[2];
-        d[3] = a + (1 - a) * std::min(1.0f, k * g[3]);
-      }
+      const int n = area.width();
+      simdDispatch([=]() VIDLARK_GFX_BODY {
+        for (int i = 0; i < n; ++i) {
+          const F4 p = load4(d + i * 4), q = load4(g + i * 4);
+          F4 sum = p + k * q;
+          sum[3] = p[3] + (1 - p[3]) * std::min(1.0f, k * q[3]);
+          store4(d + i * 4, sum);
+        }
+      });
     }
   });
   return out;

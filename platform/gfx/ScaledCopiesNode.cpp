@@ -109,6 +109,10 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
   struct Copy {
     PixelRect area;
     std::vector<Tap> cols, rows;
+    // The columns whose two taps are neighbours, [pairBegin, pairEnd) (the taps move monotonically, so the rest
+    // lie at the sides), with the two weights spread over the lanes of their two pixels.
+    int pairBegin = 0, pairEnd = 0;
+    std::vector<float> pairWeights;
   };
   std::vector<Copy> copies;
   copies.reserve(scales_.size());
@@ -122,6 +126,21 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
         c.cols = taps(c.area.x0, c.area.width(), inv.a, inv.tx, src.rect.x0, src.rect.width());
         c.rows = taps(c.area.y0, c.area.height(), inv.d, inv.ty, src.rect.y0, src.rect.height());
         widest = std::max(widest, c.area.width());
+        const int n = c.area.width();
+        auto paired = [&](int k) {
+          return c.cols[static_cast<std::size_t>(k)].i1 == c.cols[static_cast<std::size_t>(k)].i0 + 1;
+        };
+        while (c.pairBegin < n && !paired(c.pairBegin))
+          ++c.pairBegin;
+        c.pairEnd = c.pairBegin;
+        while (c.pairEnd < n && paired(c.pairEnd))
+          ++c.pairEnd;
+        c.pairWeights.resize(static_cast<std::size_t>(c.pairEnd - c.pairBegin) * 8);
+        for (int k = c.pairBegin; k < c.pairEnd; ++k) {
+          float* w = c.pairWeights.data() + static_cast<std::ptrdiff_t>(k - c.pairBegin) * 8;
+          std::fill(w, w + 4, c.cols[static_cast<std::size_t>(k)].w0);
+          std::fill(w + 4, w + 8, c.cols[static_cast<std::size_t>(k)].w1);
+        }
       }
       copies.push_back(std::move(c));
     }
@@ -151,13 +170,24 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
       r.row[s] = j;
       float* d = r.pixels[s].data();
       const float* row = src.data + static_cast<std::ptrdiff_t>(j) * src.stride;
-      const Tap* cols = copies[ci].cols.data();
-      const int n = copies[ci].area.width();
+      const Copy& c = copies[ci];
+      const Tap* cols = c.cols.data();
+      const int n = c.area.width(), pairBegin = c.pairBegin, pairEnd = c.pairEnd;
+      const float* pairWeights = c.pairWeights.data();
       simdDispatch([=]() VIDLARK_GFX_BODY {
-        for (int k = 0; k < n; ++k) {
+        auto single = [&](int k) {
           const Tap& cx = cols[k];
           store4(d + k * 4, load4(row + cx.i0 * 4) * cx.w0 + load4(row + cx.i1 * 4) * cx.w1);
+        };
+        for (int k = 0; k < pairBegin; ++k)
+          single(k);
+        // Both taps in one load: the pixel pair times its weights, the halves added.
+        for (int k = pairBegin; k < pairEnd; ++k) {
+          const F8 v = load8(row + cols[k].i0 * 4) * load8(pairWeights + (k - pairBegin) * 8);
+          store4(d + k * 4, F4{v[0], v[1], v[2], v[3]} + F4{v[4], v[5], v[6], v[7]});
         }
+        for (int k = pairEnd; k < n; ++k)
+          single(k);
       });
       return d;
     };
