@@ -1,6 +1,8 @@
 #include "effects/MissionControlEffect.h"
 
 #include <QColor>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainterPath>
 #include <QPen>
 
@@ -8,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <numbers>
 
 #include "platform/gfx/Filter.h"
@@ -541,6 +545,106 @@ QPainterPath pathOf(const HudOp& op) {
   return path;
 }
 
+// The grid of sixths covers the same pixels in every frame of one size and only its alpha pulses, yet stroked it
+// costs more than all the other lines of the display together. So it is stroked once per size, each line alone in
+// opaque white, which leaves the line's coverage of each pixel as alpha; every frame then lays the pulsing colour
+// through those coverages with the raster engine's own source-over arithmetic, line over line in the stroke's
+// order, which gives the very pixels that stroking the grid onto the clear layer gives.
+struct LineCoverage {
+  std::vector<std::uint32_t> pixels;  // index into the layer, top row first
+  std::vector<std::uint8_t> amounts;  // 1 to 255
+};
+struct GridCoverage {
+  int width = 0;
+  int height = 0;
+  std::vector<LineCoverage> lines;
+};
+
+QPainterPath pathOfLine(const std::vector<QPointF>& line) {
+  QPainterPath path;
+  if (line.empty()) {
+    return path;
+  }
+  path.moveTo(line.front());
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    path.lineTo(line[i]);
+  }
+  return path;
+}
+
+QPen hudPen(const QColor& colour, double width) {
+  return QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+}
+
+std::shared_ptr<const GridCoverage> measureGridCoverage(const HudOp& grid, int width, int height) {
+  auto coverage = std::make_shared<GridCoverage>();
+  coverage->width = width;
+  coverage->height = height;
+  for (const auto& line : grid.polylines) {
+    text::LayerCanvas canvas(width, height);
+    if (!canvas.isValid()) {
+      return nullptr;
+    }
+    canvas.painter().strokePath(pathOfLine(line), hudPen(Qt::white, grid.lineWidth));
+    const QImage drawn = canvas.finish();
+    LineCoverage& covered = coverage->lines.emplace_back();
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+      for (int x = 0; x < width; ++x) {
+        if (const int amount = qAlpha(row[x]); amount > 0) {
+          covered.pixels.push_back(static_cast<std::uint32_t>(y * width + x));
+          covered.amounts.push_back(static_cast<std::uint8_t>(amount));
+        }
+      }
+    }
+  }
+  return coverage;
+}
+
+// The grid's coverage for a layer of this size, measured on first use; the last few sizes are kept.
+std::shared_ptr<const GridCoverage> gridCoverage(const HudOp& grid, int width, int height) {
+  static QMutex mutex;
+  static std::deque<std::shared_ptr<const GridCoverage>> kept;
+  QMutexLocker lock(&mutex);
+  for (const auto& coverage : kept) {
+    if (coverage->width == width && coverage->height == height) {
+      return coverage;
+    }
+  }
+  auto coverage = measureGridCoverage(grid, width, height);
+  if (coverage) {
+    if (kept.size() >= 4) {
+      kept.pop_front();
+    }
+    kept.push_back(coverage);
+  }
+  return coverage;
+}
+
+// x * a / 255 on each byte, rounded as the raster engine rounds.
+std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+  std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+  t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+  t &= 0x00ff00ff00ff00ffULL;
+  return static_cast<std::uint32_t>(t) | static_cast<std::uint32_t>(t >> 24);
+}
+
+// Lays `colour` through the kept coverage onto the canvas, as the raster engine's source-over of a solid colour.
+void layGrid(text::LayerCanvas& canvas, const GridCoverage& coverage, const QColor& colour) {
+  const std::uint32_t premultiplied = colour.rgba64().premultiplied().toArgb32();
+  std::uint8_t* bits = canvas.pixels();
+  const qsizetype stride = canvas.stride();
+  for (const LineCoverage& line : coverage.lines) {
+    for (std::size_t i = 0; i < line.pixels.size(); ++i) {
+      const std::uint32_t index = line.pixels[i];
+      auto* pixel = reinterpret_cast<std::uint32_t*>(bits + (index / coverage.width) * stride) + index % coverage.width;
+      const std::uint32_t amount = line.amounts[i];
+      const std::uint32_t source = amount == 255 ? premultiplied : byteMul(premultiplied, amount);
+      *pixel = source + byteMul(*pixel, 255 - qAlpha(source));
+    }
+  }
+}
+
 }  // namespace
 
 HudMeasure missionControlMeasure() {
@@ -567,6 +671,12 @@ QImage drawMissionControlHUD(double width, double height, double time, double bo
 
   QPainter& painter = canvas.painter();
   for (const HudOp& op : missionControlDrawing(width, height, time, bottomInset, measure)) {
+    if (op.item == HudItem::grid) {
+      if (const auto coverage = gridCoverage(op, canvas.width(), canvas.height())) {
+        layGrid(canvas, *coverage, hue(op.alpha));
+        continue;
+      }
+    }
     if (op.kind == HudOp::Kind::text) {
       text::TextStyle style;
       style.fill = hue(op.alpha);
@@ -582,7 +692,7 @@ QImage drawMissionControlHUD(double width, double height, double time, double bo
     if (op.kind == HudOp::Kind::fill) {
       painter.fillPath(path, hue(op.alpha));
     } else {
-      painter.strokePath(path, QPen(hue(op.alpha), op.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+      painter.strokePath(path, hudPen(hue(op.alpha), op.lineWidth));
     }
     painter.restore();
   }

@@ -63,6 +63,10 @@ class LayerCanvas {
   int height() const { return image_.height(); }
 
   QPainter& painter() { return *painter_; }
+  // The layer's premultiplied ARGB32 pixels, top row first, stride() bytes apart, for a drawing step that lays its
+  // pixels itself between painter calls (as the glyph blits do); null when the canvas is not valid.
+  std::uint8_t* pixels() { return bits_; }
+  qsizetype stride() const { return stride_; }
 
   // Draws the line with its baseline origin at `origin` in the current coordinates. Repeated glyphs come from the
   // glyph-mask cache when the coordinates are an unrotated, unscaled translation and nothing clips.

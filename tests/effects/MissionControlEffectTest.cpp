@@ -332,25 +332,30 @@ TEST(MissionControlRenderTest, DrawsTheTelemetryWhereTheLayoutPutsIt) {
 }
 
 TEST(MissionControlRenderTest, DrawsTheKeptPictures) {
-  // Pictures of the display drawn before its drawing was split into steps: with the bar, the blink dot and a
-  // ping at t = 8.2e8 + 0.25; without the bar, the blink dot off and another ping at 8.2e8 + 7.3. Stored
-  // unpremultiplied (PNG), so a channel may differ by a level or two after premultiplying again, never more.
+  // Pictures of the display drawn by stroking every item, before the display was split into steps and the grid
+  // laid from its kept coverage: with the bar, the blink dot and a ping at t = 8.2e8 + 0.25; without the bar, the
+  // blink dot off and another ping at 8.2e8 + 7.3; a 4:3 extent with bar and safe area. Stored unpremultiplied
+  // (PNG), so a channel may differ by a level or two after premultiplying again, never more.
   struct Case {
     const char* file;
+    int width, height;
     double time;
     double inset;
   };
-  for (const Case& c : {Case{"hud-bar-blink-ping.png", 8.2e8 + 0.25, 82.8}, Case{"hud-no-bar.png", 8.2e8 + 7.3, 0}}) {
+  for (const Case& c : {Case{"hud-bar-blink-ping.png", 1280, 720, 8.2e8 + 0.25, 82.8},
+                        Case{"hud-tall-safe-area.png", 1280, 960, 8.2e8 + 3.9, 118.8},
+                        Case{"hud-no-bar.png", 1280, 720, 8.2e8 + 7.3, 0}}) {
     const QImage kept = QImage(QString::fromStdString(std::string(VIDLARK_TEST_DATA_DIR) + "/missioncontrol/" + c.file))
                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    ASSERT_EQ(kept.size(), QSize(1280, 720)) << c.file;
-    const QImage drawn = drawMissionControlHUD(1280, 720, c.time, c.inset);
+    ASSERT_EQ(kept.size(), QSize(c.width, c.height)) << c.file;
+    const QImage drawn = drawMissionControlHUD(c.width, c.height, c.time, c.inset);
     ASSERT_EQ(drawn.format(), QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(drawn.size(), kept.size());
     int worst = 0, inked = 0;
-    for (int y = 0; y < 720; ++y) {
+    for (int y = 0; y < c.height; ++y) {
       const auto* a = reinterpret_cast<const QRgb*>(kept.constScanLine(y));
       const auto* b = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
-      for (int x = 0; x < 1280; ++x) {
+      for (int x = 0; x < c.width; ++x) {
         worst = std::max({worst, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
                           std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
         inked += qAlpha(b[x]) > 0;
