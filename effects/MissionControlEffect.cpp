@@ -525,6 +525,51 @@ QColor hue(double alpha) {
   return QColor::fromRgbF(kHueRed, kHueGreen, kHueBlue, static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
 }
 
+// The still lines of the display (the grid, the frame brackets, the edge ticks, the centre cross, the diagonals,
+// the border) cover the same pixels in every frame of one size and only their alpha pulses, yet stroking them is most
+// of the display's drawing time. So each is stroked once in opaque white, which leaves its coverage of each pixel as
+// alpha, and every frame lays the pulsing colour through that coverage with the raster engine's own source-over
+// arithmetic, which gives the very pixels that stroking it gives. Lines up to a pixel wide are laid one subpath
+// after another, as the engine draws them; wider ones as one outline.
+struct PartCoverage {
+  std::vector<std::uint32_t> pixels;  // index into the layer, top row first
+  std::vector<std::uint8_t> amounts;  // 1 to 255
+};
+struct StrokeCoverage {
+  int width = 0;
+  int height = 0;
+  double lineWidth = 0;
+  std::vector<std::vector<QPointF>> polylines;
+  std::vector<QRectF> rects;
+  std::vector<QRectF> ellipses;
+  std::vector<PartCoverage> parts;
+
+  bool covers(const HudOp& op, int w, int h) const {
+    return width == w && height == h && lineWidth == op.lineWidth && polylines == op.polylines && rects == op.rects &&
+           ellipses == op.ellipses;
+  }
+};
+
+// The still items laid from their coverage: their geometry depends on the layer's size alone. Rectangles,
+// ellipses and bent lines up to a pixel wide are stroked as they are (the engine treats their corners in ways a
+// coverage per subpath does not give back exactly), and so is everything that moves.
+bool isStillStroke(const HudOp& op) {
+  if (op.kind != HudOp::Kind::stroke || op.placement) {
+    return false;
+  }
+  switch (op.item) {
+    case HudItem::grid:
+    case HudItem::frameBrackets:
+    case HudItem::edgeTicks:
+    case HudItem::centreCross:
+    case HudItem::diagonals:
+    case HudItem::border:
+      return true;
+    default:
+      return false;
+  }
+}
+
 QPainterPath pathOf(const HudOp& op) {
   QPainterPath path;
   for (const auto& line : op.polylines) {
@@ -545,49 +590,52 @@ QPainterPath pathOf(const HudOp& op) {
   return path;
 }
 
-// The grid of sixths covers the same pixels in every frame of one size and only its alpha pulses, yet stroked it
-// costs more than all the other lines of the display together. So it is stroked once per size, each line alone in
-// opaque white, which leaves the line's coverage of each pixel as alpha; every frame then lays the pulsing colour
-// through those coverages with the raster engine's own source-over arithmetic, line over line in the stroke's
-// order, which gives the very pixels that stroking the grid onto the clear layer gives.
-struct LineCoverage {
-  std::vector<std::uint32_t> pixels;  // index into the layer, top row first
-  std::vector<std::uint8_t> amounts;  // 1 to 255
-};
-struct GridCoverage {
-  int width = 0;
-  int height = 0;
-  std::vector<LineCoverage> lines;
-};
-
-QPainterPath pathOfLine(const std::vector<QPointF>& line) {
-  QPainterPath path;
-  if (line.empty()) {
-    return path;
-  }
-  path.moveTo(line.front());
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    path.lineTo(line[i]);
-  }
-  return path;
-}
-
 QPen hudPen(const QColor& colour, double width) {
   return QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
 }
 
-std::shared_ptr<const GridCoverage> measureGridCoverage(const HudOp& grid, int width, int height) {
-  auto coverage = std::make_shared<GridCoverage>();
+// The op's parts in the order they are drawn: each subpath of a line up to a pixel wide, or the whole outline.
+std::vector<HudOp> partsOf(const HudOp& op) {
+  if (op.lineWidth > 1) {
+    return {op};
+  }
+  std::vector<HudOp> parts;
+  auto part = [&] {
+    HudOp one;
+    one.lineWidth = op.lineWidth;
+    return one;
+  };
+  for (const auto& line : op.polylines) {
+    parts.push_back(part());
+    parts.back().polylines.push_back(line);
+  }
+  for (const QRectF& r : op.rects) {
+    parts.push_back(part());
+    parts.back().rects.push_back(r);
+  }
+  for (const QRectF& e : op.ellipses) {
+    parts.push_back(part());
+    parts.back().ellipses.push_back(e);
+  }
+  return parts;
+}
+
+std::shared_ptr<const StrokeCoverage> measureCoverage(const HudOp& op, int width, int height) {
+  auto coverage = std::make_shared<StrokeCoverage>();
   coverage->width = width;
   coverage->height = height;
-  for (const auto& line : grid.polylines) {
+  coverage->lineWidth = op.lineWidth;
+  coverage->polylines = op.polylines;
+  coverage->rects = op.rects;
+  coverage->ellipses = op.ellipses;
+  for (const HudOp& part : partsOf(op)) {
     text::LayerCanvas canvas(width, height);
     if (!canvas.isValid()) {
       return nullptr;
     }
-    canvas.painter().strokePath(pathOfLine(line), hudPen(Qt::white, grid.lineWidth));
+    canvas.painter().strokePath(pathOf(part), hudPen(Qt::white, op.lineWidth));
     const QImage drawn = canvas.finish();
-    LineCoverage& covered = coverage->lines.emplace_back();
+    PartCoverage& covered = coverage->parts.emplace_back();
     for (int y = 0; y < height; ++y) {
       const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
       for (int x = 0; x < width; ++x) {
@@ -601,19 +649,19 @@ std::shared_ptr<const GridCoverage> measureGridCoverage(const HudOp& grid, int w
   return coverage;
 }
 
-// The grid's coverage for a layer of this size, measured on first use; the last few sizes are kept.
-std::shared_ptr<const GridCoverage> gridCoverage(const HudOp& grid, int width, int height) {
+// The op's coverage on a layer of this size, measured on first use; the last few dozen are kept.
+std::shared_ptr<const StrokeCoverage> coverageOf(const HudOp& op, int width, int height) {
   static QMutex mutex;
-  static std::deque<std::shared_ptr<const GridCoverage>> kept;
+  static std::deque<std::shared_ptr<const StrokeCoverage>> kept;
   QMutexLocker lock(&mutex);
   for (const auto& coverage : kept) {
-    if (coverage->width == width && coverage->height == height) {
+    if (coverage->covers(op, width, height)) {
       return coverage;
     }
   }
-  auto coverage = measureGridCoverage(grid, width, height);
+  auto coverage = measureCoverage(op, width, height);
   if (coverage) {
-    if (kept.size() >= 4) {
+    if (kept.size() >= 40) {
       kept.pop_front();
     }
     kept.push_back(coverage);
@@ -630,15 +678,15 @@ std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
 }
 
 // Lays `colour` through the kept coverage onto the canvas, as the raster engine's source-over of a solid colour.
-void layGrid(text::LayerCanvas& canvas, const GridCoverage& coverage, const QColor& colour) {
+void layCoverage(text::LayerCanvas& canvas, const StrokeCoverage& coverage, const QColor& colour) {
   const std::uint32_t premultiplied = colour.rgba64().premultiplied().toArgb32();
   std::uint8_t* bits = canvas.pixels();
   const qsizetype stride = canvas.stride();
-  for (const LineCoverage& line : coverage.lines) {
-    for (std::size_t i = 0; i < line.pixels.size(); ++i) {
-      const std::uint32_t index = line.pixels[i];
+  for (const PartCoverage& part : coverage.parts) {
+    for (std::size_t i = 0; i < part.pixels.size(); ++i) {
+      const std::uint32_t index = part.pixels[i];
       auto* pixel = reinterpret_cast<std::uint32_t*>(bits + (index / coverage.width) * stride) + index % coverage.width;
-      const std::uint32_t amount = line.amounts[i];
+      const std::uint32_t amount = part.amounts[i];
       const std::uint32_t source = amount == 255 ? premultiplied : byteMul(premultiplied, amount);
       *pixel = source + byteMul(*pixel, 255 - qAlpha(source));
     }
@@ -671,9 +719,9 @@ QImage drawMissionControlHUD(double width, double height, double time, double bo
 
   QPainter& painter = canvas.painter();
   for (const HudOp& op : missionControlDrawing(width, height, time, bottomInset, measure)) {
-    if (op.item == HudItem::grid) {
-      if (const auto coverage = gridCoverage(op, canvas.width(), canvas.height())) {
-        layGrid(canvas, *coverage, hue(op.alpha));
+    if (isStillStroke(op)) {
+      if (const auto coverage = coverageOf(op, canvas.width(), canvas.height())) {
+        layCoverage(canvas, *coverage, hue(op.alpha));
         continue;
       }
     }
