@@ -11,7 +11,7 @@
 #include "effects/GrainStep.h"
 #include "effects/KeptLayer.h"
 #include "effects/ScanBands.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 #include "platform/text/LayerCanvas.h"
 #include "platform/text/TextLine.h"
 
@@ -33,12 +33,11 @@ gfx::Image applyCableAccess(const gfx::Image& picture, double time) {
   // Enlarged about the centre of the extent.
   const gfx::Image scaled = picture.transformed(gfx::Affine::scale(1.06, 1.06));
   const gfx::Rect se = scaled.extent();
-  gfx::Image image =
-      scaled.transformed(gfx::Affine::translation(extent.midX() - se.midX(), extent.midY() - se.midY()))
-          .applyingFilter(
-              "CIColorControls",
-              {{gfx::kCIInputSaturationKey, 0.6}, {gfx::kCIInputContrastKey, 0.75}, {gfx::kCIInputBrightnessKey, 0.05}})
-          .applyingFilter("CIVignette", {{gfx::kCIInputIntensityKey, 1.1}, {gfx::kCIInputRadiusKey, 1.6}});
+  const gfx::Image centred =
+      scaled.transformed(gfx::Affine::translation(extent.midX() - se.midX(), extent.midY() - se.midY()));
+  gfx::Image image = gfx::filters::vignette(
+      gfx::filters::colorControls(centred, {.saturation = 0.6, .brightness = 0.05, .contrast = 0.75}),
+      {.intensity = 1.1, .radius = 1.6});
   // The caption is softened together with the picture; grain and bands stay sharp.
   // The caption changes once a second (its clock and the blinking dot): drawn then and kept in between.
   const QString clock = cableAccessTimeFormatter().stringFromDate(time);

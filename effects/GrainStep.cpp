@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/gfx/Context.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 
 namespace vidlark::effects {
 
@@ -37,9 +37,8 @@ gfx::Image rendered(const gfx::Image& grain, const gfx::Rect& extent) {
 }
 
 gfx::Image grainLayer(const gfx::Image& noise, const gfx::Rect& extent, double alpha) {
-  const gfx::Image grain = noise.cropped(extent)
-                               .applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.0}})
-                               .applyingFilter("CIColorMatrix", {{"inputAVector", gfx::Vector(0, 0, 0, alpha)}});
+  const gfx::Image grain = gfx::filters::colorMatrix(
+      gfx::filters::colorControls(noise.cropped(extent), {.saturation = 0}), {.alpha = gfx::Vector(0, 0, 0, alpha)});
   if (extent.isEmpty() || extent.isInfinite() || extent.width * extent.height > kMaxCachedArea) {
     return grain;
   }
@@ -59,11 +58,7 @@ gfx::Image grainLayer(const gfx::Image& noise, const gfx::Rect& extent, double a
 }  // namespace
 
 gfx::Image applyGrain(const gfx::Image& picture, const gfx::Rect& extent, double alpha) {
-  const std::optional<gfx::Filter> generator = gfx::Filter::make("CIRandomGenerator");
-  if (!generator) {
-    return picture;
-  }
-  const std::optional<gfx::Image> noise = generator->outputImage();
+  const std::optional<gfx::Image> noise = gfx::filters::randomNoise();
   if (!noise) {
     return picture;
   }

@@ -1,19 +1,16 @@
 #include "effects/NightOpsEffect.h"
 
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 
 namespace vidlark::effects {
 
 gfx::Image applyNightOps(const gfx::Image& picture) {
   const gfx::Rect extent = picture.extent();
   const gfx::Vector zero(0, 0, 0, 0);
-  return picture
-      .applyingFilter(
-          "CIColorControls",
-          {{gfx::kCIInputSaturationKey, 0.0}, {gfx::kCIInputContrastKey, 2.2}, {gfx::kCIInputBrightnessKey, -0.05}})
-      .applyingFilter("CIColorMatrix", {{"inputGVector", zero}, {"inputBVector", zero}})
-      .applyingFilter("CIVignette", {{gfx::kCIInputIntensityKey, 1.6}, {gfx::kCIInputRadiusKey, 1.3}})
-      .cropped(extent);
+  const gfx::Image graded =
+      gfx::filters::colorControls(picture, {.saturation = 0, .brightness = -0.05, .contrast = 2.2});
+  const gfx::Image red = gfx::filters::colorMatrix(graded, {.green = zero, .blue = zero});
+  return gfx::filters::vignette(red, {.intensity = 1.6, .radius = 1.3}).cropped(extent);
 }
 
 }  // namespace vidlark::effects

@@ -1,22 +1,18 @@
 #include "effects/NoirEffect.h"
 
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 
 namespace vidlark::effects {
 
 gfx::Image applyNoir(const gfx::Image& picture) {
   const gfx::Rect extent = picture.extent();
-  const gfx::Image base = picture.applyingFilter(
-      "CIColorControls",
-      {{gfx::kCIInputSaturationKey, 0.0}, {gfx::kCIInputContrastKey, 1.6}, {gfx::kCIInputBrightnessKey, 0.02}});
-  const gfx::Image edges = base.applyingFilter("CIEdges", {{gfx::kCIInputIntensityKey, 2.0}})
-                               .applyingFilter("CIColorControls", {{gfx::kCIInputBrightnessKey, -0.4}});
-  return edges.applyingFilter("CIScreenBlendMode", {{gfx::kCIInputBackgroundImageKey, base}})
-      .applyingFilter("CIFalseColor",
-                      {{"inputColor0", gfx::Color{0.02, 0.02, 0.03}}, {"inputColor1", gfx::Color{0.92, 0.93, 0.95}}})
-      .applyingFilter("CIBloom", {{gfx::kCIInputRadiusKey, 4.0}, {gfx::kCIInputIntensityKey, 0.35}})
-      .applyingFilter("CIVignette", {{gfx::kCIInputIntensityKey, 1.1}, {gfx::kCIInputRadiusKey, 1.6}})
-      .cropped(extent);
+  namespace filters = gfx::filters;
+  const gfx::Image base = filters::colorControls(picture, {.saturation = 0, .brightness = 0.02, .contrast = 1.6});
+  const gfx::Image edges = filters::colorControls(filters::edges(base, 2.0), {.brightness = -0.4});
+  const gfx::Image toned = filters::falseColor(filters::screenBlend(edges, base),
+                                               {.color0 = {0.02, 0.02, 0.03}, .color1 = {0.92, 0.93, 0.95}});
+  const gfx::Image glowing = filters::bloom(toned, {.radius = 4.0, .intensity = 0.35});
+  return filters::vignette(glowing, {.intensity = 1.1, .radius = 1.6}).cropped(extent);
 }
 
 }  // namespace vidlark::effects

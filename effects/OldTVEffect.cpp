@@ -5,7 +5,7 @@
 #include "effects/GrainStep.h"
 #include "effects/ScanBands.h"
 #include "effects/TearBarStep.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 
 namespace vidlark::effects {
 
@@ -13,12 +13,9 @@ gfx::Image applyOldTV(const gfx::Image& picture, double time) {
   const gfx::Rect extent = picture.extent();
   const double width = extent.width, height = extent.height;
 
-  gfx::Image image =
-      picture
-          .applyingFilter(
-              "CIColorControls",
-              {{gfx::kCIInputSaturationKey, 0.0}, {gfx::kCIInputContrastKey, 2.1}, {gfx::kCIInputBrightnessKey, -0.03}})
-          .applyingFilter("CIVignette", {{gfx::kCIInputIntensityKey, 2.2}, {gfx::kCIInputRadiusKey, 1.1}});
+  gfx::Image image = gfx::filters::vignette(
+      gfx::filters::colorControls(picture, {.saturation = 0, .brightness = -0.03, .contrast = 2.1}),
+      {.intensity = 2.2, .radius = 1.1});
 
   if (const std::optional<gfx::WarpKernel>& kernel = oldTVWaveKernel()) {
     if (std::optional<gfx::Image> rippled =

@@ -6,7 +6,7 @@
 #include "effects/EffectFormatters.h"
 #include "effects/EffectLayer.h"
 #include "effects/EffectTime.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 #include "platform/text/LayerCanvas.h"
 #include "platform/text/TextLine.h"
 
@@ -85,14 +85,10 @@ gfx::Image makeSecurityCamHUD(double width, double height, const QString& dateTe
 
 gfx::Image applySecurityCam(const gfx::Image& picture, double time) {
   const gfx::Rect extent = picture.extent();
-  const gfx::Image graded =
-      picture
-          .applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.15},
-                                              {gfx::kCIInputContrastKey, 1.05},
-                                              {gfx::kCIInputBrightnessKey, -0.03}})
-          .applyingFilter("CIColorMonochrome",
-                          {{gfx::kCIInputColorKey, gfx::Color{0.55, 0.78, 0.82}}, {gfx::kCIInputIntensityKey, 0.6}})
-          .applyingFilter("CIVignette", {{gfx::kCIInputIntensityKey, 1.8}, {gfx::kCIInputRadiusKey, 1.3}});
+  const gfx::Image toned = gfx::filters::colorMonochrome(
+      gfx::filters::colorControls(picture, {.saturation = 0.15, .brightness = -0.03, .contrast = 1.05}),
+      {.color = {0.55, 0.78, 0.82}, .intensity = 0.6});
+  const gfx::Image graded = gfx::filters::vignette(toned, {.intensity = 1.8, .radius = 1.3});
   const QString dateText = securityCamDateFormatter().stringFromDate(time);
   const QString timeText = securityCamTimeFormatter().stringFromDate(time);
   const gfx::Image hud =

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "effects/EffectTime.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 
 namespace vidlark::effects {
 
@@ -21,11 +21,9 @@ gfx::Image applyTearBar(const gfx::Image& picture, const TearBar& bar, double wi
   if (!(rect.height > 0)) {
     return picture;
   }
-  const gfx::Image strip =
-      picture.clampedToExtent()
-          .transformed(gfx::Affine::translation(bar.shift, 0))
-          .cropped(rect)
-          .applyingFilter("CIColorControls", {{gfx::kCIInputBrightnessKey, 0.12}, {gfx::kCIInputContrastKey, 1.2}});
+  const gfx::Image strip = gfx::filters::colorControls(
+      picture.clampedToExtent().transformed(gfx::Affine::translation(bar.shift, 0)).cropped(rect),
+      {.brightness = 0.12, .contrast = 1.2});
   return strip.compositedOver(picture);
 }
 

@@ -1,7 +1,7 @@
 #include "effects/ThermalEffect.h"
 
 #include "effects/EffectKernels.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 
 namespace vidlark::effects {
 
@@ -13,8 +13,7 @@ gfx::Image applyThermal(const gfx::Image& picture) {
     return picture;
   }
   const gfx::Image mapped = kernel->apply(extent, blurred).value_or(blurred);
-  return mapped.applyingFilter("CIVignette", {{gfx::kCIInputIntensityKey, 1.4}, {gfx::kCIInputRadiusKey, 1.5}})
-      .cropped(extent);
+  return gfx::filters::vignette(mapped, {.intensity = 1.4, .radius = 1.5}).cropped(extent);
 }
 
 }  // namespace vidlark::effects
