@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "effects/RainGlyphs.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 #include "platform/text/LayerCanvas.h"
 
 namespace vidlark::effects {
@@ -103,18 +103,14 @@ gfx::Image applyCyberOps(const gfx::Image& picture, double time) {
   if (e.isEmpty()) {
     return picture;
   }
-  const gfx::Image graded =
-      picture
-          .applyingFilter(
-              "CIColorControls",
-              {{gfx::kCIInputSaturationKey, 0.0}, {gfx::kCIInputBrightnessKey, -0.25}, {gfx::kCIInputContrastKey, 1.1}})
-          .applyingFilter("CIColorMonochrome",
-                          {{gfx::kCIInputColorKey, kCyberOpsTint}, {gfx::kCIInputIntensityKey, 0.9}});
+  const gfx::Image graded = gfx::filters::colorMonochrome(
+      gfx::filters::colorControls(picture, {.saturation = 0, .brightness = -0.25, .contrast = 1.1}),
+      {.color = kCyberOpsTint, .intensity = 0.9});
   const gfx::Image rain = makeDigitalRain(e.width, e.height, time);
   if (rain.isEmpty()) {
     return graded.cropped(e);
   }
-  return rain.applyingFilter("CIScreenBlendMode", {{gfx::kCIInputBackgroundImageKey, graded}}).cropped(e);
+  return gfx::filters::screenBlend(rain, graded).cropped(e);
 }
 
 }  // namespace vidlark::effects

@@ -3,7 +3,7 @@
 #include "effects/EffectCompositing.h"
 #include "effects/EffectTime.h"
 #include "effects/KeptPicture.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 
 namespace vidlark::effects {
 
@@ -33,14 +33,12 @@ gfx::Affine drunkModeTransform(const DrunkModeMotion& m, double cx, double cy) {
 }
 
 Image drunkModeGrade(const Image& picture) {
-  return picture
-      .applyingFilter(
-          "CIColorControls",
-          {{gfx::kCIInputSaturationKey, 0.75}, {gfx::kCIInputContrastKey, 0.88}, {gfx::kCIInputBrightnessKey, 0.02}})
-      .applyingFilter("CIColorMatrix", {{"inputRVector", Vector{1.1, 0, 0, 0}},
-                                        {"inputGVector", Vector{0, 1, 0, 0}},
-                                        {"inputBVector", Vector{0, 0, 0.85, 0}},
-                                        {"inputBiasVector", Vector{0.02, 0.01, -0.02, 0}}});
+  return gfx::filters::colorMatrix(
+      gfx::filters::colorControls(picture, {.saturation = 0.75, .brightness = 0.02, .contrast = 0.88}),
+      {.red = Vector{1.1, 0, 0, 0},
+       .green = Vector{0, 1, 0, 0},
+       .blue = Vector{0, 0, 0.85, 0},
+       .bias = Vector{0.02, 0.01, -0.02, 0}});
 }
 
 Image applyDrunkMode(const Image& picture, double time, DrunkTrailFrames& trail, KeptPictureRenderer& keeper) {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <numbers>
 
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 #include "platform/text/LayerCanvas.h"
 #include "platform/text/TextLine.h"
 
@@ -753,13 +753,9 @@ gfx::Image makeMissionControlHUD(double width, double height, double time, doubl
 
 gfx::Image applyMissionControl(const gfx::Image& picture, double time, double bottomInset) {
   const gfx::Rect e = picture.extent();
-  const gfx::Image graded =
-      picture
-          .applyingFilter(
-              "CIColorControls",
-              {{gfx::kCIInputSaturationKey, 0.1}, {gfx::kCIInputContrastKey, 1.2}, {gfx::kCIInputBrightnessKey, -0.08}})
-          .applyingFilter("CIColorMonochrome",
-                          {{gfx::kCIInputColorKey, gfx::Color{0.3, 1.0, 0.5}}, {gfx::kCIInputIntensityKey, 0.8}});
+  const gfx::Image graded = gfx::filters::colorMonochrome(
+      gfx::filters::colorControls(picture, {.saturation = 0.1, .brightness = -0.08, .contrast = 1.2}),
+      {.color = {0.3, 1.0, 0.5}, .intensity = 0.8});
   const double width = e.isNull() ? 0 : e.width, height = e.isNull() ? 0 : e.height;
   return makeMissionControlHUD(width, height, time, bottomInset).compositedOver(graded).cropped(e);
 }

@@ -6,7 +6,7 @@
 #include "effects/DotThreshold.h"
 #include "effects/EffectTime.h"
 #include "effects/ScrolledPattern.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 
 namespace vidlark::effects {
 
@@ -21,10 +21,7 @@ gfx::Point snowLayerOffset(const SnowLayer& layer, double width, double time) {
 }
 
 Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time) {
-  const auto generator = gfx::Filter::make("CIRandomGenerator");
-  if (!generator)
-    return Image();
-  const auto noise = generator->outputImage();
+  const std::optional<Image> noise = gfx::filters::randomNoise();
   if (!noise)
     return Image();
   // Every flake at full strength: a threshold ramp leaves most of them as faint as the stars of a night sky.
@@ -33,8 +30,9 @@ Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time
   const PatternBuilder flakes = [&](const gfx::Rect& period) {
     // The seed picks the layer's own stretch of the noise.
     const Image stretch = noise->transformed(gfx::Affine::translation(0, -std::round(layer.seed)));
-    return solidDots(stretch.cropped(period).tiledVertically(), gfx::Rect::infinite(), cutOff, strength)
-        .applyingFilter("CIGaussianBlur", {{gfx::kCIInputRadiusKey, layer.blurRadius}});
+    return gfx::filters::gaussianBlur(
+        solidDots(stretch.cropped(period).tiledVertically(), gfx::Rect::infinite(), cutOff, strength),
+        layer.blurRadius);
   };
   const gfx::Point offset = snowLayerOffset(layer, extent.width, time);
   const int reach = static_cast<int>(std::ceil(layer.swayFraction * extent.width)) + 1;
@@ -44,18 +42,16 @@ Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time
 
 Image applySnow(const Image& picture, double time) {
   const gfx::Rect e = picture.extent();
-  const Image tinted =
-      picture.applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.92}, {gfx::kCIInputContrastKey, 1.0}})
-          .applyingFilter("CIColorMatrix", {{"inputRVector", Vector{0.97, 0, 0, 0}},
-                                            {"inputGVector", Vector{0, 0.99, 0, 0}},
-                                            {"inputBVector", Vector{0, 0, 1.06, 0}}});
+  namespace filters = gfx::filters;
+  const Image tinted = filters::colorMatrix(
+      filters::colorControls(picture, {.saturation = 0.92, .contrast = 1.0}),
+      {.red = Vector{0.97, 0, 0, 0}, .green = Vector{0, 0.99, 0, 0}, .blue = Vector{0, 0, 1.06, 0}});
   const Image a = makeSnowLayer(kSnowLayerA, e, time);
   const Image b = makeSnowLayer(kSnowLayerB, e, time);
-  const Image flakes = b.applyingFilter("CIScreenBlendMode", {{gfx::kCIInputBackgroundImageKey, a}});
-  const Image coloured = flakes.applyingFilter(
-      "CIFalseColor", {{"inputColor0", Color{0, 0, 0, 0}}, {"inputColor1", Color{0.9, 0.95, 1.0, 1}}});
-  const Image faded = coloured.applyingFilter("CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, 0.6}}});
-  return faded.applyingFilter("CIScreenBlendMode", {{gfx::kCIInputBackgroundImageKey, tinted}}).cropped(e);
+  const Image flakes = filters::screenBlend(b, a);
+  const Image coloured = filters::falseColor(flakes, {.color0 = Color{0, 0, 0, 0}, .color1 = Color{0.9, 0.95, 1.0, 1}});
+  const Image faded = filters::colorMatrix(coloured, {.alpha = Vector{0, 0, 0, 0.6}});
+  return filters::screenBlend(faded, tinted).cropped(e);
 }
 
 }  // namespace vidlark::effects

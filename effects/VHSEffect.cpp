@@ -13,7 +13,7 @@
 #include "effects/KeptLayer.h"
 #include "effects/ScanBands.h"
 #include "effects/TearBarStep.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 #include "platform/text/LayerCanvas.h"
 #include "platform/text/TextLine.h"
 
@@ -38,8 +38,8 @@ gfx::Image applyVHS(const gfx::Image& picture, double time) {
   const gfx::Rect extent = picture.extent();
   const double width = extent.width, height = extent.height;
 
-  gfx::Image image = picture.gaussianBlurred(0.6).cropped(extent).applyingFilter(
-      "CIColorControls", {{gfx::kCIInputSaturationKey, 1.4}, {gfx::kCIInputContrastKey, 1.05}});
+  gfx::Image image =
+      gfx::filters::colorControls(picture.gaussianBlurred(0.6).cropped(extent), {.saturation = 1.4, .contrast = 1.05});
   image = applyVHSWave(image, time).cropped(extent);
   image = splitChannels(image, 5).cropped(extent);
   image = applyTearBar(image, kVHSFirstTearBar, width, height, time);
@@ -70,13 +70,13 @@ gfx::Image applyVHSWave(const gfx::Image& picture, double time) {
 
 gfx::Image splitChannels(const gfx::Image& picture, double offset) {
   const gfx::Vector zero(0, 0, 0, 0);
-  const gfx::Image red = picture.applyingFilter("CIColorMatrix", {{"inputGVector", zero}, {"inputBVector", zero}})
-                             .transformed(gfx::Affine::translation(offset, 0));
-  const gfx::Image blue = picture.applyingFilter("CIColorMatrix", {{"inputRVector", zero}, {"inputGVector", zero}})
-                              .transformed(gfx::Affine::translation(-offset, 0));
-  const gfx::Image green = picture.applyingFilter("CIColorMatrix", {{"inputRVector", zero}, {"inputBVector", zero}});
-  const gfx::Image redOnGreen = red.applyingFilter("CIScreenBlendMode", {{gfx::kCIInputBackgroundImageKey, green}});
-  return redOnGreen.applyingFilter("CIScreenBlendMode", {{gfx::kCIInputBackgroundImageKey, blue}});
+  namespace filters = gfx::filters;
+  const gfx::Image red =
+      filters::colorMatrix(picture, {.green = zero, .blue = zero}).transformed(gfx::Affine::translation(offset, 0));
+  const gfx::Image blue =
+      filters::colorMatrix(picture, {.red = zero, .green = zero}).transformed(gfx::Affine::translation(-offset, 0));
+  const gfx::Image green = filters::colorMatrix(picture, {.red = zero, .blue = zero});
+  return filters::screenBlend(filters::screenBlend(red, green), blue);
 }
 
 bool vhsReadoutVisible(double time) {
