@@ -1,13 +1,12 @@
 #include "overlay/BoxDecorations.h"
 
 #include "overlay/BoxBitmaps.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 
 namespace vidlark {
 
 gfx::Image cutByMask(const gfx::Image& image, const gfx::Image& mask) {
-  return image.applyingFilter(
-      "CIBlendWithMask", {{gfx::kCIInputMaskImageKey, mask}, {gfx::kCIInputBackgroundImageKey, gfx::Image::empty()}});
+  return gfx::filters::blendWithMask(image, gfx::Image::empty(), mask);
 }
 
 gfx::Image makeShadowShape(const gfx::Image& roundedMask, double width, double height, const BoxShadowLook& look) {
@@ -21,7 +20,7 @@ gfx::Image makeReflection(const gfx::Image& box, double width, double height, co
   const gfx::Image mirror =
       box.transformed(gfx::Affine::scale(1, -1).concatenated(gfx::Affine::translation(0, height)));
   const gfx::Image strip = cutByMask(mirror.cropped({0, 0, width, stripHeight}), gradient);
-  const gfx::Image faded = strip.applyingFilter("CIColorMatrix", {{"inputAVector", gfx::Vector(0, 0, 0, 0.35)}});
+  const gfx::Image faded = gfx::filters::colorMatrix(strip, {.alpha = gfx::Vector(0, 0, 0, 0.35)});
   return faded.transformed(gfx::Affine::translation(0, -4 - stripHeight));
 }
 
@@ -55,18 +54,10 @@ TiltQuad tiltCorners(const gfx::Rect& extent, OverlayPlacement corner) {
 }
 
 gfx::Image applyTilt(const gfx::Image& composite, OverlayPlacement corner) {
-  std::optional<gfx::Filter> perspective = gfx::Filter::make("CIPerspectiveTransform");
-  if (!perspective) {
-    return composite;
-  }
   const TiltQuad quad = tiltCorners(composite.extent(), corner);
-  perspective->setValue(gfx::kCIInputImageKey, composite);
-  perspective->setValue("inputTopLeft", gfx::Vector(quad[0].x, quad[0].y));
-  perspective->setValue("inputTopRight", gfx::Vector(quad[1].x, quad[1].y));
-  perspective->setValue("inputBottomRight", gfx::Vector(quad[2].x, quad[2].y));
-  perspective->setValue("inputBottomLeft", gfx::Vector(quad[3].x, quad[3].y));
-  const std::optional<gfx::Image> output = perspective->outputImage();
-  return output ? *output : composite;
+  return gfx::filters::perspectiveTransform(
+             composite, {.topLeft = quad[0], .topRight = quad[1], .bottomRight = quad[2], .bottomLeft = quad[3]})
+      .value_or(composite);
 }
 
 }  // namespace vidlark
