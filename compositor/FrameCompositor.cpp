@@ -1,5 +1,9 @@
 #include "compositor/FrameCompositor.h"
 
+#include <QImage>
+
+#include <cmath>
+
 #include "bar/LowerThirdBar.h"
 #include "effects/VideoEffectPipeline.h"
 #include "overlay/RoundedCornerBoxStyle.h"
@@ -36,6 +40,24 @@ std::optional<ScaledContent> scaleToFraction(const gfx::Image& image, double fra
   return ScaledContent{scaled.transformed(gfx::Affine::translation(-s.x, -s.y)), s.width, s.height};
 }
 
+bool everyPixelOpaque(const QImage& image) {
+  if (!image.hasAlphaChannel()) {
+    return true;
+  }
+  if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32) {
+    return false;
+  }
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(row[x]) != 255) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 FrameCompositor::FrameCompositor() : FrameCompositor(Options{}) {}
@@ -64,20 +86,22 @@ FrameCompositor::FrameCompositor(Options options)
     // changes: that one is decoded once and kept. Used on the render thread only.
     struct KeptBar {
       qint64 bitmap = 0;
-      gfx::Image image;
+      BarLayer layer;
     };
     auto bar = std::make_shared<LowerThirdBar>();
     auto kept = std::make_shared<KeptBar>();
     options_.bar = [this, bar, kept](const SharedSettings& settings, double textLift) {
       const QImage image = bar->render(LowerThirdBarSettings::read(settings), textLift);
       if (image.isNull()) {
-        return gfx::Image::empty();
+        return BarLayer{};
       }
-      if (image.cacheKey() != kept->bitmap || kept->image.isEmpty()) {
-        kept->image = context_.renderToImage(gfx::Image::fromQImage(image), {0, 0, image.width(), image.height()});
+      if (image.cacheKey() != kept->bitmap || kept->layer.image.isEmpty()) {
+        kept->layer.image =
+            context_.renderToImage(gfx::Image::fromQImage(image), {0, 0, image.width(), image.height()});
+        kept->layer.opaque = everyPixelOpaque(image);
         kept->bitmap = image.cacheKey();
       }
-      return kept->image;
+      return kept->layer;
     };
   }
 }
@@ -138,7 +162,15 @@ gfx::Image FrameCompositor::compose(const media::VideoFrame& frame) {
   }
   base = cornerLayer(base, camera, videoMode, layout, settings_);
   if (layout.barOn) {
-    base = options_.bar(settings_, layout.textLift).compositedOver(base);
+    const BarLayer bar = options_.bar(settings_, layout.textLift);
+    const gfx::Rect covered = bar.image.extent();
+    if (bar.opaque && !covered.isEmpty() && covered.minX() <= 0 && covered.maxX() >= kFrameWidth &&
+        covered.minY() <= 0) {
+      // Nothing under an opaque bar shows: the effect and the corner layer are not worked out there.
+      const double top = std::floor(covered.maxY());
+      base = base.cropped({0, top, kFrameWidth, kFrameHeight - top});
+    }
+    base = bar.image.compositedOver(base);
   }
   return base.cropped({0, 0, kFrameWidth, kFrameHeight});
 }

@@ -33,7 +33,12 @@ class FrameCompositor final : public CameraFrameSink {
   using EffectRenderer = std::function<gfx::Image(VideoEffect effect, const gfx::Image& picture, double time,
                                                   double barReserve, effects::EffectState& state)>;
   // The bar bitmap for this frame, lowest row at y = 0 (1280 x (83 + text lift)); empty when it cannot be made.
-  using BarRenderer = std::function<gfx::Image(const SharedSettings& settings, double textLift)>;
+  // `opaque`: every pixel of it is fully opaque, so that nothing under it needs to be worked out.
+  struct BarLayer {
+    gfx::Image image;
+    bool opaque = false;
+  };
+  using BarRenderer = std::function<BarLayer(const SharedSettings& settings, double textLift)>;
 
   struct Options {
     int threads = 2;                                 // the render's worker threads, the render thread included

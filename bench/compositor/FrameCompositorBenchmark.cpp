@@ -96,10 +96,10 @@ void BM_CompositorFrameFreshBoxPieces(benchmark::State& state) {
 }
 
 // The whole frame as a presenter may pick it: one of the heaviest effects under the floating image in Fancy Mode
-// and the bar.
+// and the bar; with layers 0 the same effect alone, so the difference is what the layers add.
 void BM_CompositorFrameWithEffect(benchmark::State& state) {
   const auto effect = allVideoEffects[static_cast<std::size_t>(state.range(1))];
-  renderFrames(state, static_cast<int>(state.range(0)), fancyAndBar, true, effect);
+  renderFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(2)), true, effect);
 }
 
 void heavyEffectCases(benchmark::internal::Benchmark* b) {
@@ -107,7 +107,9 @@ void heavyEffectCases(benchmark::internal::Benchmark* b) {
     for (VideoEffect effect : {VideoEffect::dreamSequence, VideoEffect::flame, VideoEffect::drunkMode,
                                VideoEffect::snow, VideoEffect::missionControl}) {
       const auto at = std::find(allVideoEffects.begin(), allVideoEffects.end(), effect) - allVideoEffects.begin();
-      b->Args({threads, static_cast<std::int64_t>(at)});
+      for (int layers : {plain, fancyAndBar}) {
+        b->Args({threads, static_cast<std::int64_t>(at), layers});
+      }
     }
   }
 }
@@ -118,7 +120,7 @@ BENCHMARK(BM_CompositorFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_CompositorFrameWithEffect)
-    ->ArgNames({"threads", "effect"})
+    ->ArgNames({"threads", "effect", "layers"})
     ->Apply(heavyEffectCases)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

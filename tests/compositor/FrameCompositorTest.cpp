@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "compositor/CompositorGeometry.h"
 #include "compositor/FrameCompositor.h"
+#include "platform/gfx/Context.h"
 #include "platform/gfx/Kernel.h"
 #include "shared/FrameBridge.h"
 #include "tests/support/TempDir.h"
@@ -73,7 +75,7 @@ class FrameCompositorTest : public ::testing::Test {
     };
     options.bar = [this](const SharedSettings&, double lift) {
       lifts.push_back(lift);
-      return gfx::Image::constantColor({0, 0, 1, 1}).cropped({0, 0, 1280, 83 + lift});
+      return FrameCompositor::BarLayer{gfx::Image::constantColor({0, 0, 1, 1}).cropped({0, 0, 1280, 83 + lift}), true};
     };
     compositor = std::make_unique<FrameCompositor>(std::move(options));
     compositor->setFramePublishedHandler([this] { ++published; });
@@ -441,6 +443,54 @@ TEST_F(FrameCompositorTest, TheRenderLeavesFrameRawUnlocked) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->generation, 1u);
   expectPixel(640, 360, kCamera);
+}
+
+// With an opaque bar the compositor works out nothing under it: every effect's frame is the same, computed over
+// fewer pixels.
+TEST(FrameCompositorBarTest, NothingUnderAnOpaqueBarIsWorkedOutAndTheFrameStaysTheSame) {
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(1280 * 720 * 4);
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      std::uint8_t* p = bytes->data() + (y * 1280 + x) * 4;
+      p[0] = static_cast<std::uint8_t>(x * 3);
+      p[1] = static_cast<std::uint8_t>(y + (x / 40) * 20);
+      p[2] = static_cast<std::uint8_t>((x ^ y) & 0xff);
+      p[3] = 255;
+    }
+  }
+  media::VideoFrame camera;
+  camera.width = 1280;
+  camera.height = 720;
+  camera.stride = 1280 * 4;
+  camera.data = bytes->data();
+  camera.owner = bytes;
+  const gfx::Image bar = gfx::Image::constantColor({0.2, 0.6, 0.6, 1}).cropped({0, 0, 1280, 83});
+
+  const auto frameWith = [&](VideoEffect effect, bool opaque, std::int64_t* evaluated) {
+    auto suite = std::make_shared<settings::SettingsStore>();
+    suite->set(SharedSettingsKey::lowerThirdEnabled, true);
+    suite->set(SharedSettingsKey::overlayImageEnabled, false);
+    suite->set(SharedSettingsKey::videoEffect, QString::fromUtf8(rawValue(effect).data()));
+    FrameCompositor::Options options;
+    options.threads = 2;
+    options.suite = suite;
+    options.frameTime = [] { return 8.0e8 + 0.25; };
+    options.container = [] { return std::optional<std::filesystem::path>(); };
+    options.bar = [&](const SharedSettings&, double) { return FrameCompositor::BarLayer{bar, opaque}; };
+    FrameCompositor compositor(std::move(options));
+    std::vector<std::uint8_t> frame(1280 * 720 * 4);
+    gfx::Context context(2);
+    *evaluated = context.render(compositor.compose(camera), {0, 0, 1280, 720}, frame.data(), 5120).evaluatedPixels;
+    return frame;
+  };
+  for (VideoEffect effect : allVideoEffects) {
+    SCOPED_TRACE(std::string(rawValue(effect)));
+    std::int64_t under = 0, skipped = 0;
+    const std::vector<std::uint8_t> full = frameWith(effect, false, &under);
+    const std::vector<std::uint8_t> cut = frameWith(effect, true, &skipped);
+    EXPECT_TRUE(full == cut);
+    EXPECT_LT(skipped, under);
+  }
 }
 
 }  // namespace

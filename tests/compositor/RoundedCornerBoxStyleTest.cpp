@@ -380,6 +380,11 @@ TEST_F(RoundedCornerBoxStyleTest, DefaultBarFollowsItsSettingsFromFrameToFrame) 
   set(SharedSettingsKey::lowerThirdEnabled, true);
   set(SharedSettingsKey::lowerThirdBarColorHex, QString("188A8A"));
   EXPECT_COLOUR(render(), 640, 40, kBorder);
+  // A bar that is not opaque shows the picture under it.
+  set(SharedSettingsKey::lowerThirdBarOpacity, 0.5);
+  const Bgra half = render().at(640, 40);
+  EXPECT_NEAR(half[1], (kBorder[1] + kCamera[1]) / 2, 30) << show(half);
+  EXPECT_NEAR(half[2], (kBorder[2] + kCamera[2]) / 2, 40) << show(half);
 }
 
 }  // namespace
