@@ -164,13 +164,15 @@ gfx::Image FrameCompositor::compose(const media::VideoFrame& frame) {
   if (layout.barOn) {
     const BarLayer bar = options_.bar(settings_, layout.textLift);
     const gfx::Rect covered = bar.image.extent();
+    const double top = covered.maxY();
     if (bar.opaque && !covered.isEmpty() && covered.minX() <= 0 && covered.maxX() >= kFrameWidth &&
-        covered.minY() <= 0) {
-      // Nothing under an opaque bar shows: the effect and the corner layer are not worked out there.
-      const double top = std::floor(covered.maxY());
-      base = base.cropped({0, top, kFrameWidth, kFrameHeight - top});
+        covered.minY() <= 0 && top == std::floor(top) && top <= kFrameHeight) {
+      // Nothing under an opaque bar shows: the effect and the corner layer are not worked out there, and the bar's
+      // rows go to the frame as they are.
+      base = base.withBandBelow(bar.image, static_cast<int>(top));
+    } else {
+      base = bar.image.compositedOver(base);
     }
-    base = bar.image.compositedOver(base);
   }
   return base.cropped({0, 0, kFrameWidth, kFrameHeight});
 }

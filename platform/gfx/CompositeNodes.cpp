@@ -237,6 +237,46 @@ NodeRef makeBlend(const NodeRef& source, const NodeRef& background, BlendNode::M
   return std::make_shared<BlendNode>(source, background, mode);
 }
 
+namespace {
+
+PixelRect rowsBelow(int split) {
+  return {-PixelRect::kUnbounded, -PixelRect::kUnbounded, PixelRect::kUnbounded, split};
+}
+PixelRect rowsFrom(int split) {
+  return {-PixelRect::kUnbounded, split, PixelRect::kUnbounded, PixelRect::kUnbounded};
+}
+
+}  // namespace
+
+RowBandsNode::RowBandsNode(NodeRef lower, NodeRef upper, int split)
+    : Node(lower->extent()
+               .intersected(rowsBelow(split).toRect())
+               .united(upper->extent().intersected(rowsFrom(split).toRect())),
+           {lower, upper}),
+      split_(split) {
+  setDomain(
+      inputs()[0]->domain().intersected(rowsBelow(split)).united(inputs()[1]->domain().intersected(rowsFrom(split))));
+}
+
+PixelRect RowBandsNode::inputRegion(std::size_t index, const PixelRect& region) const {
+  return region.intersected(index == 0 ? rowsBelow(split_) : rowsFrom(split_));
+}
+
+Tile RowBandsNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  ctx.countPixels(region.area());
+  Tile out = ctx.allocateCleared(region);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Tile& band = inputs[i];
+    const PixelRect area = band.isEmpty() ? PixelRect::none() : band.rect.intersected(inputRegion(i, region));
+    ctx.parallelRows(area, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y)
+        std::memcpy(out.at(area.x0, y), band.at(area.x0, y),
+                    sizeof(float) * 4 * static_cast<std::size_t>(area.width()));
+    });
+  }
+  return out;
+}
+
 BlendWithMaskNode::BlendWithMaskNode(NodeRef source, NodeRef background, NodeRef mask)
     : Node(background->extent().united(source->extent().intersected(mask->extent())), {source, background, mask}) {
   setDomain(inputs()[1]->domain().united(inputs()[0]->domain().intersected(inputs()[2]->domain())));

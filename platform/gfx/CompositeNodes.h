@@ -43,6 +43,21 @@ class GradientBlendNode final : public Node {
 // The blend of source onto background: a GradientBlendNode for a cropped radial gradient, else a BlendNode.
 NodeRef makeBlend(const NodeRef& source, const NodeRef& background, BlendNode::Mode mode);
 
+// Two pictures one above the other: the lower input's pixels in the rows under `split`, the upper input's from
+// `split` up (each only in its own rows). What an opaque band laid over the bottom rows of a picture gives, without
+// the hidden rows of the picture being worked out. At the top of a render the rows are read from the two tiles as
+// they are, never copied into one (see Evaluator).
+class RowBandsNode final : public Node {
+ public:
+  RowBandsNode(NodeRef lower, NodeRef upper, int split);
+  int split() const { return split_; }
+  PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+
+ private:
+  int split_;
+};
+
 // CIBlendWithMask: b + (s - b) m, m = the mask's luma clamped to 0...1 (0 outside the mask).
 class BlendWithMaskNode final : public Node {
  public:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/gfx/CompositeNodes.h"
+
 namespace vidlark::gfx::detail {
 
 void Evaluator::plan(const NodeRef& root, const PixelRect& bounds) {
@@ -80,10 +82,10 @@ Tile Evaluator::takeInput(const Node* input) {
   return e.tile;
 }
 
-void Evaluator::run(bool stopBeforeRootChain) {
+void Evaluator::run(bool stopBeforeRootChain, const Node* skip) {
   for (const Node* node : order_) {
     Entry& entry = entries_[node];
-    if (entry.fused)
+    if (entry.fused || node == skip)
       continue;
     if (stopBeforeRootChain && node == root_ && node->isPointStage())
       break;
@@ -115,39 +117,55 @@ Tile Evaluator::evaluate(const NodeRef& root, const PixelRect& bounds) {
 
 void Evaluator::evaluateInto(const NodeRef& root, const PixelRect& bounds, const RowSink& rowSink) {
   plan(root, bounds);
-  run(true);
   const PixelRect region = entries_[root_].region;
+  // The node under the root's chain of point stages.
+  const Node* base = root_;
   std::vector<const Node*> stages;
-  Tile source;
   if (root_->isPointStage()) {
-    const Node* base = nullptr;
     for (const Node* s : chainOf(root_, &base)) {
       if (!s->isIdentityStage())
         stages.push_back(s);
     }
-    source = takeInput(base);
+  }
+  // Bands one above the other at the top are read band by band: the rows are never copied into one tile.
+  const auto* bands = dynamic_cast<const RowBandsNode*>(base);
+  if (bands != nullptr && entries_[base].consumers > 1)
+    bands = nullptr;
+  run(true, bands);
+  std::vector<Tile> sources;
+  if (bands != nullptr) {
+    for (const auto& input : bands->inputs()) {
+      sources.push_back(takeInput(input.get()));
+      // Each band only in its own rows.
+      const PixelRect own = bands->inputRegion(sources.size() - 1, region);
+      sources.back() = sources.back().view(own);
+    }
+  } else if (root_->isPointStage()) {
+    sources.push_back(takeInput(base));
   } else {
-    source = std::move(entries_[root_].tile);
+    sources.push_back(std::move(entries_[root_].tile));
   }
   entries_.clear();
-  const PixelRect area = source.isEmpty() ? PixelRect::none() : source.rect.intersected(region);
-  if (area.isEmpty())
-    return;
-  if (!stages.empty())
-    ctx_.countPixels(area.area());
-  const bool inPlace = source.isUnique();
-  ctx_.parallelRows(area, [&](int y0, int y1) {
-    std::vector<float> scratch(inPlace || stages.empty() ? 0 : static_cast<std::size_t>(area.width()) * 4);
-    for (int y = y0; y < y1; ++y) {
-      float* row = source.at(area.x0, y);
-      if (!stages.empty()) {
-        float* dst = inPlace ? row : scratch.data();
-        applyPointStages(stages, row, dst, area.x0, y, area.width());
-        row = dst;
+  for (Tile& source : sources) {
+    const PixelRect area = source.isEmpty() ? PixelRect::none() : source.rect.intersected(region);
+    if (area.isEmpty())
+      continue;
+    if (!stages.empty())
+      ctx_.countPixels(area.area());
+    const bool inPlace = source.isUnique();
+    ctx_.parallelRows(area, [&](int y0, int y1) {
+      std::vector<float> scratch(inPlace || stages.empty() ? 0 : static_cast<std::size_t>(area.width()) * 4);
+      for (int y = y0; y < y1; ++y) {
+        float* row = source.at(area.x0, y);
+        if (!stages.empty()) {
+          float* dst = inPlace ? row : scratch.data();
+          applyPointStages(stages, row, dst, area.x0, y, area.width());
+          row = dst;
+        }
+        rowSink(y, row, area.x0, area.width());
       }
-      rowSink(y, row, area.x0, area.width());
-    }
-  });
+    });
+  }
 }
 
 }  // namespace vidlark::gfx::detail

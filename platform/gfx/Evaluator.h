@@ -34,8 +34,8 @@ class Evaluator {
     Tile tile;
   };
   void plan(const NodeRef& root, const PixelRect& bounds);
-  // Evaluates every node but those fused into the root's chain when `stopBeforeRootChain`.
-  void run(bool stopBeforeRootChain);
+  // Evaluates every node but those fused into the root's chain when `stopBeforeRootChain`, and but `skip`.
+  void run(bool stopBeforeRootChain, const Node* skip = nullptr);
   // The stages of the chain that ends at top (first applied first) and the node below it.
   std::vector<const Node*> chainOf(const Node* top, const Node** base) const;
   Tile takeInput(const Node* input);

@@ -133,6 +133,10 @@ Image Image::compositedOver(const Image& background) const {
   return Image(detail::makeBlend(node_, background.node_, detail::BlendNode::Mode::sourceOver));
 }
 
+Image Image::withBandBelow(const Image& band, int row) const {
+  return Image(std::make_shared<detail::RowBandsNode>(band.node_, node_, row));
+}
+
 Image Image::applyingFilter(std::string_view name, const FilterParameters& parameters) const {
   auto filter = Filter::make(name);
   if (!filter)

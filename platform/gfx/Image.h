@@ -79,6 +79,10 @@ class Image {
   Image gaussianBlurred(double sigma) const;
   // imageByCompositingOverImage: this over `background` (source-over).
   Image compositedOver(const Image& background) const;
+  // `band`'s pixels in the rows under y = `row` and this image's from `row` up, each only in its own rows: an opaque
+  // band (such as a bar) laid over the bottom rows, without the rows it hides being worked out or the two being
+  // copied into one picture at the end of a render.
+  Image withBandBelow(const Image& band, int row) const;
   // imageByApplyingFilter:withInputParameters: this image as inputImage of the named filter (see Filter.h for the
   // names and their parameters). An unknown or unavailable filter, or one without output, gives the empty image.
   Image applyingFilter(std::string_view name, const FilterParameters& parameters) const;

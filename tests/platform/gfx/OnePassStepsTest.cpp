@@ -262,5 +262,27 @@ TEST(OnePassStepsTest, RenderedImagesHoldTheRenderedPixels) {
   EXPECT_EQ(stats.evaluatedPixels, 0);
 }
 
+// An opaque band laid over the bottom rows: each row from its own picture, the hidden rows of the picture above never
+// worked out, whether the bands end a render (read band by band) or feed a later step (joined into one tile).
+TEST(OnePassStepsTest, BandsShowEachRowFromItsOwnPictureAndWorkOutNothingHidden) {
+  Context context(2);
+  const Image picture = detailed(40, 30).gaussianBlurred(2).transformed(Affine::translation(-4, -3));
+  const Image band = Image::constantColor({0.2, 0.6, 0.4, 1}).cropped({-10, -10, 60, 18});
+  const Image banded = picture.withBandBelow(band, 8);
+  const Image joined = band.cropped({-1e4, -1e4, 2e4, 1e4 + 8}).compositedOver(picture.cropped({-1e4, 8, 2e4, 1e4}));
+  const PixelRect bounds{-12, -12, 50, 40};
+  expectSamePixels(context, banded, joined, bounds, 0, "at the end of the render");
+  const Image later = banded.applyingFilter("CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, 0.5}}})
+                          .compositedOver(Image::constantColor({1, 0, 0, 1}).cropped({0, 0, 20, 20}));
+  const Image laterJoined = joined.applyingFilter("CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, 0.5}}})
+                                .compositedOver(Image::constantColor({1, 0, 0, 1}).cropped({0, 0, 20, 20}));
+  expectSamePixels(context, later, laterJoined, bounds, 0, "feeding a later step");
+
+  RenderStats bandedStats, fullStats;
+  context.renderPixels(banded, bounds, &bandedStats);
+  context.renderPixels(band.compositedOver(picture), bounds, &fullStats);
+  EXPECT_LT(bandedStats.evaluatedPixels, fullStats.evaluatedPixels);
+}
+
 }  // namespace
 }  // namespace vidlark::gfx
