@@ -8,7 +8,7 @@
 #include "effects/EffectTime.h"
 #include "effects/KeptPicture.h"
 #include "platform/gfx/ChannelFringes.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 #include "platform/gfx/ScaledCopies.h"
 #include "platform/text/LayerCanvas.h"
 
@@ -24,18 +24,11 @@ gfx::Affine aboutCentre(double cx, double cy, double angle, double scale) {
   return gfx::Affine::translation(cx, cy).rotated(angle).scaled(scale, scale).translated(-cx, -cy);
 }
 
-// A radial gradient made by name with its parameters set one by one, cropped to e; nothing when it cannot be made.
+// A radial gradient cropped to e; nothing when it cannot be made or covers nothing of e.
 std::optional<Image> radialGradient(const gfx::Point& centre, double r0, double r1, const Color& c0, const Color& c1,
                                     const gfx::Rect& e) {
-  auto filter = gfx::Filter::make("CIRadialGradient");
-  if (!filter)
-    return std::nullopt;
-  filter->setValue(gfx::kCIInputCenterKey, Vector{centre.x, centre.y});
-  filter->setValue("inputRadius0", r0);
-  filter->setValue("inputRadius1", r1);
-  filter->setValue("inputColor0", c0);
-  filter->setValue("inputColor1", c1);
-  const auto out = filter->outputImage();
+  const auto out =
+      gfx::filters::radialGradient({.center = centre, .radius0 = r0, .radius1 = r1, .color0 = c0, .color1 = c1});
   if (!out)
     return std::nullopt;
   const Image cropped = out->cropped(e);
@@ -140,18 +133,13 @@ Image applyDreamSequence(const Image& picture, double t, DreamEchoFrame& echo, K
   const double cx = e.x + W / 2, cy = e.y + H / 2;
 
   const Image rippled = applyDreamRipple(picture, t, 9);
-  const Image base = rippled
-                         .applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 0.92},
-                                                             {gfx::kCIInputContrastKey, 0.88},
-                                                             {gfx::kCIInputBrightnessKey, 0.015}})
-                         .applyingFilter("CIGammaAdjust", {{"inputPower", 0.9}})
-                         .applyingFilter("CIHueAdjust", {{gfx::kCIInputAngleKey, sinAt(0.12, t) * 0.9599310885968813}});
-  const Image glow = withAlpha(
-      base.gaussianBlurred(5.5).cropped(e).applyingFilter("CIColorControls", {{gfx::kCIInputBrightnessKey, 0.06}}),
-      0.32);
+  namespace filters = gfx::filters;
+  const Image graded = filters::colorControls(rippled, {.saturation = 0.92, .brightness = 0.015, .contrast = 0.88});
+  const Image base = filters::hueAdjust(filters::gammaAdjust(graded, 0.9), sinAt(0.12, t) * 0.9599310885968813);
+  const Image glow =
+      withAlpha(filters::colorControls(base.gaussianBlurred(5.5).cropped(e), {.brightness = 0.06}), 0.32);
   const Image glowing = over(glow, base).cropped(e);
-  const Image bloomed =
-      glowing.applyingFilter("CIBloom", {{gfx::kCIInputRadiusKey, 6}, {gfx::kCIInputIntensityKey, 0.45}}).cropped(e);
+  const Image bloomed = filters::bloom(glowing, {.radius = 6, .intensity = 0.45}).cropped(e);
 
   // Red copy moved by +f, blue copy by -f, screened over each other and over the bloomed picture, in one pass.
   const double f = 2 + sinAt(0.9, t);
@@ -179,8 +167,7 @@ Image applyDreamSequence(const Image& picture, double t, DreamEchoFrame& echo, K
                                           {1.0, 0.97, 0.9, 0.09}, {1.0, 0.97, 0.9, 0}, e)) {
     acc = screen(*central, acc).cropped(e);
   }
-  const Image vignetted =
-      acc.applyingFilter("CIVignette", {{gfx::kCIInputIntensityKey, 0.55}, {gfx::kCIInputRadiusKey, 1.9}});
+  const Image vignetted = filters::vignette(acc, {.intensity = 0.55, .radius = 1.9});
   return layGlints(vignetted, W, H, t).cropped(e);
 }
 

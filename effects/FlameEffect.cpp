@@ -7,7 +7,7 @@
 #include "effects/EffectCompositing.h"
 #include "effects/EffectTime.h"
 #include "effects/ScrolledPattern.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 
 namespace vidlark::effects {
 
@@ -19,34 +19,19 @@ namespace {
 
 constexpr double kEmberBlur = 1.4;
 
-std::optional<gfx::Filter> noiseGenerator() {
-  return gfx::Filter::make("CIRandomGenerator");
-}
-
-// A linear gradient made by name, from colour0 at p0 to colour1 at p1, cropped to e; the empty image when it
+// A linear gradient from colour0 at p0 to colour1 at p1, cropped to e; the empty image when it
 // cannot be made.
 Image linearMask(const gfx::Point& p0, const Color& c0, const gfx::Point& p1, const Color& c1, const gfx::Rect& e) {
-  auto filter = gfx::Filter::make("CILinearGradient");
-  if (!filter)
-    return Image();
-  filter->setValue("inputPoint0", Vector{p0.x, p0.y});
-  filter->setValue("inputColor0", c0);
-  filter->setValue("inputPoint1", Vector{p1.x, p1.y});
-  filter->setValue("inputColor1", c1);
-  const auto out = filter->outputImage();
+  const auto out = gfx::filters::linearGradient({.point0 = p0, .point1 = p1, .color0 = c0, .color1 = c1});
   return out ? out->cropped(e) : Image();
 }
 
 Image spreadMask(const gfx::Rect& e) {
-  auto filter = gfx::Filter::make("CIRadialGradient");
-  if (!filter)
-    return Image();
-  filter->setValue(gfx::kCIInputCenterKey, Vector{e.x + e.width / 2, e.y});
-  filter->setValue("inputRadius0", 0.35 * e.width);
-  filter->setValue("inputRadius1", 0.85 * e.width);
-  filter->setValue("inputColor0", Color{1, 1, 1, 1});
-  filter->setValue("inputColor1", Color{1, 1, 1, 0.15});
-  const auto out = filter->outputImage();
+  const auto out = gfx::filters::radialGradient({.center = {e.x + e.width / 2, e.y},
+                                                 .radius0 = 0.35 * e.width,
+                                                 .radius1 = 0.85 * e.width,
+                                                 .color0 = Color{1, 1, 1, 1},
+                                                 .color1 = Color{1, 1, 1, 0.15}});
   return out ? out->cropped(e) : Image();
 }
 
@@ -65,14 +50,11 @@ gfx::Point emberOffset(double width, double t) {
 }
 
 Image makeFlames(const gfx::Rect& e, double t) {
-  const auto generator = noiseGenerator();
-  if (!generator)
-    return Image();
   std::array<Image, 3> copies;
   for (std::size_t i = 0; i < copies.size(); ++i) {
     // The generator's picture is the same fixed noise for every output; one output per copy keeps the engine from
     // computing the three far-apart stretches as one block spanning all of them.
-    const auto noise = generator->outputImage();
+    const auto noise = gfx::filters::randomNoise();
     if (!noise)
       return Image();
     const FlameNoiseCopy& c = kFlameNoiseCopies[i];
@@ -84,44 +66,35 @@ Image makeFlames(const gfx::Rect& e, double t) {
     const gfx::Rect cells = grain.inverted().mapRect(reach).grownBy(2, 2);
     copies[i] = opaqueNoise(*noise, cells).transformed(grain).gaussianBlurred(c.blur).cropped(e);
   }
-  const Image a = copies[1].applyingFilter("CIColorControls",
-                                           {{gfx::kCIInputContrastKey, 1.6}, {gfx::kCIInputBrightnessKey, -0.15}});
-  const Image b = copies[0].applyingFilter("CIColorControls",
-                                           {{gfx::kCIInputContrastKey, 1.8}, {gfx::kCIInputBrightnessKey, -0.05}});
+  namespace filters = gfx::filters;
+  const Image a = filters::colorControls(copies[1], {.brightness = -0.15, .contrast = 1.6});
+  const Image b = filters::colorControls(copies[0], {.brightness = -0.05, .contrast = 1.8});
   const Image body = screen(a, b);
   // The body is clamped before it is displaced: pulled from below the frame's bottom edge it would be transparent
   // there, and the flames would stop short of the edge they lick up from in a dark ragged seam.
-  const Image displaced = body.clampedToExtent()
-                              .applyingFilter("CIDisplacementDistortion",
-                                              {{"inputDisplacementImage", copies[2]}, {gfx::kCIInputScaleKey, 28}})
-                              .cropped(e);
-  const Image core =
-      displaced.applyingFilter("CIColorControls", {{gfx::kCIInputContrastKey, 1.7}, {gfx::kCIInputBrightnessKey, 0.05}})
-          .applyingFilter("CIFalseColor",
-                          {{"inputColor0", Color{0.02, 0, 0, 0}}, {"inputColor1", Color{1, 0.85, 0.45, 1}}});
-  const Image bodyColour = displaced.applyingFilter(
-      "CIFalseColor", {{"inputColor0", Color{0.05, 0, 0, 0}}, {"inputColor1", Color{0.9, 0.3, 0.03, 1}}});
+  const Image displaced = filters::displacementDistortion(body.clampedToExtent(), copies[2], 28).cropped(e);
+  const Image core = filters::falseColor(filters::colorControls(displaced, {.brightness = 0.05, .contrast = 1.7}),
+                                         {.color0 = Color{0.02, 0, 0, 0}, .color1 = Color{1, 0.85, 0.45, 1}});
+  const Image bodyColour =
+      filters::falseColor(displaced, {.color0 = Color{0.05, 0, 0, 0}, .color1 = Color{0.9, 0.3, 0.03, 1}});
   const Image fire = screen(core, bodyColour);
 
   const double midX = e.x + e.width / 2;
   const Image heightMask = linearMask({midX, e.y}, {1, 1, 1, 0.6}, {midX, e.y + 0.4 * e.height}, {1, 1, 1, 0}, e);
-  const Image mask =
-      heightMask.applyingFilter("CIMultiplyCompositing", {{gfx::kCIInputBackgroundImageKey, spreadMask(e)}});
-  return fire.applyingFilter("CIBlendWithMask",
-                             {{gfx::kCIInputBackgroundImageKey, Image()}, {gfx::kCIInputMaskImageKey, mask}});
+  const Image mask = filters::multiply(heightMask, spreadMask(e));
+  return filters::blendWithMask(fire, Image(), mask);
 }
 
 Image makeEmbers(const gfx::Rect& e, double t) {
-  const auto generator = noiseGenerator();
-  const auto noise = generator ? generator->outputImage() : std::nullopt;
+  const auto noise = gfx::filters::randomNoise();
   if (!noise)
     return Image();
   // The coloured embers depend only on position and rise by whole pixels: worked out once per extent, then moved.
   const PatternBuilder embers = [&](const gfx::Rect& period) {
     const Image dots = dotThreshold(noise->cropped(period).tiledVertically(), gfx::Rect::infinite(), kEmberCutOff,
                                     dotStrengthForBlur(kEmberBlur));
-    return dots.applyingFilter("CIGaussianBlur", {{gfx::kCIInputRadiusKey, kEmberBlur}})
-        .applyingFilter("CIFalseColor", {{"inputColor0", Color{0, 0, 0, 0}}, {"inputColor1", Color{1, 0.75, 0.25, 1}}});
+    return gfx::filters::falseColor(gfx::filters::gaussianBlur(dots, kEmberBlur),
+                                    {.color0 = Color{0, 0, 0, 0}, .color1 = Color{1, 0.75, 0.25, 1}});
   };
   const gfx::Point offset = emberOffset(e.width, t);
   const int reach = static_cast<int>(std::ceil(0.02 * e.width)) + 1;
@@ -129,19 +102,14 @@ Image makeEmbers(const gfx::Rect& e, double t) {
       scrolledPattern("embers", e, reach, embers, static_cast<int>(offset.x), static_cast<int>(offset.y));
   const double midX = e.x + e.width / 2;
   const Image fade = linearMask({midX, e.y}, {1, 1, 1, 0.6}, {midX, e.y + e.height}, {1, 1, 1, 0}, e);
-  return coloured.applyingFilter("CIBlendWithMask",
-                                 {{gfx::kCIInputBackgroundImageKey, Image()}, {gfx::kCIInputMaskImageKey, fade}});
+  return gfx::filters::blendWithMask(coloured, Image(), fade);
 }
 
 Image applyFlame(const Image& picture, double t) {
   const gfx::Rect e = picture.extent();
-  const Image warm = picture
-                         .applyingFilter("CIColorControls", {{gfx::kCIInputSaturationKey, 1.1},
-                                                             {gfx::kCIInputContrastKey, 1.05},
-                                                             {gfx::kCIInputBrightnessKey, flameFlicker(t) - 0.01}})
-                         .applyingFilter("CIColorMatrix", {{"inputRVector", Vector{1.1, 0, 0, 0}},
-                                                           {"inputGVector", Vector{0, 0.96, 0, 0}},
-                                                           {"inputBVector", Vector{0, 0, 0.75, 0}}});
+  const Image warm = gfx::filters::colorMatrix(
+      gfx::filters::colorControls(picture, {.saturation = 1.1, .brightness = flameFlicker(t) - 0.01, .contrast = 1.05}),
+      {.red = Vector{1.1, 0, 0, 0}, .green = Vector{0, 0.96, 0, 0}, .blue = Vector{0, 0, 0.75, 0}});
   const Image flames = makeFlames(e, t);
   const Image embers = makeEmbers(e, t);
   const Image lit = screen(flames, warm);
