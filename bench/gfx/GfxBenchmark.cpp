@@ -7,7 +7,7 @@
 #include "platform/gfx/BufferPool.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Evaluator.h"
-#include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/WorkerPool.h"
 
@@ -77,13 +77,10 @@ BENCHMARK(BM_MemcpyBgraFrame)->Unit(benchmark::kMillisecond);
 
 // Three colour filters and a vignette, fused into one pass over the frame.
 void BM_FusedPointPass(benchmark::State& state) {
-  const Image image =
-      picture()
-          .applyingFilter("CIColorControls",
-                          {{kCIInputSaturationKey, 0.6}, {kCIInputContrastKey, 0.75}, {kCIInputBrightnessKey, 0.05}})
-          .applyingFilter("CIColorMatrix",
-                          {{"inputRVector", Vector{1.1, 0, 0, 0}}, {"inputBiasVector", Vector{0.02, 0.01, -0.02, 0}}})
-          .applyingFilter("CIVignette", {{kCIInputIntensityKey, 1.1}, {kCIInputRadiusKey, 1.6}});
+  const Image graded = filters::colorControls(picture(), {.saturation = 0.6, .brightness = 0.05, .contrast = 0.75});
+  const Image tinted =
+      filters::colorMatrix(graded, {.red = Vector{1.1, 0, 0, 0}, .bias = Vector{0.02, 0.01, -0.02, 0}});
+  const Image image = filters::vignette(tinted, {.intensity = 1.1, .radius = 1.6});
   evaluateLoop(state, image);
 }
 BENCHMARK(BM_FusedPointPass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -108,9 +105,7 @@ void BM_AffineResample(benchmark::State& state) {
 BENCHMARK(BM_AffineResample)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Bloom(benchmark::State& state) {
-  evaluateLoop(
-      state,
-      picture().applyingFilter("CIBloom", {{kCIInputRadiusKey, 4.0}, {kCIInputIntensityKey, 0.35}}).cropped(kFrame));
+  evaluateLoop(state, filters::bloom(picture(), {.radius = 4.0, .intensity = 0.35}).cropped(kFrame));
 }
 BENCHMARK(BM_Bloom)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -132,9 +127,8 @@ void BM_CameraFrameRoad(benchmark::State& state) {
   std::vector<std::uint8_t> camera(static_cast<std::size_t>(kW) * 4 * kH);
   for (std::size_t i = 0; i < camera.size(); ++i)
     camera[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(i * 7);
-  const Image image =
-      Image::fromBGRA8(camera.data(), kW, kH, kW * 4, nullptr)
-          .applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.0}, {kCIInputContrastKey, 1.1}});
+  const Image image = filters::colorControls(Image::fromBGRA8(camera.data(), kW, kH, kW * 4, nullptr),
+                                             {.saturation = 0, .contrast = 1.1});
   Context context(static_cast<int>(state.range(0)));
   std::vector<std::uint8_t> out(camera.size());
   for (auto _ : state) {
