@@ -16,4 +16,12 @@ gfx::Image applyAnaglyph3D(const gfx::Image& picture) {
   return gfx::filters::screenBlend(red, cyan).cropped(extent);
 }
 
+constexpr EffectDescriptor kAnaglyph3DDescriptor{
+    .effect = VideoEffect::anaglyph3D,
+    .rawValue = "anaglyph3D",
+    .displayName = "3D",
+    .symbolName = "eyeglasses",
+    .render = [](const gfx::Image& picture, const EffectFrame&) { return applyAnaglyph3D(picture); },
+};
+
 }  // namespace vidlark::effects

@@ -104,4 +104,13 @@ gfx::Image makeCableAccessHUD(double width, double height, double time) {
   return layer.isNull() ? gfx::Image() : gfx::Image::fromQImage(layer);
 }
 
+constexpr EffectDescriptor kCableAccessDescriptor{
+    .effect = VideoEffect::cableAccess,
+    .rawValue = "cableAccess",
+    .displayName = "Local Cable",
+    .symbolName = "antenna.radiowaves.left.and.right",
+    .blocksTopLeftCorner = true,
+    .render = [](const gfx::Image& picture, const EffectFrame& frame) { return applyCableAccess(picture, frame.time); },
+};
+
 }  // namespace vidlark::effects

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "effects/EffectDescriptor.h"
 #include "platform/gfx/Image.h"
 
 namespace vidlark::effects {
@@ -33,5 +34,7 @@ CableAccessCaptionLayout cableAccessCaptionLayout(double width, double height, d
 QImage drawCableAccessHUD(double width, double height, double time, const QString& clockText);
 // The caption layer with t formatted as "HH:mm:ss" in the user's time zone.
 gfx::Image makeCableAccessHUD(double width, double height, double time);
+
+extern const EffectDescriptor kCableAccessDescriptor;
 
 }  // namespace vidlark::effects

@@ -113,4 +113,12 @@ gfx::Image applyCyberOps(const gfx::Image& picture, double time) {
   return gfx::filters::screenBlend(rain, graded).cropped(e);
 }
 
+constexpr EffectDescriptor kCyberOpsDescriptor{
+    .effect = VideoEffect::cyberOps,
+    .rawValue = "cyberOps",
+    .displayName = "CyberOps",
+    .symbolName = "cloud.rain.fill",
+    .render = [](const gfx::Image& picture, const EffectFrame& frame) { return applyCyberOps(picture, frame.time); },
+};
+
 }  // namespace vidlark::effects

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "effects/EffectDescriptor.h"
 #include "platform/gfx/Image.h"
 
 namespace vidlark::effects {
@@ -43,5 +44,7 @@ gfx::Image makeDigitalRain(double width, double height, double time);
 
 // CyberOps: the picture darkened to a deep green monochrome with the digital rain screened on it.
 gfx::Image applyCyberOps(const gfx::Image& picture, double time);
+
+extern const EffectDescriptor kCyberOpsDescriptor;
 
 }  // namespace vidlark::effects

@@ -171,4 +171,16 @@ Image applyDreamSequence(const Image& picture, double t, DreamEchoFrame& echo, K
   return layGlints(vignetted, W, H, t).cropped(e);
 }
 
+constexpr EffectDescriptor kDreamSequenceDescriptor{
+    .effect = VideoEffect::dreamSequence,
+    .rawValue = "dreamSequence",
+    .displayName = "Dream Sequence",
+    .symbolName = "moon.stars.fill",
+    .render =
+        [](const gfx::Image& picture, const EffectFrame& frame) {
+          return applyDreamSequence(picture, frame.time, static_cast<DreamEchoFrame&>(*frame.kept), frame.keeper);
+        },
+    .makeKeptFrames = makeKept<DreamEchoFrame>,
+};
+
 }  // namespace vidlark::effects

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "effects/DreamEchoFrame.h"
+#include "effects/EffectDescriptor.h"
 #include "effects/KeptPicture.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Geometry.h"
@@ -51,5 +52,7 @@ gfx::Image dreamZoomCopies(const gfx::Image& picture, double cx, double cy, doub
 // kept before at 16 % over it.
 gfx::Image applyDreamSequence(const gfx::Image& picture, double time, DreamEchoFrame& echo,
                               KeptPictureRenderer& keeper);
+
+extern const EffectDescriptor kDreamSequenceDescriptor;
 
 }  // namespace vidlark::effects

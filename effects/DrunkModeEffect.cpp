@@ -64,4 +64,16 @@ Image applyDrunkMode(const Image& picture, double time, DrunkTrailFrames& trail,
   return swayed.gaussianBlurred(m.blur).cropped(e);
 }
 
+constexpr EffectDescriptor kDrunkModeDescriptor{
+    .effect = VideoEffect::drunkMode,
+    .rawValue = "drunkMode",
+    .displayName = "Drunk Mode",
+    .symbolName = "wineglass.fill",
+    .render =
+        [](const gfx::Image& picture, const EffectFrame& frame) {
+          return applyDrunkMode(picture, frame.time, static_cast<DrunkTrailFrames&>(*frame.kept), frame.keeper);
+        },
+    .makeKeptFrames = makeKept<DrunkTrailFrames>,
+};
+
 }  // namespace vidlark::effects

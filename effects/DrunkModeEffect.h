@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/DrunkTrailFrames.h"
+#include "effects/EffectDescriptor.h"
 #include "effects/KeptPicture.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
@@ -28,5 +29,7 @@ gfx::Image drunkModeGrade(const gfx::Image& picture);
 // Drunk Mode: the graded picture with its drifting blurred double, the last three frames laid over it, swayed,
 // scaled and blurred. Each call keeps this frame's graded picture in `trail` (rendered with `keeper`).
 gfx::Image applyDrunkMode(const gfx::Image& picture, double time, DrunkTrailFrames& trail, KeptPictureRenderer& keeper);
+
+extern const EffectDescriptor kDrunkModeDescriptor;
 
 }  // namespace vidlark::effects

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "effects/KeptFrames.h"
 #include "platform/gfx/Image.h"
 
 namespace vidlark::effects {
@@ -10,7 +11,7 @@ namespace vidlark::effects {
 // Drunk Mode's motion trail: the graded pictures of the last three Drunk Mode frames, newest first, as rendered
 // pixels. Kept for the life of the compositor and never cleared, so that selecting the effect again shows the
 // old frames until they have been shifted out.
-class DrunkTrailFrames {
+class DrunkTrailFrames : public KeptFrames {
  public:
   static constexpr int kSlots = 3;
   // The alpha each slot is laid over with, newest first.

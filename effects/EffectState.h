@@ -1,19 +1,30 @@
 #pragma once
 
-#include "effects/DreamEchoFrame.h"
-#include "effects/DrunkTrailFrames.h"
+#include <array>
+#include <memory>
+
+#include "effects/KeptFrames.h"
 #include "effects/KeptPicture.h"
+#include "effects/VideoEffect.h"
 
 namespace vidlark::effects {
 
-// What the effects keep from one frame to the next (the pictures of earlier frames that some effects blend in).
-// The compositor owns one for the life of its render thread and hands it to every effect call; only that thread
-// touches it, so it needs no lock. Effects that keep nothing ignore it.
-struct EffectState {
-  DrunkTrailFrames drunkTrail;
-  DreamEchoFrame dreamEcho;
-  // Renders the kept pictures into pixels of their own.
-  KeptPictureRenderer keeper;
+struct EffectDescriptor;
+
+// What the effects keep from one frame to the next: each effect's own kept frames and the renderer that gives kept
+// pictures pixels of their own. The compositor owns one for the life of its render thread and hands it to every
+// effect call; only that thread touches it, so it needs no lock.
+class EffectState {
+ public:
+  // The kept frames of the descriptor's effect, made on its first frame and never cleared, so that selecting the
+  // effect again starts from what it kept the time before; null for an effect that keeps nothing.
+  KeptFrames* keptFramesOf(const EffectDescriptor& descriptor);
+
+  KeptPictureRenderer& keeper() { return keeper_; }
+
+ private:
+  std::array<std::unique_ptr<KeptFrames>, allVideoEffects.size()> kept_;
+  KeptPictureRenderer keeper_;
 };
 
 }  // namespace vidlark::effects

@@ -116,4 +116,12 @@ Image applyFlame(const Image& picture, double t) {
   return screen(embers, lit).cropped(e);
 }
 
+constexpr EffectDescriptor kFlameDescriptor{
+    .effect = VideoEffect::flame,
+    .rawValue = "flame",
+    .displayName = "Flame",
+    .symbolName = "flame.fill",
+    .render = [](const gfx::Image& picture, const EffectFrame& frame) { return applyFlame(picture, frame.time); },
+};
+
 }  // namespace vidlark::effects

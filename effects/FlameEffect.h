@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "effects/EffectDescriptor.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 
@@ -40,5 +41,7 @@ gfx::Image makeEmbers(const gfx::Rect& extent, double time);
 
 // Flame: a warm flickering grade with flames licking up from the bottom edge and embers rising.
 gfx::Image applyFlame(const gfx::Image& picture, double time);
+
+extern const EffectDescriptor kFlameDescriptor;
 
 }  // namespace vidlark::effects

@@ -760,4 +760,13 @@ gfx::Image applyMissionControl(const gfx::Image& picture, double time, double bo
   return makeMissionControlHUD(width, height, time, bottomInset).compositedOver(graded).cropped(e);
 }
 
+constexpr EffectDescriptor kMissionControlDescriptor{
+    .effect = VideoEffect::missionControl,
+    .rawValue = "missionControl",
+    .displayName = "Mission Control",
+    .symbolName = "viewfinder",
+    .render = [](const gfx::Image& picture,
+                 const EffectFrame& frame) { return applyMissionControl(picture, frame.time, frame.bottomInset); },
+};
+
 }  // namespace vidlark::effects

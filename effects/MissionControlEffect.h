@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "effects/EffectDescriptor.h"
 #include "platform/gfx/Image.h"
 
 namespace vidlark::effects {
@@ -141,5 +142,7 @@ gfx::Image makeMissionControlHUD(double width, double height, double time, doubl
 
 // Mission Control: a dark green monochrome feed under the telemetry display, cropped to the input's extent.
 gfx::Image applyMissionControl(const gfx::Image& picture, double time, double bottomInset);
+
+extern const EffectDescriptor kMissionControlDescriptor;
 
 }  // namespace vidlark::effects

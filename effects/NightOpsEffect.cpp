@@ -13,4 +13,12 @@ gfx::Image applyNightOps(const gfx::Image& picture) {
   return gfx::filters::vignette(red, {.intensity = 1.6, .radius = 1.3}).cropped(extent);
 }
 
+constexpr EffectDescriptor kNightOpsDescriptor{
+    .effect = VideoEffect::nightOps,
+    .rawValue = "nightOps",
+    .displayName = "NightOps",
+    .symbolName = "target",
+    .render = [](const gfx::Image& picture, const EffectFrame&) { return applyNightOps(picture); },
+};
+
 }  // namespace vidlark::effects

@@ -15,4 +15,12 @@ gfx::Image applyNoir(const gfx::Image& picture) {
   return filters::vignette(glowing, {.intensity = 1.1, .radius = 1.6}).cropped(extent);
 }
 
+constexpr EffectDescriptor kNoirDescriptor{
+    .effect = VideoEffect::noir,
+    .rawValue = "noir",
+    .displayName = "Noir",
+    .symbolName = "film",
+    .render = [](const gfx::Image& picture, const EffectFrame&) { return applyNoir(picture); },
+};
+
 }  // namespace vidlark::effects

@@ -32,4 +32,12 @@ gfx::Image applyOldTV(const gfx::Image& picture, double time) {
   return image.cropped(extent);
 }
 
+constexpr EffectDescriptor kOldTVDescriptor{
+    .effect = VideoEffect::oldTV,
+    .rawValue = "oldTV",
+    .displayName = "Old TV",
+    .symbolName = "tv",
+    .render = [](const gfx::Image& picture, const EffectFrame& frame) { return applyOldTV(picture, frame.time); },
+};
+
 }  // namespace vidlark::effects

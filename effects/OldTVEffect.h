@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/EffectDescriptor.h"
 #include "platform/gfx/Image.h"
 
 namespace vidlark::effects {
@@ -13,5 +14,7 @@ gfx::Image applyOldTV(const gfx::Image& picture, double time);
 inline constexpr double kOldTVWaveAmplitude = 14;
 inline constexpr double kOldTVWaveFrequency = 0.07;
 inline constexpr double kOldTVWaveRate = 4.5;
+
+extern const EffectDescriptor kOldTVDescriptor;
 
 }  // namespace vidlark::effects

@@ -96,4 +96,13 @@ gfx::Image applySecurityCam(const gfx::Image& picture, double time) {
   return hud.compositedOver(graded).cropped(extent);
 }
 
+constexpr EffectDescriptor kSecurityCamDescriptor{
+    .effect = VideoEffect::securityCam,
+    .rawValue = "securityCam",
+    .displayName = "Security Cam",
+    .symbolName = "video.circle",
+    .blocksTopLeftCorner = true,
+    .render = [](const gfx::Image& picture, const EffectFrame& frame) { return applySecurityCam(picture, frame.time); },
+};
+
 }  // namespace vidlark::effects

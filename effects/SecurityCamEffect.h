@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "effects/EffectDescriptor.h"
 #include "platform/gfx/Image.h"
 
 namespace vidlark::effects {
@@ -30,5 +31,7 @@ bool securityCamRecordingLit(double time);
 // The display layer (Wi x Hi, lower-left corner at 0, 0); the empty image when it cannot be drawn.
 gfx::Image makeSecurityCamHUD(double width, double height, const QString& dateText, const QString& timeText,
                               bool recOn);
+
+extern const EffectDescriptor kSecurityCamDescriptor;
 
 }  // namespace vidlark::effects

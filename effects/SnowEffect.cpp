@@ -54,4 +54,12 @@ Image applySnow(const Image& picture, double time) {
   return filters::screenBlend(faded, tinted).cropped(e);
 }
 
+constexpr EffectDescriptor kSnowDescriptor{
+    .effect = VideoEffect::snow,
+    .rawValue = "snow",
+    .displayName = "Snow",
+    .symbolName = "snowflake",
+    .render = [](const gfx::Image& picture, const EffectFrame& frame) { return applySnow(picture, frame.time); },
+};
+
 }  // namespace vidlark::effects

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/EffectDescriptor.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 
@@ -33,5 +34,7 @@ gfx::Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double
 
 // The picture slightly desaturated and cooled, with two layers of falling flakes screened over it.
 gfx::Image applySnow(const gfx::Image& picture, double time);
+
+extern const EffectDescriptor kSnowDescriptor;
 
 }  // namespace vidlark::effects

@@ -16,4 +16,12 @@ gfx::Image applyThermal(const gfx::Image& picture) {
   return gfx::filters::vignette(mapped, {.intensity = 1.4, .radius = 1.5}).cropped(extent);
 }
 
+constexpr EffectDescriptor kThermalDescriptor{
+    .effect = VideoEffect::thermal,
+    .rawValue = "thermal",
+    .displayName = "Thermal",
+    .symbolName = "thermometer.medium",
+    .render = [](const gfx::Image& picture, const EffectFrame&) { return applyThermal(picture); },
+};
+
 }  // namespace vidlark::effects

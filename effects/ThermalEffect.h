@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/EffectDescriptor.h"
 #include "platform/gfx/Image.h"
 
 namespace vidlark::effects {
@@ -8,5 +9,7 @@ namespace vidlark::effects {
 // Without its colour kernel the input is returned unchanged; when the kernel gives no output, the blurred,
 // vignetted picture without the ramp.
 gfx::Image applyThermal(const gfx::Image& picture);
+
+extern const EffectDescriptor kThermalDescriptor;
 
 }  // namespace vidlark::effects

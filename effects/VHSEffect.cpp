@@ -194,4 +194,13 @@ gfx::Image makeBatteryIcon(double width, double height, double time) {
   return gfx::Image::fromQImage(drawBatteryIcon(width, height, time));
 }
 
+constexpr EffectDescriptor kVHSDescriptor{
+    .effect = VideoEffect::vhs,
+    .rawValue = "vhs",
+    .displayName = "VHS",
+    .symbolName = "recordingtape",
+    .blocksTopLeftCorner = true,
+    .render = [](const gfx::Image& picture, const EffectFrame& frame) { return applyVHS(picture, frame.time); },
+};
+
 }  // namespace vidlark::effects

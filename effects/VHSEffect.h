@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "effects/EffectDescriptor.h"
 #include "platform/gfx/Image.h"
 
 namespace vidlark::effects {
@@ -58,5 +59,7 @@ VHSBatteryLayout vhsBatteryLayout(double width, double height, double time);
 // The battery layer (top-right corner); null when the bitmap cannot be made.
 QImage drawBatteryIcon(double width, double height, double time);
 gfx::Image makeBatteryIcon(double width, double height, double time);
+
+extern const EffectDescriptor kVHSDescriptor;
 
 }  // namespace vidlark::effects

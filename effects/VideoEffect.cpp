@@ -2,66 +2,40 @@
 
 #include <QString>
 
+#include "effects/EffectList.h"
+
 namespace vidlark {
 
-namespace {
-
-struct EffectNames {
-  std::string_view raw;
-  std::string_view display;
-  std::string_view symbol;
-};
-
-// In case order.
-constexpr std::array<EffectNames, 16> kNames = {{
-    {"none", "None", "circle.slash"},
-    {"oldTV", "Old TV", "tv"},
-    {"securityCam", "Security Cam", "video.circle"},
-    {"flame", "Flame", "flame.fill"},
-    {"vhs", "VHS", "recordingtape"},
-    {"thermal", "Thermal", "thermometer.medium"},
-    {"snow", "Snow", "snowflake"},
-    {"anaglyph3D", "3D", "eyeglasses"},
-    {"nightOps", "NightOps", "target"},
-    {"cyberOps", "CyberOps", "cloud.rain.fill"},
-    {"cableAccess", "Local Cable", "antenna.radiowaves.left.and.right"},
-    {"xray", "X-Ray", "bone.fill"},
-    {"noir", "Noir", "film"},
-    {"drunkMode", "Drunk Mode", "wineglass.fill"},
-    {"missionControl", "Mission Control", "viewfinder"},
-    {"dreamSequence", "Dream Sequence", "moon.stars.fill"},
-}};
-
-const EffectNames& namesOf(VideoEffect effect) {
-  return kNames[static_cast<std::size_t>(effect)];
-}
-
-}  // namespace
+using effects::descriptorOf;
+using effects::effectDescriptors;
 
 std::string_view rawValue(VideoEffect effect) {
-  return namesOf(effect).raw;
+  return descriptorOf(effect).rawValue;
 }
 std::string_view displayName(VideoEffect effect) {
-  return namesOf(effect).display;
+  return descriptorOf(effect).displayName;
 }
 std::string_view symbolName(VideoEffect effect) {
-  return namesOf(effect).symbol;
+  return descriptorOf(effect).symbolName;
+}
+bool blocksTopLeftCorner(VideoEffect effect) {
+  return descriptorOf(effect).blocksTopLeftCorner;
 }
 
 std::optional<VideoEffect> videoEffectFromRawValue(std::string_view raw) {
-  for (const VideoEffect effect : allVideoEffects) {
-    if (rawValue(effect) == raw) {
-      return effect;
+  for (const effects::EffectDescriptor* descriptor : effectDescriptors()) {
+    if (descriptor->rawValue == raw) {
+      return descriptor->effect;
     }
   }
   return std::nullopt;
 }
 
 std::optional<VideoEffect> videoEffectFromRawValue(QStringView raw) {
-  for (const VideoEffect effect : allVideoEffects) {
-    const std::string_view name = rawValue(effect);
+  for (const effects::EffectDescriptor* descriptor : effectDescriptors()) {
+    const std::string_view name = descriptor->rawValue;
     if (raw == QLatin1StringView(name.data(), static_cast<qsizetype>(name.size()))) {
-      return effect;
+      return descriptor->effect;
     }
   }
   return std::nullopt;

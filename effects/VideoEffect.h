@@ -31,13 +31,21 @@ enum class VideoEffect {
   dreamSequence,
 };
 
-inline constexpr std::array<VideoEffect, 16> allVideoEffects = {
-    VideoEffect::none,     VideoEffect::oldTV,     VideoEffect::securityCam,    VideoEffect::flame,
-    VideoEffect::vhs,      VideoEffect::thermal,   VideoEffect::snow,           VideoEffect::anaglyph3D,
-    VideoEffect::nightOps, VideoEffect::cyberOps,  VideoEffect::cableAccess,    VideoEffect::xray,
-    VideoEffect::noir,     VideoEffect::drunkMode, VideoEffect::missionControl, VideoEffect::dreamSequence,
-};
+// The number of cases: keep it counting up to the last case.
+inline constexpr std::size_t videoEffectCount = static_cast<std::size_t>(VideoEffect::dreamSequence) + 1;
 
+// Every case in case order.
+inline constexpr std::array<VideoEffect, videoEffectCount> allVideoEffects = [] {
+  std::array<VideoEffect, videoEffectCount> all{};
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    all[i] = static_cast<VideoEffect>(i);
+  }
+  return all;
+}();
+
+// Each effect's names and corner rule are defined once, in its descriptor (effects/EffectDescriptor.h); these read
+// them.
+//
 // The stored string; also the identifier.
 std::string_view rawValue(VideoEffect effect);
 // The text of the effect picker.
@@ -47,6 +55,9 @@ std::string_view symbolName(VideoEffect effect);
 // Nothing when the string names no case (the comparison is exact, letter case included).
 std::optional<VideoEffect> videoEffectFromRawValue(std::string_view raw);
 std::optional<VideoEffect> videoEffectFromRawValue(QStringView raw);
+// Whether the effect's readouts occupy the picture's top-left corner: the floating image moves out of that corner
+// when one is chosen, and the top-left corner is not offered while one is selected.
+bool blocksTopLeftCorner(VideoEffect effect);
 
 }  // namespace vidlark
 

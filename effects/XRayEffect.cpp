@@ -14,4 +14,12 @@ gfx::Image applyXRay(const gfx::Image& picture) {
   return filters::vignette(glowing, {.intensity = 1.2, .radius = 1.5}).cropped(extent);
 }
 
+constexpr EffectDescriptor kXRayDescriptor{
+    .effect = VideoEffect::xray,
+    .rawValue = "xray",
+    .displayName = "X-Ray",
+    .symbolName = "bone.fill",
+    .render = [](const gfx::Image& picture, const EffectFrame&) { return applyXRay(picture); },
+};
+
 }  // namespace vidlark::effects

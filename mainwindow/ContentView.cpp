@@ -29,7 +29,6 @@
 #include "mainwindow/LivePreviewView.h"
 #include "mainwindow/MainWindowTexts.h"
 #include "mainwindow/PreviewEffectImitation.h"
-#include "mainwindow/TopLeftBlockingEffects.h"
 #include "mainwindow/VideoPanel.h"
 #include "overlay/OverlayController.h"
 #include "platform/settings/SettingsStore.h"

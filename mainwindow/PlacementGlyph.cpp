@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "effects/VideoEffect.h"
 #include "mainwindow/LivePreviewInputs.h"
 #include "mainwindow/MainWindowTexts.h"
 #include "mainwindow/PreviewLayout.h"
-#include "mainwindow/TopLeftBlockingEffects.h"
 
 namespace vidlark::mainwindow {
 namespace {

@@ -10,8 +10,8 @@
 #include "effects/DreamSequenceEffect.h"
 #include "effects/EffectCompositing.h"
 #include "effects/EffectKernels.h"
-#include "effects/EffectState.h"
 #include "effects/EffectTime.h"
+#include "effects/KeptPicture.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Filter.h"
 #include "platform/gfx/Kernel.h"
@@ -153,14 +153,15 @@ TEST(DreamSequenceReferenceTest, FramesMatchTheStepByStepRecipe) {
   const Image picture = detailedScene();
   // Two moments (the zoom spread, fringe width and drift differ), each a first frame and one with an echo.
   for (const double t : {8.2e8 + 0.25, 8.2e8 + 13.7}) {
-    EffectState state;
+    DreamEchoFrame echo;
+    KeptPictureRenderer keeper;
     const ReferenceFrame first = referenceDreamSequence(picture, t, nullptr);
-    expectSameFrame(frameBytes(context, applyDreamSequence(picture, t, state.dreamEcho, state.keeper)),
+    expectSameFrame(frameBytes(context, applyDreamSequence(picture, t, echo, keeper)),
                     frameBytes(context, first.output), "first frame at " + std::to_string(t));
     const Image keptEcho = context.renderToImage(first.fringed, {0, 0, 1280, 720});
     const double next = t + 1.0 / 30;
     const ReferenceFrame second = referenceDreamSequence(picture, next, &keptEcho);
-    expectSameFrame(frameBytes(context, applyDreamSequence(picture, next, state.dreamEcho, state.keeper)),
+    expectSameFrame(frameBytes(context, applyDreamSequence(picture, next, echo, keeper)),
                     frameBytes(context, second.output), "echoed frame at " + std::to_string(next));
   }
 }

@@ -11,6 +11,7 @@
 namespace vidlark::effects {
 namespace {
 
+using testing::flatPicture;
 using testing::movedTo;
 using testing::scenePicture;
 
@@ -71,6 +72,25 @@ TEST(EffectContractTest, EffectsWithoutTimeIgnoreIt) {
     const auto a = frame(context, applyVideoEffect(effect, picture, 0.5, 0, state));
     const auto b = frame(context, applyVideoEffect(effect, picture, kT + 1234.5, 118.8, state));
     EXPECT_TRUE(a == b) << rawValue(effect);
+  }
+}
+
+TEST(EffectContractTest, EffectsThatKeepFramesFindThemAgainAfterOtherEffectsRan) {
+  gfx::Context context(2);
+  const gfx::Image earlier = flatPicture(1280, 720, 0.9f, 0.1f, 0.1f);
+  const gfx::Image picture = scenePicture(1280, 720);
+  for (VideoEffect effect : {VideoEffect::drunkMode, VideoEffect::dreamSequence}) {
+    EffectState used, fresh;
+    applyVideoEffect(effect, earlier, kT - 100, 82.8, used);
+    // Every other effect runs in between, among them the other one that keeps frames.
+    for (VideoEffect other : everyEffect()) {
+      if (other != effect) {
+        applyVideoEffect(other, picture, kT - 50, 82.8, used);
+      }
+    }
+    const auto again = frame(context, applyVideoEffect(effect, picture, kT, 82.8, used));
+    const auto first = frame(context, applyVideoEffect(effect, picture, kT, 82.8, fresh));
+    EXPECT_FALSE(again == first) << rawValue(effect) << " selected again lays what it kept the time before";
   }
 }
 

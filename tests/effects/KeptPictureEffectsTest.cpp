@@ -8,7 +8,7 @@
 #include "effects/DreamSequenceEffect.h"
 #include "effects/DrunkModeEffect.h"
 #include "effects/EffectKernels.h"
-#include "effects/EffectState.h"
+#include "effects/KeptPicture.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Unavailable.h"
 #include "tests/effects/EffectTestPictures.h"
@@ -20,6 +20,13 @@ using testing::flatPicture;
 using testing::scenePicture;
 
 constexpr double kT = 8.2e8 + 0.25;
+
+// What the two effects keep, with the renderer that keeps it, as the render thread holds them.
+struct Kept {
+  DrunkTrailFrames drunkTrail;
+  DreamEchoFrame dreamEcho;
+  KeptPictureRenderer keeper;
+};
 
 std::vector<gfx::Pixel> framePixels(gfx::Context& context, const gfx::Image& image) {
   return context.renderPixels(image, {0, 0, 1280, 720});
@@ -51,7 +58,7 @@ TEST(DrunkModeTest, MotionStaysInItsRanges) {
 }
 
 TEST(DrunkModeTest, TrailFillsOneSlotPerFrame) {
-  EffectState state;
+  Kept state;
   const gfx::Image picture = scenePicture(160, 90);
   const std::vector<int> expected = {1, 2, 3, 3, 3};
   for (std::size_t frame = 0; frame < expected.size(); ++frame) {
@@ -62,7 +69,7 @@ TEST(DrunkModeTest, TrailFillsOneSlotPerFrame) {
 
 TEST(DrunkModeTest, ReselectedItShowsTheOldFramesForExactlyThreeFrames) {
   gfx::Context context(2);
-  EffectState used, fresh;
+  Kept used, fresh;
   // An earlier run of the effect on another picture.
   for (int i = 0; i < 3; ++i)
     applyDrunkMode(flatPicture(1280, 720, 0.9f, 0.1f, 0.1f), kT - 100 + i / 30.0, used.drunkTrail, used.keeper);
@@ -81,11 +88,11 @@ TEST(DrunkModeTest, ReselectedItShowsTheOldFramesForExactlyThreeFrames) {
 
 TEST(DrunkModeTest, FirstFrameHasNoTrailAndSecondHasOne) {
   gfx::Context context(2);
-  EffectState state;
+  Kept state;
   const gfx::Image picture = scenePicture(1280, 720);
   const auto first = framePixels(context, applyDrunkMode(picture, kT, state.drunkTrail, state.keeper));
   // The same picture twice: a trail of it changes the frame only through its alpha over itself.
-  EffectState again;
+  Kept again;
   const auto alone = framePixels(context, applyDrunkMode(picture, kT, again.drunkTrail, again.keeper));
   EXPECT_TRUE(first == alone);
   const auto second = framePixels(context, applyDrunkMode(picture, kT, state.drunkTrail, state.keeper));
@@ -98,7 +105,7 @@ TEST(DrunkModeTest, TheTrailKeepsPixelsNotTheCameraBuffer) {
   for (std::size_t i = 0; i < buffer->size(); i += 4)
     (*buffer)[i + 2] = (*buffer)[i + 3] = 255;  // opaque red
   const gfx::Image frame = gfx::Image::fromBGRA8(buffer->data(), 64, 36, 64 * 4, buffer);
-  EffectState state;
+  Kept state;
   applyDrunkMode(frame, kT, state.drunkTrail, state.keeper);
   ASSERT_TRUE(state.drunkTrail.slot(0));
   gfx::Context context(1);
@@ -111,7 +118,7 @@ TEST(DrunkModeTest, TheTrailKeepsPixelsNotTheCameraBuffer) {
 TEST(DreamSequenceTest, EchoIsTheFringedPictureOfTheLastFrameOnly) {
   gfx::Context context(2);
   const gfx::Image picture = scenePicture(1280, 720);
-  EffectState a, b;
+  Kept a, b;
   EXPECT_FALSE(a.dreamEcho.picture);
   const auto firstA = framePixels(context, applyDreamSequence(picture, kT, a.dreamEcho, a.keeper));
   ASSERT_TRUE(a.dreamEcho.picture) << "the first frame stores its picture";
@@ -122,7 +129,7 @@ TEST(DreamSequenceTest, EchoIsTheFringedPictureOfTheLastFrameOnly) {
   EXPECT_FALSE(secondA == firstA) << "the second frame carries the first at 0.16";
   EXPECT_FALSE(secondA == secondB);
   EXPECT_TRUE(framePixels(context, *a.dreamEcho.picture) == framePixels(context, *b.dreamEcho.picture));
-  EffectState fresh;
+  Kept fresh;
   EXPECT_TRUE(framePixels(context, applyDreamSequence(picture, kT, fresh.dreamEcho, fresh.keeper)) == firstA);
 }
 
@@ -131,7 +138,7 @@ TEST(DreamSequenceTest, EchoWeighsSixteenPercentBeforeTheZoomCopies) {
   // so a frame with its own echo equals the first frame.
   gfx::Context context(2);
   const gfx::Image picture = flatPicture(1280, 720, 0.3f, 0.5f, 0.2f);
-  EffectState state;
+  Kept state;
   const auto first = framePixels(context, applyDreamSequence(picture, kT, state.dreamEcho, state.keeper));
   const auto second = framePixels(context, applyDreamSequence(picture, kT, state.dreamEcho, state.keeper));
   for (std::size_t i = 0; i < first.size(); i += 9973) {

@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <vector>
 
@@ -350,14 +349,14 @@ TEST_F(ContentViewTest, LiveDataHandlersIgnoreWritesThatLeaveTheValueEqual) {
 TEST_F(ContentViewTest, EffectHandlerMovesTheImageOutOfTheTopLeftForTheEffectsWithReadoutsThere) {
   ContentView& window = showWindow();
   OverlayController& overlay = window.overlayController();
-  const std::set<VideoEffect> blocking = {VideoEffect::securityCam, VideoEffect::vhs, VideoEffect::cableAccess};
   for (VideoEffect effect : allVideoEffects) {
     for (OverlayPlacement placement : allOverlayPlacements) {
       suite_->setString(Key::videoEffect, QStringLiteral("laserShow"));  // names no effect: counts as none
       overlay.setPlacement(placement);
       suite_->setString(Key::videoEffect, text(rawValue(effect)));
-      const OverlayPlacement expected =
-          blocking.count(effect) && placement == OverlayPlacement::topLeft ? OverlayPlacement::topRight : placement;
+      const OverlayPlacement expected = blocksTopLeftCorner(effect) && placement == OverlayPlacement::topLeft
+                                            ? OverlayPlacement::topRight
+                                            : placement;
       const std::string label = std::string(rawValue(effect)) + " from " + std::string(rawValue(placement));
       EXPECT_EQ(overlay.placement(), expected) << label;
       EXPECT_EQ(stored(Key::overlayPlacement), text(rawValue(expected))) << label;

@@ -4,7 +4,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include "settings/SharedSettings.h"
@@ -212,49 +211,6 @@ TEST(SharedSettingsSuiteTest, DefaultIsTheProcessSuiteAndTheContainerIsTheShared
   const auto container = SharedSettings::containerURL();
   ASSERT_TRUE(container);
   EXPECT_EQ(*container, std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "group.com.wexton.Vidlark");
-}
-
-TEST(EnumerationsTest, VideoEffectsInOrderWithTheirNames) {
-  struct Row {
-    const char* raw;
-    const char* display;
-    const char* symbol;
-  };
-  const std::vector<Row> table = {
-      {"none", "None", "circle.slash"},
-      {"oldTV", "Old TV", "tv"},
-      {"securityCam", "Security Cam", "video.circle"},
-      {"flame", "Flame", "flame.fill"},
-      {"vhs", "VHS", "recordingtape"},
-      {"thermal", "Thermal", "thermometer.medium"},
-      {"snow", "Snow", "snowflake"},
-      {"anaglyph3D", "3D", "eyeglasses"},
-      {"nightOps", "NightOps", "target"},
-      {"cyberOps", "CyberOps", "cloud.rain.fill"},
-      {"cableAccess", "Local Cable", "antenna.radiowaves.left.and.right"},
-      {"xray", "X-Ray", "bone.fill"},
-      {"noir", "Noir", "film"},
-      {"drunkMode", "Drunk Mode", "wineglass.fill"},
-      {"missionControl", "Mission Control", "viewfinder"},
-      {"dreamSequence", "Dream Sequence", "moon.stars.fill"},
-  };
-  ASSERT_EQ(allVideoEffects.size(), table.size());
-  std::unordered_set<VideoEffect> seen;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const VideoEffect effect = allVideoEffects[i];
-    EXPECT_EQ(static_cast<std::size_t>(effect), i);
-    EXPECT_EQ(rawValue(effect), table[i].raw);
-    EXPECT_EQ(displayName(effect), table[i].display);
-    EXPECT_EQ(symbolName(effect), table[i].symbol);
-    EXPECT_EQ(videoEffectFromRawValue(std::string_view(table[i].raw)), effect);
-    EXPECT_EQ(videoEffectFromRawValue(QStringView(QString(table[i].raw))), effect);
-    seen.insert(effect);
-  }
-  EXPECT_EQ(seen.size(), 16u);
-  EXPECT_EQ(std::hash<VideoEffect>()(VideoEffect::vhs), std::hash<std::string_view>()("vhs"));
-  for (const char* unknown : {"", "Thermal", "xRay", "3D", "none "}) {
-    EXPECT_EQ(videoEffectFromRawValue(std::string_view(unknown)), std::nullopt) << unknown;
-  }
 }
 
 TEST(EnumerationsTest, PlacementsAndAlignmentsRoundTripTheirRawValues) {
