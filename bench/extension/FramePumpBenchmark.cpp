@@ -10,10 +10,10 @@
 #include "platform/cmio/ExtensionHost.h"
 #include "platform/cmio/ExtensionProvider.h"
 #include "platform/cmio/LoopbackOutput.h"
-#include "platform/cmio/TestHost.h"
 #include "platform/cmio/YuyvConverter.h"
 #include "shared/FrameBridge.h"
 #include "shared/SharedContainer.h"
+#include "testing/cmio/TestHost.h"
 
 namespace {
 

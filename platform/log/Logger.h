@@ -34,20 +34,6 @@ class StderrSink final : public Sink {
   void write(const Record& record) override;
 };
 
-// Keeps every record in memory, for tests that check what was logged.
-class CapturingSink final : public Sink {
- public:
-  void write(const Record& record) override;
-  std::vector<Record> records() const;
-  std::vector<std::string> messages() const;
-  bool contains(std::string_view fragment) const;
-  void clear();
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Record> records_;
-};
-
 // The journal when its socket exists, otherwise standard error. Made once per process.
 std::shared_ptr<Sink> defaultSink();
 

@@ -9,9 +9,9 @@
 #include "app/OnboardingSheet.h"
 #include "app/VidlarkApp.h"
 #include "mainwindow/ContentView.h"
-#include "platform/media/TestCaptureDeviceProvider.h"
 #include "platform/settings/SettingsStore.h"
 #include "settings/SharedSettingsKey.h"
+#include "testing/media/TestCaptureDeviceProvider.h"
 #include "tests/support/QtTestHelpers.h"
 
 namespace vidlark {

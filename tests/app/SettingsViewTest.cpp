@@ -23,9 +23,9 @@
 #include "app/VideoDevicesTab.h"
 #include "library/LibraryMessages.h"
 #include "mainwindow/ColorScheme.h"
-#include "platform/media/TestCaptureDeviceProvider.h"
 #include "platform/settings/SettingsStore.h"
 #include "settings/SharedSettingsKey.h"
+#include "testing/media/TestCaptureDeviceProvider.h"
 #include "tests/library/LibraryTestSupport.h"
 #include "tests/support/DBusTestSession.h"
 

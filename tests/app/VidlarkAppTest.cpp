@@ -22,10 +22,11 @@
 #include "mainwindow/ApprovalBanner.h"
 #include "mainwindow/ContentView.h"
 #include "platform/log/Logger.h"
-#include "platform/media/TestCaptureDeviceProvider.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/update/UpdateController.h"
 #include "platform/update/UpdateDialog.h"
+#include "testing/log/CapturingSink.h"
+#include "testing/media/TestCaptureDeviceProvider.h"
 #include "tests/support/QtTestHelpers.h"
 #include "tests/support/TempDir.h"
 

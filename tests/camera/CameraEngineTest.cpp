@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "camera/CameraEngine.h"
-#include "platform/media/TestCaptureDeviceProvider.h"
 #include "shared/FrameBridge.h"
+#include "testing/media/TestCaptureDeviceProvider.h"
 #include "tests/support/QtTestHelpers.h"
 #include "tests/support/TempDir.h"
 

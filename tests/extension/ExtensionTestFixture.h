@@ -10,9 +10,9 @@
 
 #include "extension/CameraExtensionProviderSource.h"
 #include "platform/cmio/ExtensionProvider.h"
-#include "platform/cmio/TestHost.h"
 #include "shared/FrameBridge.h"
 #include "shared/SharedContainer.h"
+#include "testing/cmio/TestHost.h"
 
 namespace vidlark::extension::test {
 

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "platform/cmio/TestHost.h"
+#include "testing/cmio/TestHost.h"
 #include "tests/extension/ExtensionTestFixture.h"
 
 namespace vidlark::extension::test {

@@ -4,7 +4,7 @@
 #include "extension/CameraExtensionProviderSource.h"
 #include "extension/CameraExtensionStreamSource.h"
 #include "platform/cmio/ExtensionDevice.h"
-#include "platform/cmio/TestHost.h"
+#include "testing/cmio/TestHost.h"
 
 namespace vidlark::extension {
 namespace {

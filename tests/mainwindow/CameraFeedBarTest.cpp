@@ -15,8 +15,8 @@
 #include "mainwindow/ExtensionActivation.h"
 #include "mainwindow/FormatElapsed.h"
 #include "platform/desktop/Symbols.h"
-#include "platform/media/TestCaptureDeviceProvider.h"
 #include "shared/FrameBridge.h"
+#include "testing/media/TestCaptureDeviceProvider.h"
 #include "tests/support/QtTestHelpers.h"
 #include "tests/support/TempDir.h"
 

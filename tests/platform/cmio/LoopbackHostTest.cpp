@@ -10,7 +10,7 @@
 #include "platform/cmio/ExtensionStream.h"
 #include "platform/cmio/LoopbackHost.h"
 #include "platform/cmio/LoopbackOutput.h"
-#include "platform/cmio/TestHost.h"
+#include "testing/cmio/TestHost.h"
 #include "tests/support/TempDir.h"
 
 namespace vidlark::cmio {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/log/Logger.h"
+#include "testing/log/CapturingSink.h"
 
 namespace vidlark::log {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/media/CaptureDeviceProvider.h"
 #include "platform/media/CaptureSession.h"
 #include "platform/media/GstCaptureDeviceProvider.h"
-#include "platform/media/TestCaptureDeviceProvider.h"
+#include "testing/media/TestCaptureDeviceProvider.h"
 
 namespace vidlark::media {
 namespace {

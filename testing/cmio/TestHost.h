@@ -13,6 +13,7 @@
 #include "platform/cmio/ExtensionHost.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/log/Logger.h"
+#include "testing/log/CapturingSink.h"
 
 namespace vidlark::cmio {
 

@@ -1,4 +1,4 @@
-#include "platform/media/TestCaptureDeviceProvider.h"
+#include "testing/media/TestCaptureDeviceProvider.h"
 
 namespace vidlark::media {
 

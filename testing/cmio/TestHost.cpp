@@ -1,4 +1,4 @@
-#include "platform/cmio/TestHost.h"
+#include "testing/cmio/TestHost.h"
 
 #include "platform/cmio/ExtensionProvider.h"
 #include "platform/cmio/Status.h"
