@@ -333,7 +333,6 @@ Tile PerspectiveNode::evaluate(EvalContext& ctx, const PixelRect& region, std::v
   const double ex0 = inExtent.minX() - 0.5, ex1 = inExtent.maxX() + 0.5;
   const double ey0 = inExtent.minY() - 0.5, ey1 = inExtent.maxY() + 0.5;
   const auto& m = inverse_.m;
-  const int w = src.rect.width(), h = src.rect.height();
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       float* dst = out.row(y);
@@ -350,20 +349,7 @@ Tile PerspectiveNode::evaluate(EvalContext& ctx, const PixelRect& region, std::v
           store4(dst + k * 4, splat(0));
           continue;
         }
-        const double u = px - 0.5 - src.rect.x0, v = py - 0.5 - src.rect.y0;
-        const double fu = std::floor(u), fv = std::floor(v);
-        if (fu >= 0 && fv >= 0 && fu < w - 1 && fv < h - 1) {
-          // All four taps inside: the same sums as the general sample, without its checks.
-          const int i = static_cast<int>(fu), j = static_cast<int>(fv);
-          const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
-          const float* r0 = src.data + static_cast<std::ptrdiff_t>(j) * src.stride + i * 4;
-          const float* r1 = r0 + src.stride;
-          const F4 bottom = load4(r0) * (1 - ax) + load4(r0 + 4) * ax;
-          const F4 top = load4(r1) * (1 - ax) + load4(r1 + 4) * ax;
-          store4(dst + k * 4, bottom * (1 - ay) + top * ay);
-        } else {
-          store4(dst + k * 4, sampleBilinear(src, px, py));
-        }
+        store4(dst + k * 4, sampleBilinearInside(src, px, py));
       }
     }
   });

@@ -75,6 +75,22 @@ inline F4 sampleBilinear(const Tile& t, double sx, double sy) {
   return bottom * (1 - ay) + top * ay;
 }
 
+// sampleBilinear with the checks skipped when all four taps lie inside the tile: the same sums, so the same
+// result, for the warps whose source points mostly land inside.
+inline F4 sampleBilinearInside(const Tile& t, double sx, double sy) {
+  const double u = sx - 0.5 - t.rect.x0, v = sy - 0.5 - t.rect.y0;
+  const double fu = std::floor(u), fv = std::floor(v);
+  if (!(fu >= 0 && fv >= 0 && fu < t.rect.width() - 1 && fv < t.rect.height() - 1))
+    return sampleBilinear(t, sx, sy);
+  const int i = static_cast<int>(fu), j = static_cast<int>(fv);
+  const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
+  const float* r0 = t.data + static_cast<std::ptrdiff_t>(j) * t.stride + i * 4;
+  const float* r1 = r0 + t.stride;
+  const F4 bottom = load4(r0) * (1 - ax) + load4(r0 + 4) * ax;
+  const F4 top = load4(r1) * (1 - ax) + load4(r1 + 4) * ax;
+  return bottom * (1 - ay) + top * ay;
+}
+
 // The pixel at (x, y) or transparent.
 inline F4 pixelAt(const Tile& t, int x, int y) {
   if (t.isEmpty() || x < t.rect.x0 || x >= t.rect.x1 || y < t.rect.y0 || y >= t.rect.y1)

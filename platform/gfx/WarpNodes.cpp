@@ -152,23 +152,9 @@ Tile SeparableWarpNode::evaluate(EvalContext& ctx, const PixelRect& region, std:
         }
         continue;
       }
-      const int w = src.rect.width(), h = src.rect.height();
       for (int x = region.x0; x < region.x1; ++x, d += 4) {
         const double sx = x + 0.5 + dx, sy = y + 0.5 + dy[static_cast<std::size_t>(x - region.x0)];
-        const double u = sx - 0.5 - src.rect.x0, v = sy - 0.5 - src.rect.y0;
-        const double fu = std::floor(u), fv = std::floor(v);
-        if (fu >= 0 && fv >= 0 && fu < w - 1 && fv < h - 1) {
-          // All four taps inside: the same sums as the general sample, without its checks.
-          const int i = static_cast<int>(fu), j = static_cast<int>(fv);
-          const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
-          const float* r0 = src.data + static_cast<std::ptrdiff_t>(j) * src.stride + i * 4;
-          const float* r1 = r0 + src.stride;
-          const F4 bottom = load4(r0) * (1 - ax) + load4(r0 + 4) * ax;
-          const F4 top = load4(r1) * (1 - ax) + load4(r1 + 4) * ax;
-          store4(d, bottom * (1 - ay) + top * ay);
-        } else {
-          store4(d, sampleBilinear(src, sx, sy));
-        }
+        store4(d, sampleBilinearInside(src, sx, sy));
       }
     }
   });
