@@ -1,9 +1,8 @@
 #include "effects/MissionControlEffect.h"
 
 #include <QColor>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPen>
 
 #include <algorithm>
@@ -531,6 +530,8 @@ QColor hue(double alpha) {
 // alpha, and every frame lays the pulsing colour through that coverage with the raster engine's own source-over
 // arithmetic, which gives the very pixels that stroking it gives. Lines up to a pixel wide are laid one subpath
 // after another, as the engine draws them; wider ones as one outline.
+}  // namespace
+
 struct PartCoverage {
   std::vector<std::uint32_t> pixels;  // index into the layer, top row first
   std::vector<std::uint8_t> amounts;  // 1 to 255
@@ -549,6 +550,8 @@ struct StrokeCoverage {
            ellipses == op.ellipses;
   }
 };
+
+namespace {
 
 // The still items laid from their coverage: their geometry depends on the layer's size alone. Rectangles,
 // ellipses and bent lines up to a pixel wide are stroked as they are (the engine treats their corners in ways a
@@ -628,43 +631,40 @@ std::shared_ptr<const StrokeCoverage> measureCoverage(const HudOp& op, int width
   coverage->polylines = op.polylines;
   coverage->rects = op.rects;
   coverage->ellipses = op.ellipses;
+  // One canvas for all parts: each part is stroked, read back and wiped inside its own stroked outline's bounds
+  // (plus a pixel of antialiasing), so a part costs its size rather than a whole layer.
+  text::LayerCanvas canvas(width, height);
+  if (!canvas.isValid()) {
+    return nullptr;
+  }
+  QPainter& painter = canvas.painter();
+  const QRect layer(0, 0, width, height);
   for (const HudOp& part : partsOf(op)) {
-    text::LayerCanvas canvas(width, height);
-    if (!canvas.isValid()) {
-      return nullptr;
-    }
-    canvas.painter().strokePath(pathOf(part), hudPen(Qt::white, op.lineWidth));
-    const QImage drawn = canvas.finish();
+    const QPainterPath path = pathOf(part);
+    const QPen pen = hudPen(Qt::white, op.lineWidth);
+    painter.strokePath(path, pen);
+    QPainterPathStroker stroker(pen);
+    const QRect touched =
+        painter.transform().mapRect(stroker.createStroke(path).boundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2) &
+        layer;
     PartCoverage& covered = coverage->parts.emplace_back();
-    for (int y = 0; y < height; ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
-      for (int x = 0; x < width; ++x) {
+    for (int y = touched.top(); y <= touched.bottom(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(canvas.pixels() + y * canvas.stride());
+      for (int x = touched.left(); x <= touched.right(); ++x) {
         if (const int amount = qAlpha(row[x]); amount > 0) {
           covered.pixels.push_back(static_cast<std::uint32_t>(y * width + x));
           covered.amounts.push_back(static_cast<std::uint8_t>(amount));
+          row[x] = 0;
         }
       }
     }
   }
-  return coverage;
-}
-
-// The op's coverage on a layer of this size, measured on first use; the last few dozen are kept.
-std::shared_ptr<const StrokeCoverage> coverageOf(const HudOp& op, int width, int height) {
-  static QMutex mutex;
-  static std::deque<std::shared_ptr<const StrokeCoverage>> kept;
-  QMutexLocker lock(&mutex);
-  for (const auto& coverage : kept) {
-    if (coverage->covers(op, width, height)) {
-      return coverage;
+  // Anything left was drawn outside the bounds read: the coverage would be incomplete, so the op is stroked instead.
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(canvas.pixels() + y * canvas.stride());
+    if (std::any_of(row, row + width, [](QRgb pixel) { return pixel != 0; })) {
+      return nullptr;
     }
-  }
-  auto coverage = measureCoverage(op, width, height);
-  if (coverage) {
-    if (kept.size() >= 40) {
-      kept.pop_front();
-    }
-    kept.push_back(coverage);
   }
   return coverage;
 }
@@ -695,13 +695,31 @@ void layCoverage(text::LayerCanvas& canvas, const StrokeCoverage& coverage, cons
 
 }  // namespace
 
+std::shared_ptr<const StrokeCoverage> MissionControlStrokes::coverageOf(const HudOp& op, int width, int height) {
+  for (const auto& coverage : kept_) {
+    if (coverage->covers(op, width, height)) {
+      return coverage;
+    }
+  }
+  auto coverage = measureCoverage(op, width, height);
+  if (coverage) {
+    // Enough for every still item at a few layer sizes; a size change leaves the old ones to age out.
+    if (kept_.size() >= 40) {
+      kept_.pop_front();
+    }
+    kept_.push_back(coverage);
+  }
+  return coverage;
+}
+
 HudMeasure missionControlMeasure() {
   return [](HudFont font, double pixelSize, const QString& text) {
     return text::TextLine(text::Font::named(fontName(font), pixelSize), text).opticalBounds().width;
   };
 }
 
-QImage drawMissionControlHUD(double width, double height, double time, double bottomInset) {
+QImage drawMissionControlHUD(double width, double height, double time, double bottomInset,
+                             MissionControlStrokes* strokes) {
   const QSize size = text::LayerCanvas::layerSize(width, height);
   text::LayerCanvas canvas(size.width(), size.height());
   if (!canvas.isValid()) {
@@ -719,8 +737,8 @@ QImage drawMissionControlHUD(double width, double height, double time, double bo
 
   QPainter& painter = canvas.painter();
   for (const HudOp& op : missionControlDrawing(width, height, time, bottomInset, measure)) {
-    if (isStillStroke(op)) {
-      if (const auto coverage = coverageOf(op, canvas.width(), canvas.height())) {
+    if (strokes && isStillStroke(op)) {
+      if (const auto coverage = strokes->coverageOf(op, canvas.width(), canvas.height())) {
         layCoverage(canvas, *coverage, hue(op.alpha));
         continue;
       }
@@ -747,17 +765,19 @@ QImage drawMissionControlHUD(double width, double height, double time, double bo
   return canvas.finish();
 }
 
-gfx::Image makeMissionControlHUD(double width, double height, double time, double bottomInset) {
-  return gfx::Image::fromQImage(drawMissionControlHUD(width, height, time, bottomInset));
+gfx::Image makeMissionControlHUD(double width, double height, double time, double bottomInset,
+                                 MissionControlStrokes* strokes) {
+  return gfx::Image::fromQImage(drawMissionControlHUD(width, height, time, bottomInset, strokes));
 }
 
-gfx::Image applyMissionControl(const gfx::Image& picture, double time, double bottomInset) {
+gfx::Image applyMissionControl(const gfx::Image& picture, double time, double bottomInset,
+                               MissionControlStrokes* strokes) {
   const gfx::Rect e = picture.extent();
   const gfx::Image graded = gfx::filters::colorMonochrome(
       gfx::filters::colorControls(picture, {.saturation = 0.1, .brightness = -0.08, .contrast = 1.2}),
       {.color = {0.3, 1.0, 0.5}, .intensity = 0.8});
   const double width = e.isNull() ? 0 : e.width, height = e.isNull() ? 0 : e.height;
-  return makeMissionControlHUD(width, height, time, bottomInset).compositedOver(graded).cropped(e);
+  return makeMissionControlHUD(width, height, time, bottomInset, strokes).compositedOver(graded).cropped(e);
 }
 
 constexpr EffectDescriptor kMissionControlDescriptor{
@@ -765,8 +785,12 @@ constexpr EffectDescriptor kMissionControlDescriptor{
     .rawValue = "missionControl",
     .displayName = "Mission Control",
     .symbolName = "viewfinder",
-    .render = [](const gfx::Image& picture,
-                 const EffectFrame& frame) { return applyMissionControl(picture, frame.time, frame.bottomInset); },
+    .render =
+        [](const gfx::Image& picture, const EffectFrame& frame) {
+          return applyMissionControl(picture, frame.time, frame.bottomInset,
+                                     static_cast<MissionControlStrokes*>(frame.kept));
+        },
+    .makeKeptFrames = makeKept<MissionControlStrokes>,
 };
 
 }  // namespace vidlark::effects

@@ -7,12 +7,15 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "effects/EffectDescriptor.h"
+#include "effects/KeptFrames.h"
 #include "platform/gfx/Image.h"
 
 namespace vidlark::effects {
@@ -136,12 +139,32 @@ HudMeasure missionControlMeasure();
 std::vector<HudOp> missionControlDrawing(double width, double height, double time, double bottomInset,
                                          const HudMeasure& measure);
 
+struct StrokeCoverage;
+
+// What Mission Control keeps from frame to frame: the pixels each still line of the display (grid, brackets,
+// ticks, cross, diagonals, border) covers on a layer of one size, measured when first drawn. Only the lines'
+// alpha pulses, so later frames lay the colour through the kept coverage instead of stroking them again.
+class MissionControlStrokes : public KeptFrames {
+ public:
+  // The op's coverage on a width x height layer; null when the layer cannot be made or the stroke reaches past
+  // the bounds its outline gives (it is then stroked as it stands).
+  std::shared_ptr<const StrokeCoverage> coverageOf(const HudOp& op, int width, int height);
+
+ private:
+  std::deque<std::shared_ptr<const StrokeCoverage>> kept_;
+};
+
 // The display as a layer of W x H (transparent where nothing is drawn); null when the bitmap cannot be made.
-QImage drawMissionControlHUD(double width, double height, double time, double bottomInset);
-gfx::Image makeMissionControlHUD(double width, double height, double time, double bottomInset);
+// Without `strokes` every line is stroked; with them the still lines are laid from their kept coverage, which
+// gives the same pixels.
+QImage drawMissionControlHUD(double width, double height, double time, double bottomInset,
+                             MissionControlStrokes* strokes = nullptr);
+gfx::Image makeMissionControlHUD(double width, double height, double time, double bottomInset,
+                                 MissionControlStrokes* strokes = nullptr);
 
 // Mission Control: a dark green monochrome feed under the telemetry display, cropped to the input's extent.
-gfx::Image applyMissionControl(const gfx::Image& picture, double time, double bottomInset);
+gfx::Image applyMissionControl(const gfx::Image& picture, double time, double bottomInset,
+                               MissionControlStrokes* strokes = nullptr);
 
 extern const EffectDescriptor kMissionControlDescriptor;
 

@@ -342,28 +342,60 @@ TEST(MissionControlRenderTest, DrawsTheKeptPictures) {
     double time;
     double inset;
   };
+  // One set of kept strokes across all cases: each size measures its own, and the second pass reuses them.
+  MissionControlStrokes strokes;
   for (const Case& c : {Case{"hud-bar-blink-ping.png", 1280, 720, 8.2e8 + 0.25, 82.8},
                         Case{"hud-tall-safe-area.png", 1280, 960, 8.2e8 + 3.9, 118.8},
                         Case{"hud-no-bar.png", 1280, 720, 8.2e8 + 7.3, 0}}) {
     const QImage kept = QImage(QString::fromStdString(std::string(VIDLARK_TEST_DATA_DIR) + "/missioncontrol/" + c.file))
                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(kept.size(), QSize(c.width, c.height)) << c.file;
-    const QImage drawn = drawMissionControlHUD(c.width, c.height, c.time, c.inset);
-    ASSERT_EQ(drawn.format(), QImage::Format_ARGB32_Premultiplied);
-    ASSERT_EQ(drawn.size(), kept.size());
-    int worst = 0, inked = 0;
-    for (int y = 0; y < c.height; ++y) {
-      const auto* a = reinterpret_cast<const QRgb*>(kept.constScanLine(y));
-      const auto* b = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
-      for (int x = 0; x < c.width; ++x) {
-        worst = std::max({worst, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                          std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
-        inked += qAlpha(b[x]) > 0;
+    // Stroked afresh, laid from coverage measured now, and laid from the coverage kept by the pass before.
+    for (const auto& [strokesUsed, how] : {std::pair{static_cast<MissionControlStrokes*>(nullptr), "stroked"},
+                                           std::pair{&strokes, "measured"}, std::pair{&strokes, "kept"}}) {
+      SCOPED_TRACE(how);
+      const QImage drawn = drawMissionControlHUD(c.width, c.height, c.time, c.inset, strokesUsed);
+      ASSERT_EQ(drawn.format(), QImage::Format_ARGB32_Premultiplied);
+      ASSERT_EQ(drawn.size(), kept.size());
+      int worst = 0, inked = 0;
+      for (int y = 0; y < c.height; ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(kept.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        for (int x = 0; x < c.width; ++x) {
+          worst = std::max({worst, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                            std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+          inked += qAlpha(b[x]) > 0;
+        }
       }
+      EXPECT_LE(worst, 2) << c.file;
+      EXPECT_GT(inked, 20000) << c.file;
     }
-    EXPECT_LE(worst, 2) << c.file;
-    EXPECT_GT(inked, 20000) << c.file;
   }
+}
+
+TEST(MissionControlRenderTest, KeepsTheCoverageOfEveryStillLine) {
+  // A still line whose stroke reached past the bounds read would be stroked every frame again: correct, but the
+  // display's cost would come back unnoticed.
+  MissionControlStrokes strokes;
+  int still = 0;
+  for (const HudOp& op : missionControlDrawing(1280, 720, 8.2e8 + 0.25, 82.8, missionControlMeasure())) {
+    switch (op.item) {
+      case HudItem::grid:
+      case HudItem::frameBrackets:
+      case HudItem::edgeTicks:
+      case HudItem::centreCross:
+      case HudItem::diagonals:
+      case HudItem::border:
+        ++still;
+        EXPECT_NE(strokes.coverageOf(op, 1280, 720), nullptr) << static_cast<int>(op.item);
+        // Asked again, the kept coverage is handed back rather than measured anew.
+        EXPECT_EQ(strokes.coverageOf(op, 1280, 720), strokes.coverageOf(op, 1280, 720));
+        break;
+      default:
+        break;
+    }
+  }
+  EXPECT_GE(still, 6);
 }
 
 TEST(MissionControlRenderTest, KeepsTheInputExtent) {
