@@ -60,8 +60,10 @@ Image makeFlames(const gfx::Rect& e, double t) {
     const FlameNoiseCopy& c = kFlameNoiseCopies[i];
     // Taken literally, scaling by s, moving by off x s and scaling back by 1 / s cancel, leaving the noise at its
     // one-pixel grain, which the blur flattens into an even haze. The evident intent is a grain of 1 / s pixels
-    // (about 28, 11 and 17): the noise enlarged by 1 / s and moved up by off.
-    const gfx::Affine grain = gfx::Affine::translation(0, flameCopyOffset(c, t)).scaled(1 / c.scale, 1 / c.scale);
+    // (about 28, 11 and 17): the noise enlarged by 1 / s and moved up by off. Even so the round grain gives no
+    // tongues, so the body's grain is also drawn out upwards (`stretch`).
+    const gfx::Affine grain =
+        gfx::Affine::translation(0, flameCopyOffset(c, t)).scaled(1 / c.scale, c.stretch / c.scale);
     const gfx::Rect reach = e.grownBy(3 * c.blur + 2, 3 * c.blur + 2);
     const gfx::Rect cells = grain.inverted().mapRect(reach).grownBy(2, 2);
     copies[i] = opaqueNoise(*noise, cells).transformed(grain).gaussianBlurred(c.blur).cropped(e);

@@ -14,12 +14,15 @@ struct FlameNoiseCopy {
   double speed;  // px/s, upwards (negative: downwards)
   double seed;   // px
   double blur;   // sigma
+  // How many times taller than wide the grain is. Round grain screens into a lit sheet with round holes; grain
+  // four times taller makes the body rise in tongues, which the displacement then sets wavering.
+  double stretch;
 };
 // N1 and N2 make the flame body, N3 the displacement map.
 inline constexpr std::array<FlameNoiseCopy, 3> kFlameNoiseCopies{{
-    {0.035, 22, 0, 4},
-    {0.09, 48, 3071, 3},
-    {0.06, -30, 8842, 6},
+    {0.035, 22, 0, 4, 4},
+    {0.09, 48, 3071, 3, 4},
+    {0.06, -30, 8842, 6, 1},
 }};
 
 // The upward offset of a copy at time t: fmod(v t, 10000) + o.

@@ -250,6 +250,36 @@ TEST(FlameTest, FlamesAreTonguesNotAHaze) {
   }
 }
 
+// The correlation of the flame layer's luma with itself moved by (dx, dy), over the bottom fifth between x = 240 and
+// 1040, where both masks are constant along each row.
+double lumaCorrelation(const std::vector<gfx::Pixel>& px, int dx, int dy) {
+  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  int n = 0;
+  for (int y = 0; y + dy < 144; ++y) {
+    for (int x = 240; x + dx < 1040; ++x) {
+      const double a = luma(px[static_cast<std::size_t>(y) * 1280 + x]);
+      const double b = luma(px[static_cast<std::size_t>(y + dy) * 1280 + x + dx]);
+      sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
+      ++n;
+    }
+  }
+  const double cov = sab / n - (sa / n) * (sb / n);
+  return cov / std::sqrt((saa / n - (sa / n) * (sa / n)) * (sbb / n - (sb / n) * (sb / n)));
+}
+
+TEST(FlameTest, TonguesAreTallerThanWide) {
+  // Tongues rise: the fire keeps its shape much further up than across (about 0.3 to 0.6 more correlation at
+  // these lags). Round blobs of noise correlate about equally in both directions (within 0.08).
+  gfx::Context context(2);
+  for (double t : {kT, kT + 2.9, 555.5}) {
+    const auto px = framePixels(context, makeFlames(kFrame, t));
+    for (int lag : {16, 32}) {
+      const double up = lumaCorrelation(px, 0, lag), across = lumaCorrelation(px, lag, 0);
+      EXPECT_GT(up, across + 0.2) << t << " lag " << lag;
+    }
+  }
+}
+
 TEST(FlameTest, EmbersAreScatteredDotsThatFadeUpwards) {
   gfx::Context context(2);
   for (double t : {kT, kT + 0.5, 99.0}) {
