@@ -248,21 +248,38 @@ Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out,
   // Each band keeps the horizontal pass of the 2r + 1 rows its current output row reads in a ring, so the
   // intermediate picture never leaves the cache.
   const int ringRows = 2 * r + 1;
+  // The outputs [inside0, inside1) whose taps lie inside the source's columns.
+  const int inside0 = std::clamp(src.rect.x0 + r, out.x0, out.x1);
+  const int inside1 = std::clamp(src.rect.x1 - r, inside0, out.x1);
   ctx.parallelRows(
       out,
       [&](int y0, int y1) {
         std::vector<float> ring(static_cast<std::size_t>(ringRows) * static_cast<std::size_t>(n));
-        std::vector<float> padded(static_cast<std::size_t>(w + 2 * r) * 4);
+        std::vector<float> scratch(static_cast<std::size_t>(w + 2 * r) * 4);
         std::vector<const float*> rows(static_cast<std::size_t>(ringRows));
         auto slot = [&](int y) { return ring.data() + static_cast<std::ptrdiff_t>((y - y0 + r) % ringRows) * n; };
+        // Outputs whose taps all lie inside the source row read it in place; only the few at either end, whose taps
+        // reach past it, go through a padded copy of what they read.
         auto horizontal = [&](int y) {
           float* dst = slot(y);
-          const float* p = sourceRow(src, y, out.x0 - r, out.x1 + r, edges, padded.data());
-          if (p == nullptr) {
+          const int yy = edges == Edges::repeat ? std::clamp(y, src.rect.y0, src.rect.y1 - 1) : y;
+          if (yy < src.rect.y0 || yy >= src.rect.y1) {
             std::memset(dst, 0, sizeof(float) * static_cast<std::size_t>(n));
             return;
           }
-          symmetricTaps(p + static_cast<std::ptrdiff_t>(r) * 4, 4, dst, n, wt, r);
+          auto padded = [&](int xa, int xb) {
+            if (xb <= xa)
+              return;
+            const float* p = sourceRow(src, yy, xa - r, xb + r, edges, scratch.data());
+            symmetricTaps(p + static_cast<std::ptrdiff_t>(r) * 4, 4, dst + static_cast<std::ptrdiff_t>(xa - out.x0) * 4,
+                          (xb - xa) * 4, wt, r);
+          };
+          padded(out.x0, inside0);
+          if (inside1 > inside0) {
+            symmetricTaps(src.at(inside0, yy), 4, dst + static_cast<std::ptrdiff_t>(inside0 - out.x0) * 4,
+                          (inside1 - inside0) * 4, wt, r);
+          }
+          padded(std::max(inside0, inside1), out.x1);
         };
         for (int y = y0 - r; y < y0 + r; ++y)
           horizontal(y);

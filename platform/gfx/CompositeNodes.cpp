@@ -305,25 +305,72 @@ Tile BlendWithMaskNode::evaluate(EvalContext& ctx, const PixelRect& region, std:
 BloomCombineNode::BloomCombineNode(NodeRef input, NodeRef blurred, float intensity)
     : Node(input->extent().united(blurred->extent()), {input, blurred}), intensity_(intensity) {}
 
+namespace {
+
+// Pixels [x0, x1) of row y of src into out, transparent where src has none.
+void copyRow(const Tile& src, int y, int x0, int x1, float* out) {
+  if (x1 <= x0)
+    return;
+  const PixelRect& s = src.rect;
+  if (src.isEmpty() || y < s.y0 || y >= s.y1) {
+    std::memset(out, 0, sizeof(float) * 4 * static_cast<std::size_t>(x1 - x0));
+    return;
+  }
+  const int a = std::clamp(s.x0, x0, x1), b = std::clamp(s.x1, a, x1);
+  std::memset(out, 0, sizeof(float) * 4 * static_cast<std::size_t>(a - x0));
+  std::memcpy(out + static_cast<std::ptrdiff_t>(a - x0) * 4, src.at(a, y),
+              sizeof(float) * 4 * static_cast<std::size_t>(b - a));
+  std::memset(out + static_cast<std::ptrdiff_t>(b - x0) * 4, 0, sizeof(float) * 4 * static_cast<std::size_t>(x1 - b));
+}
+
+// d = p plus k times the glow q, alpha p + (1 - p) min(1, k q); p may be d.
+void bloomRow(const float* p, const float* q, float* d, float k, int n) {
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    for (int i = 0; i < n; ++i) {
+      const F4 a = load4(p + i * 4), g = load4(q + i * 4);
+      F4 sum = a + k * g;
+      sum[3] = a[3] + (1 - a[3]) * std::min(1.0f, k * g[3]);
+      store4(d + i * 4, sum);
+    }
+  });
+}
+
+}  // namespace
+
 Tile BloomCombineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   const Tile& glow = inputs[1];
   ctx.countPixels(region.area());
-  Tile out = writableCopy(ctx, std::move(inputs[0]), region);
   const PixelRect area = glow.isEmpty() ? PixelRect::none() : glow.rect.intersected(region);
   const float k = intensity_;
-  ctx.parallelRows(area, [&](int y0, int y1) {
+  Tile& input = inputs[0];
+  if (!input.isEmpty() && input.isUnique() && input.rect == region) {
+    ctx.parallelRows(area, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y)
+        bloomRow(input.at(area.x0, y), glow.at(area.x0, y), input.at(area.x0, y), k, area.width());
+    });
+    return std::move(input);
+  }
+  // The picture is seen elsewhere too: the sum is written straight into a new tile, row by row, rather than into a
+  // copy made first.
+  Tile out = ctx.allocate(region);
+  ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
-      const float* g = glow.at(area.x0, y);
-      float* d = out.at(area.x0, y);
-      const int n = area.width();
-      simdDispatch([=]() VIDLARK_GFX_BODY {
-        for (int i = 0; i < n; ++i) {
-          const F4 p = load4(d + i * 4), q = load4(g + i * 4);
-          F4 sum = p + k * q;
-          sum[3] = p[3] + (1 - p[3]) * std::min(1.0f, k * q[3]);
-          store4(d + i * 4, sum);
-        }
-      });
+      float* d = out.row(y);
+      if (area.isEmpty() || y < area.y0 || y >= area.y1) {
+        copyRow(input, y, region.x0, region.x1, d);
+        continue;
+      }
+      float* mid = d + static_cast<std::ptrdiff_t>(area.x0 - region.x0) * 4;
+      const bool covered = !input.isEmpty() && y >= input.rect.y0 && y < input.rect.y1 && input.rect.x0 <= area.x0 &&
+                           input.rect.x1 >= area.x1;
+      copyRow(input, y, region.x0, area.x0, d);
+      if (covered) {
+        bloomRow(input.at(area.x0, y), glow.at(area.x0, y), mid, k, area.width());
+      } else {
+        copyRow(input, y, area.x0, area.x1, mid);
+        bloomRow(mid, glow.at(area.x0, y), mid, k, area.width());
+      }
+      copyRow(input, y, area.x1, region.x1, mid + static_cast<std::ptrdiff_t>(area.width()) * 4);
     }
   });
   return out;
@@ -335,31 +382,72 @@ PixelRect EdgesNode::inputRegion(std::size_t, const PixelRect& region) const {
   return region.grownBy(1, 1);
 }
 
+namespace {
+
+// Squared Sobel magnitude per channel of n floats (n / 4 pixels) of the rows above (u), at (m) and below (d) the
+// output row, each readable one pixel to either side: the two sums are the 3 x 3 stencil's as they stand.
+void sobelSquares(const float* u, const float* m, const float* d, float* __restrict out, int n) {
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    for (int i = 0; i < n; ++i) {
+      const float gx = (u[i + 4] + m[i + 4] * 2 + d[i + 4]) - (u[i - 4] + m[i - 4] * 2 + d[i - 4]);
+      const float gy = (u[i - 4] + u[i] * 2 + u[i + 4]) - (d[i - 4] + d[i] * 2 + d[i + 4]);
+      out[i] = gx * gx + gy * gy;
+    }
+  });
+}
+
+// The magnitude k sqrt(s) of n pixels in place, alpha taken from the middle row.
+void sobelMagnitudes(float* p, const float* m, float k, int n) {
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    for (int x = 0; x < n; ++x) {
+      F4 v = k * F4(_mm_sqrt_ps(__m128(load4(p + x * 4))));
+      v[3] = m[x * 4 + 3];
+      store4(p + x * 4, v);
+    }
+  });
+}
+
+}  // namespace
+
 Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   const Tile& src = inputs[0];
   if (src.isEmpty())
     return {};
-  Tile padded = ctx.copyOf(src, region.grownBy(1, 1));
   Tile out = ctx.allocate(region);
   ctx.countPixels(region.area());
   const float k = intensity_ * 0.25f;  // a unit step gives a Sobel response of 4
+  const PixelRect& s = src.rect;
+  // Columns whose whole stencil lies inside the source's columns read its rows in place; the rest (the one-pixel
+  // rim at the source's edges, or columns outside it) read pixel by pixel, transparent outside.
+  const int fastX0 = std::clamp(s.x0 + 1, region.x0, region.x1);
+  const int fastX1 = std::clamp(s.x1 - 1, fastX0, region.x1);
+  const std::vector<float> clear(static_cast<std::size_t>(s.width()) * 4, 0.0f);
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
-      const float* up = padded.at(region.x0, y + 1);
-      const float* mid = padded.at(region.x0, y);
-      const float* down = padded.at(region.x0, y - 1);
-      float* d = out.row(y);
-      for (int x = 0; x < region.width(); ++x, d += 4) {
-        const int l = (x - 1) * 4, c = x * 4, r = (x + 1) * 4;
-        const F4 gx = (load4(up + r) + load4(mid + r) * 2 + load4(down + r)) -
-                      (load4(up + l) + load4(mid + l) * 2 + load4(down + l));
-        const F4 gy = (load4(up + l) + load4(up + c) * 2 + load4(up + r)) -
-                      (load4(down + l) + load4(down + c) * 2 + load4(down + r));
-        // All four lanes at once (the square root of the vector is exact per lane, like the scalar one).
+      auto rowOf = [&](int yy) { return yy >= s.y0 && yy < s.y1 ? src.row(yy) : clear.data(); };
+      const float* up = rowOf(y + 1);
+      const float* mid = rowOf(y);
+      const float* down = rowOf(y - 1);
+      auto px = [&](const float* row, int x) { return x >= s.x0 && x < s.x1 ? load4(row + (x - s.x0) * 4) : splat(0); };
+      auto slow = [&](int x) {
+        const F4 gx = (px(up, x + 1) + px(mid, x + 1) * 2 + px(down, x + 1)) -
+                      (px(up, x - 1) + px(mid, x - 1) * 2 + px(down, x - 1));
+        const F4 gy =
+            (px(up, x - 1) + px(up, x) * 2 + px(up, x + 1)) - (px(down, x - 1) + px(down, x) * 2 + px(down, x + 1));
         F4 m = k * F4(_mm_sqrt_ps(__m128(gx * gx + gy * gy)));
-        m[3] = mid[c + 3];
-        store4(d, m);
+        m[3] = px(mid, x)[3];
+        store4(out.at(x, y), m);
+      };
+      for (int x = region.x0; x < fastX0; ++x)
+        slow(x);
+      if (fastX1 > fastX0) {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(fastX0 - s.x0) * 4;
+        float* d = out.at(fastX0, y);
+        sobelSquares(up + at, mid + at, down + at, d, (fastX1 - fastX0) * 4);
+        sobelMagnitudes(d, mid + at, k, fastX1 - fastX0);
       }
+      for (int x = fastX1; x < region.x1; ++x)
+        slow(x);
     }
   });
   return out;

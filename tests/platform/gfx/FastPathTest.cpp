@@ -147,13 +147,18 @@ Image detailedPicture(int w, int h) {
       .transformed(Affine::translation(-5, 3));
 }
 
-// Direct separable convolution in double precision with the engine's own weights, edges repeated.
-std::vector<Pixel> referenceClampedBlur(const std::vector<Pixel>& src, int w, int h, const std::vector<float>& wt,
-                                        const PixelRect& out, int ox, int oy) {
+// Direct separable convolution in double precision with the engine's own weights; beyond the picture its edge
+// pixels repeated, or transparent.
+std::vector<Pixel> referenceBlur(const std::vector<Pixel>& src, int w, int h, const std::vector<float>& wt,
+                                 const PixelRect& out, int ox, int oy, bool repeat) {
   const int r = static_cast<int>(wt.size()) - 1;
   auto at = [&](int x, int y, int c) {
-    x = std::clamp(x - ox, 0, w - 1);
-    y = std::clamp(y - oy, 0, h - 1);
+    x -= ox;
+    y -= oy;
+    if (!repeat && (x < 0 || x >= w || y < 0 || y >= h))
+      return 0.0;
+    x = std::clamp(x, 0, w - 1);
+    y = std::clamp(y, 0, h - 1);
     const Pixel& p = src[std::size_t(y) * std::size_t(w) + std::size_t(x)];
     return double(c == 0 ? p.r : c == 1 ? p.g : c == 2 ? p.b : p.a);
   };
@@ -171,6 +176,11 @@ std::vector<Pixel> referenceClampedBlur(const std::vector<Pixel>& src, int w, in
     }
   }
   return result;
+}
+
+std::vector<Pixel> referenceClampedBlur(const std::vector<Pixel>& src, int w, int h, const std::vector<float>& wt,
+                                        const PixelRect& out, int ox, int oy) {
+  return referenceBlur(src, w, h, wt, out, ox, oy, true);
 }
 
 TEST(FastPathTest, BlursReadClampedInputsDirectlyAndMatchTheReference) {
@@ -200,6 +210,93 @@ TEST(FastPathTest, BlursReadClampedInputsDirectlyAndMatchTheReference) {
     const PixelRect window{-30, -20, 60, 95};
     expectClose(context.renderPixels(direct, window), context.renderPixels(copied, window),
                 "sigma " + std::to_string(sigma));
+  }
+}
+
+// Full-resolution blurs of a picture that is transparent beyond its extent read the rows in place where the taps
+// lie inside them and through a padded copy at the ends: windows reaching past either side, lying inside with the
+// taps just touching the edge, and narrower than the kernel's reach.
+TEST(FastPathTest, BlursOfUnclampedPicturesMatchTheReferenceInsideAndAtTheEdges) {
+  constexpr int w = 45, h = 70;
+  const Image picture = detailedPicture(w, h);
+  std::vector<Pixel> pixels;
+  Context context(2);
+  pixels = context.renderPixels(picture, {-5, 3, -5 + w, 3 + h});
+  const std::vector<PixelRect> windows = {
+      {-14, -6, 49, 82},  // the whole blurred extent and more
+      {-3, 5, 38, 71},    // inside, with the outermost taps on the picture's first and last columns
+      {-4, 10, 37, 20},   // one column further in on each side
+      {18, 30, 19, 35},   // a single column in the middle
+      {-12, 40, -2, 44},  // the left rim only
+      {36, 40, 46, 44},   // the right rim only
+  };
+  for (double sigma : {0.6, 0.9, 1.7}) {
+    ASSERT_EQ(detail::BlurNode::reductionFor(sigma), 1);
+    const auto weights = detail::BlurNode::gaussianWeights(sigma);
+    const Image blurred = picture.gaussianBlurred(sigma);
+    for (const PixelRect& window : windows) {
+      expectClose(context.renderPixels(blurred, window), referenceBlur(pixels, w, h, weights, window, -5, 3, false),
+                  "sigma " + std::to_string(sigma) + " window x " + std::to_string(window.x0) + "..." +
+                      std::to_string(window.x1));
+    }
+  }
+}
+
+// The Sobel edges read the rows in place away from the source's rim and pixel by pixel at it; both against the
+// stencil computed directly, transparent outside the picture.
+TEST(FastPathTest, EdgesMatchTheStencilInsideAndAtTheRim) {
+  constexpr int w = 37, h = 23;
+  const Image picture = detailedPicture(w, h);
+  Context context(2);
+  const std::vector<Pixel> pixels = context.renderPixels(picture, {-5, 3, -5 + w, 3 + h});
+  auto at = [&](int x, int y) {
+    x += 5;
+    y -= 3;
+    if (x < 0 || x >= w || y < 0 || y >= h)
+      return Pixel{};
+    return pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+  };
+  const float intensity = 1.7f;
+  const Image edges = picture.applyingFilter("CIEdges", {{kCIInputIntensityKey, intensity}});
+  for (const PixelRect& window : std::vector<PixelRect>{{-5, 3, 32, 26}, {-2, 6, 29, 23}, {10, 3, 11, 26}}) {
+    std::vector<Pixel> expected;
+    for (int y = window.y0; y < window.y1; ++y) {
+      for (int x = window.x0; x < window.x1; ++x) {
+        auto channel = [&](int c) {
+          auto v = [&](int dx, int dy) {
+            const Pixel p = at(x + dx, y + dy);
+            return double(c == 0 ? p.r : c == 1 ? p.g : p.b);
+          };
+          const double gx = v(1, 1) + 2 * v(1, 0) + v(1, -1) - v(-1, 1) - 2 * v(-1, 0) - v(-1, -1);
+          const double gy = v(-1, 1) + 2 * v(0, 1) + v(1, 1) - v(-1, -1) - 2 * v(0, -1) - v(1, -1);
+          return float(intensity * 0.25 * std::sqrt(gx * gx + gy * gy));
+        };
+        expected.push_back({channel(0), channel(1), channel(2), at(x, y).a});
+      }
+    }
+    expectClose(context.renderPixels(edges, window), expected, "edges window x " + std::to_string(window.x0));
+  }
+}
+
+// The bloom's sum is written into a new tile when its picture is also read by the blur with a wider reach, and in
+// place otherwise; both against the formula over the picture and its blur rendered apart.
+TEST(FastPathTest, BloomMatchesThePictureAndItsGlowCombined) {
+  constexpr int w = 41, h = 29;
+  const Image picture = detailedPicture(w, h);
+  Context context(2);
+  const float intensity = 0.6f;
+  const double radius = 3;
+  const Image bloomed =
+      picture.applyingFilter("CIBloom", {{kCIInputRadiusKey, radius}, {kCIInputIntensityKey, intensity}});
+  for (const PixelRect& window : std::vector<PixelRect>{{-15, -7, 46, 42}, {0, 8, 30, 25}}) {
+    const auto p = context.renderPixels(picture, window);
+    const auto g = context.renderPixels(picture.gaussianBlurred(radius), window);
+    std::vector<Pixel> expected;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      expected.push_back({p[i].r + intensity * g[i].r, p[i].g + intensity * g[i].g, p[i].b + intensity * g[i].b,
+                          p[i].a + (1 - p[i].a) * std::min(1.0f, intensity * g[i].a)});
+    }
+    expectClose(context.renderPixels(bloomed, window), expected, "bloom window x " + std::to_string(window.x0));
   }
 }
 
