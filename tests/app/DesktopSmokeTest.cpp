@@ -20,7 +20,8 @@ namespace {
 // window's size and whether the program still runs, then ends it.
 constexpr const char* kSession = R"(
 viewable() {
-  for id in $(xwininfo -root -tree | grep '"Vidlark"' | awk '{print $1}'); do
+  # By its name alone: the welcome window's class names "Vidlark" too.
+  for id in $(xwininfo -root -tree | grep -E '^ *0x[0-9a-f]+ "Vidlark":' | awk '{print $1}'); do
     if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
       echo "$id"
       return 0
