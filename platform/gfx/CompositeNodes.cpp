@@ -74,9 +74,20 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
     if (s.isEmpty() || inputs[1].isEmpty())
       return {};
     Tile out = writableCopy(ctx, std::move(inputs[1]), region);
+    const bool whole = s.rect.contains(region);
     ctx.parallelRows(region, [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) {
         float* d = out.row(y);
+        if (whole) {
+          // The source covers the region: its row read as it lies, every channel one product.
+          const float* sp = s.at(region.x0, y);
+          const int n = region.width() * 4;
+          simdDispatch([=]() VIDLARK_GFX_BODY {
+            for (int i = 0; i < n; ++i)
+              d[i] *= sp[i];
+          });
+          continue;
+        }
         for (int x = region.x0; x < region.x1; ++x, d += 4)
           store4(d, load4(d) * pixelAt(s, x, y));
       }
@@ -277,21 +288,127 @@ Tile RowBandsNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vect
   return out;
 }
 
+std::optional<GradientMask> GradientMask::of(const Node& node) {
+  auto behindCrops = [](const Node* n) {
+    while (dynamic_cast<const CropNode*>(n) != nullptr)
+      n = n->inputs()[0].get();
+    return n;
+  };
+  auto factor = [&](const Node* n) -> std::optional<Factor> {
+    n = behindCrops(n);
+    Factor f{dynamic_cast<const LinearGradientNode*>(n), dynamic_cast<const RadialGradientNode*>(n)};
+    if (f.linear == nullptr && f.radial == nullptr)
+      return std::nullopt;
+    return f;
+  };
+  const Node* top = behindCrops(&node);
+  if (const auto* product = dynamic_cast<const BlendNode*>(top);
+      product != nullptr && product->mode() == BlendNode::Mode::multiply) {
+    // The product's pixels are the background's times the source's.
+    const auto background = factor(product->inputs()[1].get());
+    const auto source = factor(product->inputs()[0].get());
+    if (!background || !source)
+      return std::nullopt;
+    GradientMask mask;
+    mask.first_ = *background;
+    mask.second_ = *source;
+    return mask;
+  }
+  const auto single = factor(top);
+  if (!single)
+    return std::nullopt;
+  GradientMask mask;
+  mask.first_ = *single;
+  return mask;
+}
+
+void GradientMask::Factor::fillRow(float* p, int x0, int y, int n) const {
+  if (linear != nullptr)
+    linear->fillRow(p, x0, y, n);
+  else
+    radial->fillRow(p, x0, y, n);
+}
+
+void GradientMask::fillRow(float* p, float* scratch, int x0, int y, int n) const {
+  first_.fillRow(p, x0, y, n);
+  if (!second_)
+    return;
+  second_->fillRow(scratch, x0, y, n);
+  const int m = n * 4;
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    for (int i = 0; i < m; ++i)
+      p[i] *= scratch[i];
+  });
+}
+
 BlendWithMaskNode::BlendWithMaskNode(NodeRef source, NodeRef background, NodeRef mask)
-    : Node(background->extent().united(source->extent().intersected(mask->extent())), {source, background, mask}) {
+    : Node(background->extent().united(source->extent().intersected(mask->extent())), {source, background, mask}),
+      gradientMask_(GradientMask::of(*inputs()[2])) {
   setDomain(inputs()[1]->domain().united(inputs()[0]->domain().intersected(inputs()[2]->domain())));
+}
+
+PixelRect BlendWithMaskNode::inputRegion(std::size_t index, const PixelRect& region) const {
+  // A gradient mask is never worked out as a picture.
+  return index == 2 && gradientMask_ ? PixelRect::none() : region;
 }
 
 Tile BlendWithMaskNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   const Tile& s = inputs[0];
   const Tile& m = inputs[2];
   ctx.countPixels(region.area());
+  const PixelRect area = gradientMask_ ? region.intersected(this->inputs()[2]->domain())
+                         : m.isEmpty() ? PixelRect::none()
+                                       : m.rect.intersected(region);
+  // The mask's pixels of row y from area.x0: read from its tile, or worked out into rowMask.
+  const GradientMask* gradient = gradientMask_ ? &*gradientMask_ : nullptr;
+  auto maskRow = [&](int y, std::vector<float>& rowMask) -> const float* {
+    if (gradient == nullptr)
+      return m.at(area.x0, y);
+    const auto n = static_cast<std::size_t>(area.width());
+    if (rowMask.empty())
+      rowMask.resize(8 * n);
+    gradient->fillRow(rowMask.data(), rowMask.data() + 4 * n, area.x0, y, area.width());
+    return rowMask.data();
+  };
+  if (inputs[1].isEmpty()) {
+    // No background: the result is clear wherever the source or the mask is, so only where both are is anything
+    // written, and nothing is cleared first. The formula is still b + (s - b) k, with b = 0.
+    const PixelRect both = s.isEmpty() ? PixelRect::none() : s.rect.intersected(area);
+    if (both.isEmpty())
+      return {};
+    Tile out = ctx.allocate(both);
+    ctx.parallelRows(both, [&](int y0, int y1) {
+      std::vector<float> rowMask;
+      for (int y = y0; y < y1; ++y) {
+        const float* mp = maskRow(y, rowMask) + static_cast<std::ptrdiff_t>(both.x0 - area.x0) * 4;
+        const float* sp = s.at(both.x0, y);
+        float* d = out.row(y);
+        for (int i = 0; i < both.width(); ++i, mp += 4, sp += 4, d += 4) {
+          const float k = std::clamp(luma(mp), 0.0f, 1.0f);
+          const F4 b = splat(0);
+          store4(d, b + (load4(sp) - b) * k);
+        }
+      }
+    });
+    return out;
+  }
   Tile out = writableCopy(ctx, std::move(inputs[1]), region);
-  const PixelRect area = m.isEmpty() ? PixelRect::none() : m.rect.intersected(region);
+  const bool whole = !s.isEmpty() && s.rect.contains(area);
   ctx.parallelRows(area, [&](int y0, int y1) {
+    std::vector<float> rowMask;
     for (int y = y0; y < y1; ++y) {
-      const float* mp = m.at(area.x0, y);
+      const float* mp = maskRow(y, rowMask);
       float* d = out.at(area.x0, y);
+      if (whole) {
+        // The source covers the masked pixels: read along its row rather than looking each pixel up.
+        const float* sp = s.at(area.x0, y);
+        for (int i = 0; i < area.width(); ++i, mp += 4, sp += 4, d += 4) {
+          const float k = std::clamp(luma(mp), 0.0f, 1.0f);
+          const F4 b = load4(d);
+          store4(d, b + (load4(sp) - b) * k);
+        }
+        continue;
+      }
       for (int x = area.x0; x < area.x1; ++x, mp += 4, d += 4) {
         const float k = std::clamp(luma(mp), 0.0f, 1.0f);
         const F4 b = load4(d);
@@ -470,17 +587,22 @@ Tile DisplacementNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
     return {};
   Tile out = ctx.allocate(region);
   ctx.countPixels(region.area());
+  // A map that covers the region is read along its rows; the source is sampled without the edge checks where all
+  // four taps lie inside it (the same sums).
+  const bool wholeMap = !map.isEmpty() && map.rect.contains(region);
+  const float scale = scale_;
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       float* d = out.row(y);
+      const float* mp = wholeMap ? map.at(region.x0, y) : nullptr;
       for (int x = region.x0; x < region.x1; ++x, d += 4) {
-        const F4 m = pixelAt(map, x, y);
+        const F4 m = wholeMap ? load4(mp + static_cast<std::ptrdiff_t>(x - region.x0) * 4) : pixelAt(map, x, y);
         float mx = 0.5f, my = 0.5f;
         if (m[3] > 0) {
           mx = std::clamp(m[0] / m[3], 0.0f, 1.0f);
           my = std::clamp(m[1] / m[3], 0.0f, 1.0f);
         }
-        store4(d, sampleBilinear(src, x + 0.5 + scale_ * (mx - 0.5), y + 0.5 + scale_ * (my - 0.5)));
+        store4(d, sampleBilinearInside(src, x + 0.5 + scale * (mx - 0.5), y + 0.5 + scale * (my - 0.5)));
       }
     }
   });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/gfx/Node.h"
 
 // Filters that combine pictures, all on premultiplied values.
@@ -58,11 +60,38 @@ class RowBandsNode final : public Node {
   int split_;
 };
 
-// CIBlendWithMask: b + (s - b) m, m = the mask's luma clamped to 0...1 (0 outside the mask).
+class LinearGradientNode;
+
+// A mask made of gradients alone: a linear or radial gradient, or the product of two (each behind crops). Its
+// pixels are worked out row by row as a blend reads them, the same values as the picture the nodes would give.
+class GradientMask {
+ public:
+  // The gradient mask that node is, or nothing.
+  static std::optional<GradientMask> of(const Node& node);
+  // The premultiplied pixels x0 ... x0 + n - 1 of row y into p, for pixels inside the node's domain; scratch
+  // holds n pixels too.
+  void fillRow(float* p, float* scratch, int x0, int y, int n) const;
+
+ private:
+  struct Factor {
+    const LinearGradientNode* linear = nullptr;
+    const RadialGradientNode* radial = nullptr;
+    void fillRow(float* p, int x0, int y, int n) const;
+  };
+  Factor first_;
+  std::optional<Factor> second_;  // multiplied by first_
+};
+
+// CIBlendWithMask: b + (s - b) m, m = the mask's luma clamped to 0...1 (0 outside the mask). A gradient mask is
+// worked out row by row as it is read.
 class BlendWithMaskNode final : public Node {
  public:
   BlendWithMaskNode(NodeRef source, NodeRef background, NodeRef mask);
+  PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+
+ private:
+  std::optional<GradientMask> gradientMask_;
 };
 
 // The last step of CIBloom: the picture plus intensity times its blur (colour), alpha a + (1 - a) min(1, k ab).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gfx/Simd.h"
 
@@ -80,20 +81,47 @@ LinearGradientNode::LinearGradientNode(Point p0, Point p1, Pixel straight0, Pixe
 Tile LinearGradientNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>&) const {
   Tile out = ctx.allocate(region);
   ctx.countPixels(region.area());
+  const int n = region.width();
+  if (p1_.y == p0_.y && p1_.x != p0_.x) {
+    // Down the columns nothing changes: one row worked out, copied to the others.
+    float* first = out.row(region.y0);
+    fillRow(first, region.x0, region.y0, n);
+    ctx.parallelRows({region.x0, region.y0 + 1, region.x1, region.y1}, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y)
+        std::memcpy(out.row(y), first, sizeof(float) * 4 * static_cast<std::size_t>(n));
+    });
+    return out;
+  }
+  ctx.parallelRows(region, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      fillRow(out.row(y), region.x0, y, n);
+  });
+  return out;
+}
+
+void LinearGradientNode::fillRow(float* p, int x0, int y, int n) const {
   const double dx = p1_.x - p0_.x, dy = p1_.y - p0_.y;
   const double len2 = dx * dx + dy * dy;
   const double kx = len2 > 0 ? dx / len2 : 0, ky = len2 > 0 ? dy / len2 : 0;
-  ctx.parallelRows(region, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      float* p = out.row(y);
-      const double base = (y + 0.5 - p0_.y) * ky;
-      for (int x = region.x0; x < region.x1; ++x, p += 4) {
-        const double t = len2 > 0 ? std::clamp((x + 0.5 - p0_.x) * kx + base, 0.0, 1.0) : 0.0;
-        fillMix(p, c0_, c1_, static_cast<float>(t));
-      }
+  const double base = (y + 0.5 - p0_.y) * ky;
+  auto t = [&](int x) { return len2 > 0 ? std::clamp((x + 0.5 - p0_.x) * kx + base, 0.0, 1.0) : 0.0; };
+  if (kx != 0) {
+    for (int i = 0; i < n; ++i)
+      fillMix(p + static_cast<std::ptrdiff_t>(i) * 4, c0_, c1_, static_cast<float>(t(x0 + i)));
+    return;
+  }
+  // Along the row nothing changes: one colour, laid along it.
+  alignas(16) float c[4];
+  fillMix(c, c0_, c1_, static_cast<float>(t(x0)));
+  const float r = c[0], g = c[1], b = c[2], a = c[3];
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    for (int i = 0; i < n; ++i) {
+      p[4 * i] = r;
+      p[4 * i + 1] = g;
+      p[4 * i + 2] = b;
+      p[4 * i + 3] = a;
     }
   });
-  return out;
 }
 
 RadialGradientNode::RadialGradientNode(Point center, double r0, double r1, Pixel straight0, Pixel straight1)

@@ -22,6 +22,8 @@ class LinearGradientNode final : public Node {
  public:
   LinearGradientNode(Point p0, Point p1, Pixel straight0, Pixel straight1);
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  // The premultiplied pixels x0 ... x0 + n - 1 of row y into p (the pixels evaluate() gives).
+  void fillRow(float* p, int x0, int y, int n) const;
 
  private:
   Point p0_, p1_;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/ChannelFringes.h"
+#include "platform/gfx/CompositeNodes.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 #include "platform/gfx/Node.h"
 #include "platform/gfx/ScaledCopies.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
@@ -230,6 +233,119 @@ TEST(OnePassStepsTest, LinearGradientsComputeNothingBeyondAClearEnd) {
     for (const Pixel& p : context.renderPixels(gradient, c.litPart))
       lit = std::max(lit, p.a);
     EXPECT_GT(lit, 0.01f);
+  }
+}
+
+TEST(OnePassStepsTest, LinearGradientsGiveTheirProjectionAlongRowsColumnsAndSlants) {
+  // Rows of one colour, columns of one colour and a slant, over a region of odd width that starts off the origin
+  // (so the one-colour rows and the copied columns must still follow the projection pixel by pixel).
+  Context context(2);
+  struct Case {
+    Point p0, p1;
+  };
+  const Color c0{1, 0.5, 0.25, 0.9}, c1{0.1, 0.3, 1, 0.2};
+  auto straight = [](const Color& c) {
+    return Pixel{float(srgbToLinear(c.red)), float(srgbToLinear(c.green)), float(srgbToLinear(c.blue)), float(c.alpha)};
+  };
+  const Pixel s0 = straight(c0), s1 = straight(c1);
+  for (const Case& c : {Case{{3, -4.5}, {3, 20.25}}, Case{{30.5, 2}, {-6, 2}}, Case{{-2, 1}, {17, 9.5}}}) {
+    const Image g = *filters::linearGradient({.point0 = c.p0, .point1 = c.p1, .color0 = c0, .color1 = c1});
+    const PixelRect r{-7, -9, 30, 24};
+    const auto px = context.renderPixels(g, r);
+    const double dx = c.p1.x - c.p0.x, dy = c.p1.y - c.p0.y, len2 = dx * dx + dy * dy;
+    for (int y = r.y0; y < r.y1; ++y) {
+      for (int x = r.x0; x < r.x1; ++x) {
+        const double t = std::clamp(((x + 0.5 - c.p0.x) * dx + (y + 0.5 - c.p0.y) * dy) / len2, 0.0, 1.0);
+        const float a = float(s0.a + (s1.a - s0.a) * t);
+        const Pixel e{float(s0.r + (s1.r - s0.r) * t) * a, float(s0.g + (s1.g - s0.g) * t) * a,
+                      float(s0.b + (s1.b - s0.b) * t) * a, a};
+        test::expectPixelNear(px[std::size_t((y - r.y0) * r.width() + (x - r.x0))], e, 1e-5f);
+      }
+    }
+  }
+}
+
+TEST(OnePassStepsTest, GradientMasksAreReadRowByRowWithTheFormulasPixels) {
+  // Masks made of gradients (alone, cropped off whole pixels, and a product of two) are worked out as the blend reads
+  // them; the same masks rendered to pixels first go through the ordinary path. Both must give b + (s - b) k, k the
+  // mask's clamped luma, over no background, a kept one, and a smaller worked-out one, with a source that covers
+  // the masked part or only some of it.
+  Context context(2);
+  const Image vertical = *filters::linearGradient(
+      {.point0 = {0, 2}, .point1 = {0, 21.5}, .color0 = {1, 1, 1, 0.6}, .color1 = {1, 1, 1, 0}});
+  const Image slant = *filters::linearGradient(
+      {.point0 = {-3, 0}, .point1 = {40, 12}, .color0 = {0.2, 1, 0.6, 1}, .color1 = {1.4, 0.3, 0, 0.8}});
+  const Image ring = *filters::radialGradient(
+      {.center = {17.5, 3}, .radius0 = 4, .radius1 = 30, .color0 = {1, 1, 1, 1}, .color1 = {1, 1, 1, 0.15}});
+  const std::vector<std::pair<std::string, Image>> masks{
+      {"vertical", vertical.cropped({0, 0, 36, 28})},
+      {"slant off whole pixels", slant.cropped({2.3, -1.6, 29.4, 20.2})},
+      {"ring", ring},
+      {"product", filters::multiply(vertical.cropped({1, 0, 34, 28}), ring.cropped({0, 0, 36, 28}))}};
+  const Image kept = makeImage(36, 28, [](int x, int y) { return test::grey(float(x * y % 13) / 12, 1); });
+  const Image worked = detailed(20, 14).clampedToExtent().gaussianBlurred(1.2).cropped({6, 4, 20, 14});
+  const Image covering = detailed(40, 30).transformed(Affine::translation(-2, -1));
+  const Image partial = detailed(18, 25).transformed(Affine::translation(9, 2));
+  const PixelRect bounds{-4, -4, 40, 32};
+  for (const auto& [name, mask] : masks) {
+    ASSERT_TRUE(detail::GradientMask::of(*mask.node())) << name;
+    const Image written = context.renderToImage(mask, bounds);
+    ASSERT_FALSE(detail::GradientMask::of(*written.node())) << name;
+    for (const Image& background : {Image(), kept, worked}) {
+      for (const Image& source : {covering, partial}) {
+        const Image direct = filters::blendWithMask(source, background, mask);
+        expectSamePixels(context, direct, filters::blendWithMask(source, background, written), bounds, 0, name);
+        const auto d = context.renderPixels(direct, bounds);
+        const auto s = context.renderPixels(source, bounds);
+        const auto b = context.renderPixels(background, bounds);
+        const auto m = context.renderPixels(mask, bounds);
+        for (std::size_t i = 0; i < d.size(); ++i) {
+          const float k = std::clamp(0.2126f * m[i].r + 0.7152f * m[i].g + 0.0722f * m[i].b, 0.0f, 1.0f);
+          test::expectPixelNear(d[i],
+                                {b[i].r + (s[i].r - b[i].r) * k, b[i].g + (s[i].g - b[i].g) * k,
+                                 b[i].b + (s[i].b - b[i].b) * k, b[i].a + (s[i].a - b[i].a) * k},
+                                1e-6f);
+        }
+      }
+    }
+  }
+  // A product with a picture in it is no gradient mask: rendered as a picture of its own, with the same formula.
+  EXPECT_FALSE(detail::GradientMask::of(*filters::multiply(vertical, kept).node()));
+}
+
+TEST(OnePassStepsTest, ProductsAndDisplacementsGiveTheSamePixelsWhetherOrNotTheirInputsCoverTheRegion) {
+  // Inputs that cover the region are read along their rows; inputs that cover part of it are looked up pixel by
+  // pixel. A product is the channels' products (clear where either is); a displacement through a map cropped to
+  // part of the region moves what the whole map moves inside the crop and nothing outside it, also where the taps
+  // fall off the picture.
+  Context context(2);
+  const Image a = detailed(30, 20);
+  const Image b = makeImage(30, 20, [](int x, int y) { return test::grey(float((x + 2 * y) % 7) / 6, 0.8f); });
+  const PixelRect bounds{-3, -3, 33, 23};
+  const auto pa = context.renderPixels(a, bounds);
+  for (const Image& other : {b, b.cropped({4.5, 3, 20, 11})}) {
+    const auto product = context.renderPixels(filters::multiply(a, other), bounds);
+    const auto po = context.renderPixels(other, bounds);
+    for (std::size_t i = 0; i < product.size(); ++i)
+      test::expectPixelNear(product[i], {pa[i].r * po[i].r, pa[i].g * po[i].g, pa[i].b * po[i].b, pa[i].a * po[i].a},
+                            0);
+  }
+  const Image map = makeImage(30, 20, [](int x, int y) {
+    return Pixel{float((x * 5 + y) % 9) / 8, float((x + y * 3) % 7) / 6, 0.5f, 1};
+  });
+  const PixelRect inside{7, 5, 25, 16};
+  for (double scale : {3.0, 17.5}) {
+    const Image whole = filters::displacementDistortion(a, map, scale);
+    const Image cut = filters::displacementDistortion(a, map.cropped(inside.toRect()), scale);
+    const auto w = context.renderPixels(whole, bounds);
+    const auto c = context.renderPixels(cut, bounds);
+    for (int y = bounds.y0; y < bounds.y1; ++y) {
+      for (int x = bounds.x0; x < bounds.x1; ++x) {
+        const std::size_t i = std::size_t((y - bounds.y0) * bounds.width() + (x - bounds.x0));
+        const bool in = x >= inside.x0 && x < inside.x1 && y >= inside.y0 && y < inside.y1;
+        test::expectPixelNear(c[i], in ? w[i] : pa[i], 0);
+      }
+    }
   }
 }
 
