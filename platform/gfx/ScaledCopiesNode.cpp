@@ -113,6 +113,7 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
     // lie at the sides), with the two weights spread over the lanes of their two pixels.
     int pairBegin = 0, pairEnd = 0;
     std::vector<float> pairWeights;
+    std::vector<std::ptrdiff_t> pairOffsets;  // the left tap of each, in floats from the row's start
   };
   std::vector<Copy> copies;
   copies.reserve(scales_.size());
@@ -136,10 +137,12 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
         while (c.pairEnd < n && paired(c.pairEnd))
           ++c.pairEnd;
         c.pairWeights.resize(static_cast<std::size_t>(c.pairEnd - c.pairBegin) * 8);
+        c.pairOffsets.resize(static_cast<std::size_t>(c.pairEnd - c.pairBegin));
         for (int k = c.pairBegin; k < c.pairEnd; ++k) {
           float* w = c.pairWeights.data() + static_cast<std::ptrdiff_t>(k - c.pairBegin) * 8;
           std::fill(w, w + 4, c.cols[static_cast<std::size_t>(k)].w0);
           std::fill(w + 4, w + 8, c.cols[static_cast<std::size_t>(k)].w1);
+          c.pairOffsets[static_cast<std::size_t>(k - c.pairBegin)] = c.cols[static_cast<std::size_t>(k)].i0 * 4;
         }
       }
       copies.push_back(std::move(c));
@@ -147,6 +150,9 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
   }
   const float alpha = alpha_;
   const std::size_t rowFloats = static_cast<std::size_t>(widest) * 4;
+  const PixelRect baseArea = base.isEmpty() ? PixelRect::none() : base.rect.intersected(region);
+  // Rows the base covers from side to side: the copies are laid straight from its pixels, never copied out first.
+  const bool baseSpansRows = baseArea.x0 == region.x0 && baseArea.x1 == region.x1;
   ctx.parallelRows(region, [&](int y0, int y1) {
     // Each copy's source rows resampled across (the column taps applied), two per copy: an enlargement reads each
     // source row for several output rows, and the row below's pair is usually the next row's as well.
@@ -174,6 +180,7 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
       const Tap* cols = c.cols.data();
       const int n = c.area.width(), pairBegin = c.pairBegin, pairEnd = c.pairEnd;
       const float* pairWeights = c.pairWeights.data();
+      const std::ptrdiff_t* pairOffsets = c.pairOffsets.data();
       simdDispatch([=]() VIDLARK_GFX_BODY {
         auto single = [&](int k) {
           const Tap& cx = cols[k];
@@ -181,33 +188,53 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
         };
         for (int k = 0; k < pairBegin; ++k)
           single(k);
-        // Both taps in one load: the pixel pair times its weights, the halves added.
-        for (int k = pairBegin; k < pairEnd; ++k) {
-          const F8 v = load8(row + cols[k].i0 * 4) * load8(pairWeights + (k - pairBegin) * 8);
-          store4(d + k * 4, F4{v[0], v[1], v[2], v[3]} + F4{v[4], v[5], v[6], v[7]});
+        // Both taps in one load: the pixel pair times its weights, the halves added; four output pixels a step.
+        const int pairs = pairEnd - pairBegin;
+        const float* w = pairWeights;
+        const std::ptrdiff_t* at = pairOffsets;
+        float* dp = d + pairBegin * 4;
+        auto halvesAdded = [](F8 a, F8 b) VIDLARK_GFX_BODY {
+          return __builtin_shuffle(a, b, I8{0, 1, 2, 3, 8, 9, 10, 11}) +
+                 __builtin_shuffle(a, b, I8{4, 5, 6, 7, 12, 13, 14, 15});
+        };
+        int k = 0;
+        for (; k + 4 <= pairs; k += 4) {
+          const F8 a = load8(row + at[k]) * load8(w + k * 8);
+          const F8 b = load8(row + at[k + 1]) * load8(w + k * 8 + 8);
+          const F8 c = load8(row + at[k + 2]) * load8(w + k * 8 + 16);
+          const F8 e = load8(row + at[k + 3]) * load8(w + k * 8 + 24);
+          store8(dp + k * 4, halvesAdded(a, b));
+          store8(dp + k * 4 + 8, halvesAdded(c, e));
         }
-        for (int k = pairEnd; k < n; ++k)
-          single(k);
+        for (; k < pairs; ++k) {
+          const F8 v = load8(row + at[k]) * load8(w + k * 8);
+          store4(dp + k * 4, F4{v[0], v[1], v[2], v[3]} + F4{v[4], v[5], v[6], v[7]});
+        }
+        for (int k2 = pairEnd; k2 < n; ++k2)
+          single(k2);
       });
       return d;
     };
     for (int y = y0; y < y1; ++y) {
       float* outRow = out.row(y);
-      if (!inPlace) {
-        const PixelRect overlap = base.isEmpty() ? PixelRect::none() : base.rect.intersected(region);
-        if (overlap.isEmpty() || y < overlap.y0 || y >= overlap.y1) {
+      const bool baseRow = !inPlace && y >= baseArea.y0 && y < baseArea.y1;
+      // Whether the output row holds what lies below the copies yet (the base, or transparent where it has none).
+      bool ready = inPlace;
+      auto fillBelow = [&] {
+        if (!baseRow) {
           std::memset(outRow, 0, sizeof(float) * 4 * static_cast<std::size_t>(region.width()));
         } else {
-          const std::size_t before = static_cast<std::size_t>(overlap.x0 - region.x0) * 4;
-          const std::size_t inside = static_cast<std::size_t>(overlap.width()) * 4;
-          const std::size_t after = static_cast<std::size_t>(region.x1 - overlap.x1) * 4;
+          const std::size_t before = static_cast<std::size_t>(baseArea.x0 - region.x0) * 4;
+          const std::size_t inside = static_cast<std::size_t>(baseArea.width()) * 4;
+          const std::size_t after = static_cast<std::size_t>(region.x1 - baseArea.x1) * 4;
           std::memset(outRow, 0, sizeof(float) * before);
-          std::memcpy(outRow + before, base.at(overlap.x0, y), sizeof(float) * inside);
+          std::memcpy(outRow + before, base.at(baseArea.x0, y), sizeof(float) * inside);
           std::memset(outRow + before + inside, 0, sizeof(float) * after);
         }
-      }
+        ready = true;
+      };
       // Copies over the same columns are laid one after the other while each output pixel stays in a register;
-      // the order of the blends is the copies' order.
+      // the order of the blends is the copies' order. The fade is taken into the row weights.
       struct Layer {
         const float* bottom;
         const float* top;
@@ -219,27 +246,58 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
       auto flush = [&] {
         if (grouped == 0)
           return;
+        // The first group of a row over all of a row the base spans reads the base itself.
+        const float* from;
+        if (!ready && baseRow && baseSpansRows && groupX0 == region.x0 && groupX1 == region.x1) {
+          from = base.at(groupX0, y);
+          ready = true;
+        } else {
+          if (!ready)
+            fillBelow();
+          from = out.at(groupX0, y);
+        }
         float* d = out.at(groupX0, y);
         const int n = groupX1 - groupX0;
         const int m = grouped;
         const Layer* layers = group;
         simdDispatch([=]() VIDLARK_GFX_BODY {
-          // Two pixels at a time (the same sums per lane as one at a time).
+          // Eight pixels at a time in four registers, then two, then one (the same sums per lane in each).
           int k = 0;
+          for (; k + 8 <= n; k += 8) {
+            F8 a0 = load8(from + k * 4), a1 = load8(from + k * 4 + 8), a2 = load8(from + k * 4 + 16),
+               a3 = load8(from + k * 4 + 24);
+            for (int j = 0; j < m; ++j) {
+              const float* b = layers[j].bottom + k * 4;
+              const float* t = layers[j].top + k * 4;
+              const float w0 = layers[j].w0, w1 = layers[j].w1;
+              const F8 s0 = load8(b) * w0 + load8(t) * w1;
+              const F8 s1 = load8(b + 8) * w0 + load8(t + 8) * w1;
+              const F8 s2 = load8(b + 16) * w0 + load8(t + 16) * w1;
+              const F8 s3 = load8(b + 24) * w0 + load8(t + 24) * w1;
+              a0 = s0 + a0 * (1 - alphaLanes(s0));
+              a1 = s1 + a1 * (1 - alphaLanes(s1));
+              a2 = s2 + a2 * (1 - alphaLanes(s2));
+              a3 = s3 + a3 * (1 - alphaLanes(s3));
+            }
+            store8(d + k * 4, a0);
+            store8(d + k * 4 + 8, a1);
+            store8(d + k * 4 + 16, a2);
+            store8(d + k * 4 + 24, a3);
+          }
           for (; k + 2 <= n; k += 2) {
-            F8 acc = load8(d + k * 4);
+            F8 acc = load8(from + k * 4);
             for (int j = 0; j < m; ++j) {
               const Layer& l = layers[j];
-              const F8 s = (load8(l.bottom + k * 4) * l.w0 + load8(l.top + k * 4) * l.w1) * alpha;
+              const F8 s = load8(l.bottom + k * 4) * l.w0 + load8(l.top + k * 4) * l.w1;
               acc = s + acc * (1 - alphaLanes(s));
             }
             store8(d + k * 4, acc);
           }
           for (; k < n; ++k) {
-            F4 acc = load4(d + k * 4);
+            F4 acc = load4(from + k * 4);
             for (int j = 0; j < m; ++j) {
               const Layer& l = layers[j];
-              const F4 s = (load4(l.bottom + k * 4) * l.w0 + load4(l.top + k * 4) * l.w1) * alpha;
+              const F4 s = load4(l.bottom + k * 4) * l.w0 + load4(l.top + k * 4) * l.w1;
               acc = s + acc * (1 - s[3]);
             }
             store4(d + k * 4, acc);
@@ -258,9 +316,11 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
           flush();
         groupX0 = c.area.x0;
         groupX1 = c.area.x1;
-        group[grouped++] = {resampled(ci, ry.i0), resampled(ci, ry.i1), ry.w0, ry.w1};
+        group[grouped++] = {resampled(ci, ry.i0), resampled(ci, ry.i1), ry.w0 * alpha, ry.w1 * alpha};
       }
       flush();
+      if (!ready)
+        fillBelow();
     }
   });
   return out;

@@ -12,6 +12,7 @@
 #include "platform/gfx/Filters.h"
 #include "platform/gfx/Node.h"
 #include "platform/gfx/ScaledCopies.h"
+#include "platform/gfx/Simd.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
 
 // The steps that do in one pass, or not at all, what a chain of ordinary steps does: they must show the same
@@ -51,23 +52,38 @@ Image fade(const Image& image, double alpha) {
 TEST(OnePassStepsTest, ScaledCopiesMatchTheChainOfTransformsFadesAndComposites) {
   Context context(2);
   const Image picture = detailed(90, 60);
+  // A base of its own that covers only part of the rows and columns (odd sizes, off the origin): where it spans a
+  // row the copies are laid straight from it, elsewhere it is copied out first or the row starts transparent.
+  const Image partialBase = detailed(51, 33).transformed(Affine::translation(17, 9));
   struct Case {
     Point centre;
     std::vector<double> scales;
     double alpha;
     Rect crop;
+    const Image* base;
   };
-  for (const Case& c :
-       {Case{{45, 30}, {1.075, 1.15, 1.225, 1.3, 1.375, 1.45, 1.525, 1.6, 1.675}, 0.24, {0, 0, 90, 60}},
-        Case{{20.5, 41.25}, {1.0, 0.5, 2.0}, 0.7, {0, 0, 90, 60}}, Case{{45, 30}, {1.3}, 1.0, {10.5, 5, 60, 40}}}) {
-    Image chain = picture;
+  const std::vector<double> nine = {1.075, 1.15, 1.225, 1.3, 1.375, 1.45, 1.525, 1.6, 1.675};
+  for (const Case& c : {Case{{45, 30}, nine, 0.24, {0, 0, 90, 60}, &picture},
+                        Case{{20.5, 41.25}, {1.0, 0.5, 2.0}, 0.7, {0, 0, 90, 60}, &picture},
+                        Case{{45, 30}, {1.3}, 1.0, {10.5, 5, 60, 40}, &picture},
+                        Case{{45, 30}, nine, 0.24, {0, 0, 90, 60}, &partialBase},
+                        Case{{30.5, 20}, {0.6, 1.1}, 0.5, {3, 2, 83.5, 57}, &partialBase},
+                        Case{{45, 30}, {0.5}, 0.8, {0, 0, 90, 60}, &partialBase}}) {
+    Image chain = *c.base;
     for (double s : c.scales) {
       const Affine m = Affine::translation(c.centre.x, c.centre.y).scaled(s, s).translated(-c.centre.x, -c.centre.y);
       chain = fade(picture.transformed(m).cropped(c.crop), c.alpha).compositedOver(chain).cropped(c.crop);
     }
-    const Image onePass = scaledCopiesOver(picture, picture, c.centre, c.scales, c.alpha, c.crop);
-    EXPECT_EQ(onePass.extent(), chain.extent());
-    expectSamePixels(context, onePass, chain, {-4, -4, 94, 64}, 1e-5f, "scales " + std::to_string(c.scales.size()));
+    const Image onePass = scaledCopiesOver(*c.base, picture, c.centre, c.scales, c.alpha, c.crop);
+    const std::string what =
+        "scales " + std::to_string(c.scales.size()) + (c.base == &picture ? "" : " over a partial base");
+    EXPECT_EQ(onePass.extent(), chain.extent()) << what;
+    expectSamePixels(context, onePass, chain, {-4, -4, 94, 64}, 1e-5f, what);
+    {
+      // The baseline loops give the same picture (or the wide ones are all this machine runs).
+      detail::ScopedBaselineLoops hold;
+      expectSamePixels(context, onePass, chain, {-4, -4, 94, 64}, 1e-5f, what + ", baseline loops");
+    }
   }
 }
 
