@@ -89,6 +89,14 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
       rowFraction[static_cast<std::size_t>(x - region.x0)] = static_cast<float>(dy - fy);
     }
   }
+  // The reach of the row moves, so that a row whose taps all lie inside the tile's rows is known at once; and each
+  // column's move as a distance in floats.
+  const int lowestMove = n > 0 ? *std::min_element(rowMove.begin(), rowMove.end()) : 0;
+  const int highestMove = n > 0 ? *std::max_element(rowMove.begin(), rowMove.end()) : 0;
+  std::vector<std::ptrdiff_t> rowOffset(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k)
+    rowOffset[static_cast<std::size_t>(k)] =
+        static_cast<std::ptrdiff_t>(rowMove[static_cast<std::size_t>(k)]) * src.stride;
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const double dx = shiftX_ ? shiftX_(y + 0.5, arguments_) : 0.0;
@@ -102,19 +110,45 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
       const int* moves = rowMove.data();
       const float* fractions = rowFraction.data();
       float* d = out.row(y);
-      simdDispatch([=]() VIDLARK_GFX_BODY {
-        for (int k = 0; k < n; ++k) {
-          const int i = i0 + k, j = j0 + moves[k];
-          const int ia = std::clamp(i, 0, w - 1), ib = std::clamp(i + 1, 0, w - 1);
-          const int ja = std::clamp(j, 0, h - 1), jb = std::clamp(j + 1, 0, h - 1);
-          const float* r0 = data + static_cast<std::ptrdiff_t>(ja) * stride;
-          const float* r1 = data + static_cast<std::ptrdiff_t>(jb) * stride;
-          const float ay = fractions[k];
-          const F4 bottom = load4(r0 + ia * 4) * (1 - ax) + load4(r0 + ib * 4) * ax;
-          const F4 top = load4(r1 + ia * 4) * (1 - ax) + load4(r1 + ib * 4) * ax;
-          store4(d + k * 4, bottom * (1 - ay) + top * ay);
-        }
-      });
+      // Columns whose four taps lie inside the tile need no clamping: [inner0, inner1) when every row tap of this
+      // row does.
+      int inner0 = 0, inner1 = 0;
+      if (j0 + lowestMove >= 0 && j0 + highestMove + 1 <= h - 1) {
+        inner0 = std::clamp(-i0, 0, n);
+        inner1 = std::clamp(w - 1 - i0, inner0, n);
+      }
+      auto clamped = [=](int from, int to) {
+        simdDispatch([=]() VIDLARK_GFX_BODY {
+          for (int k = from; k < to; ++k) {
+            const int i = i0 + k, j = j0 + moves[k];
+            const int ia = std::clamp(i, 0, w - 1), ib = std::clamp(i + 1, 0, w - 1);
+            const int ja = std::clamp(j, 0, h - 1), jb = std::clamp(j + 1, 0, h - 1);
+            const float* r0 = data + static_cast<std::ptrdiff_t>(ja) * stride;
+            const float* r1 = data + static_cast<std::ptrdiff_t>(jb) * stride;
+            const float ay = fractions[k];
+            const F4 bottom = load4(r0 + ia * 4) * (1 - ax) + load4(r0 + ib * 4) * ax;
+            const F4 top = load4(r1 + ia * 4) * (1 - ax) + load4(r1 + ib * 4) * ax;
+            store4(d + k * 4, bottom * (1 - ay) + top * ay);
+          }
+        });
+      };
+      clamped(0, inner0);
+      if (inner1 > inner0) {
+        // The same sums as the clamped loop, over taps that need no clamp.
+        const float* rowStart = data + static_cast<std::ptrdiff_t>(j0) * stride + static_cast<std::ptrdiff_t>(i0) * 4;
+        const std::ptrdiff_t* offsets = rowOffset.data();
+        simdDispatch([=]() VIDLARK_GFX_BODY {
+          for (int k = inner0; k < inner1; ++k) {
+            const float* r0 = rowStart + offsets[k] + k * 4;
+            const float* r1 = r0 + stride;
+            const float ay = fractions[k];
+            const F4 bottom = load4(r0) * (1 - ax) + load4(r0 + 4) * ax;
+            const F4 top = load4(r1) * (1 - ax) + load4(r1 + 4) * ax;
+            store4(d + k * 4, bottom * (1 - ay) + top * ay);
+          }
+        });
+      }
+      clamped(std::max(inner0, inner1), n);
     }
   });
   return out;
