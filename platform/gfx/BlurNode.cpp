@@ -8,6 +8,10 @@
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
 
+// The two-pixel vectors of the convolution loops stay inside always-inlined helpers and the loops themselves; no call
+// passes one, so the differing conventions of the wide and baseline copies do not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace vidlark::gfx::detail {
 
 namespace {
@@ -67,7 +71,9 @@ const float* sourceRow(const Tile& src, int y, int xa, int xb, BlurNode::Edges e
   return scratch;
 }
 
-// Floats per block of the convolution loops: the sums stay in registers while the taps are added.
+// Floats per block of the convolution loops: the sums stay in four vector registers while the taps are added.
+// Written with explicit vectors: left to itself the compiler interchanged the loops for some taps and ran those one
+// float at a time.
 constexpr int kBlock = 32;
 
 // dst[i] = w[0] c[i] + sum over k of w[k] (c[i - k step] + c[i + k step]), for i in [0, n).
@@ -75,18 +81,21 @@ void symmetricTaps(const float* c, std::ptrdiff_t step, float* __restrict dst, i
   simdDispatch([=]() VIDLARK_GFX_BODY {
     int i = 0;
     for (; i + kBlock <= n; i += kBlock) {
-      float acc[kBlock];
-      for (int j = 0; j < kBlock; ++j)
-        acc[j] = c[i + j] * wt[0];
+      const float w0 = wt[0];
+      F8 a0 = load8(c + i) * w0, a1 = load8(c + i + 8) * w0, a2 = load8(c + i + 16) * w0, a3 = load8(c + i + 24) * w0;
       for (int k = 1; k <= r; ++k) {
-        const float* __restrict lo = c + i - k * step;
-        const float* __restrict hi = c + i + k * step;
+        const float* lo = c + i - k * step;
+        const float* hi = c + i + k * step;
         const float wk = wt[k];
-        for (int j = 0; j < kBlock; ++j)
-          acc[j] += (lo[j] + hi[j]) * wk;
+        a0 += (load8(lo) + load8(hi)) * wk;
+        a1 += (load8(lo + 8) + load8(hi + 8)) * wk;
+        a2 += (load8(lo + 16) + load8(hi + 16)) * wk;
+        a3 += (load8(lo + 24) + load8(hi + 24)) * wk;
       }
-      for (int j = 0; j < kBlock; ++j)
-        dst[i + j] = acc[j];
+      store8(dst + i, a0);
+      store8(dst + i + 8, a1);
+      store8(dst + i + 16, a2);
+      store8(dst + i + 24, a3);
     }
     for (; i < n; ++i) {
       float acc = c[i] * wt[0];
@@ -102,19 +111,22 @@ void symmetricRows(const float* const* rows, float* __restrict dst, int n, const
   simdDispatch([=]() VIDLARK_GFX_BODY {
     int i = 0;
     for (; i + kBlock <= n; i += kBlock) {
-      float acc[kBlock];
-      const float* __restrict c = rows[r] + i;
-      for (int j = 0; j < kBlock; ++j)
-        acc[j] = c[j] * wt[0];
+      const float* c = rows[r] + i;
+      const float w0 = wt[0];
+      F8 a0 = load8(c) * w0, a1 = load8(c + 8) * w0, a2 = load8(c + 16) * w0, a3 = load8(c + 24) * w0;
       for (int k = 1; k <= r; ++k) {
-        const float* __restrict lo = rows[r - k] + i;
-        const float* __restrict hi = rows[r + k] + i;
+        const float* lo = rows[r - k] + i;
+        const float* hi = rows[r + k] + i;
         const float wk = wt[k];
-        for (int j = 0; j < kBlock; ++j)
-          acc[j] += (lo[j] + hi[j]) * wk;
+        a0 += (load8(lo) + load8(hi)) * wk;
+        a1 += (load8(lo + 8) + load8(hi + 8)) * wk;
+        a2 += (load8(lo + 16) + load8(hi + 16)) * wk;
+        a3 += (load8(lo + 24) + load8(hi + 24)) * wk;
       }
-      for (int j = 0; j < kBlock; ++j)
-        dst[i + j] = acc[j];
+      store8(dst + i, a0);
+      store8(dst + i + 8, a1);
+      store8(dst + i + 16, a2);
+      store8(dst + i + 24, a3);
     }
     for (; i < n; ++i) {
       float acc = rows[r][i] * wt[0];
