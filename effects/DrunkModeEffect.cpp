@@ -1,9 +1,11 @@
 #include "effects/DrunkModeEffect.h"
 
-#include "effects/EffectCompositing.h"
+#include <vector>
+
 #include "effects/EffectTime.h"
 #include "effects/KeptPicture.h"
 #include "platform/gfx/Filters.h"
+#include "platform/gfx/LayerStack.h"
 
 namespace vidlark::effects {
 
@@ -51,13 +53,14 @@ Image applyDrunkMode(const Image& picture, double time, DrunkTrailFrames& trail,
   // The graded picture is rendered once: this frame reads those pixels and the trail keeps them.
   const Image graded = keeper.keep(drunkModeGrade(picture));
 
-  const Image ghost =
-      withAlpha(graded.gaussianBlurred(5).transformed(gfx::Affine::translation(m.ghostX, m.ghostY)).cropped(e), 0.55);
-  Image current = over(ghost, graded).cropped(e);
+  // The ghost over the graded picture, then the kept frames newest first, each faded: one pass over the frame.
+  std::vector<gfx::StackLayer> layers{
+      {graded.gaussianBlurred(5).transformed(gfx::Affine::translation(m.ghostX, m.ghostY)).cropped(e), 0.55}};
   for (int i = 0; i < DrunkTrailFrames::kSlots; ++i) {
     if (const auto& kept = trail.slot(i))
-      current = over(withAlpha(*kept, DrunkTrailFrames::kAlphas[i]), current).cropped(e);
+      layers.push_back({*kept, DrunkTrailFrames::kAlphas[i]});
   }
+  const Image current = gfx::layersOver(graded, layers, e);
   trail.push(graded);
 
   const Image swayed = current.transformed(drunkModeTransform(m, cx, cy)).cropped(e);

@@ -10,6 +10,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Filter.h"
 #include "platform/gfx/Filters.h"
+#include "platform/gfx/LayerStack.h"
 #include "platform/gfx/Node.h"
 #include "platform/gfx/ScaledCopies.h"
 #include "platform/gfx/Simd.h"
@@ -85,6 +86,31 @@ TEST(OnePassStepsTest, ScaledCopiesMatchTheChainOfTransformsFadesAndComposites) 
       expectSamePixels(context, onePass, chain, {-4, -4, 94, 64}, 1e-5f, what + ", baseline loops");
     }
   }
+}
+
+TEST(OnePassStepsTest, LayerStacksMatchTheChainOfFadesCompositesAndCrops) {
+  // Layers that cover the base, reach past it, cover part of it or nothing, at full and partial alpha, over a base
+  // that is kept or worked out, cropped to the base or off whole pixels.
+  Context context(2);
+  const Image kept = detailed(40, 30);
+  const Image worked = detailed(30, 20).clampedToExtent().gaussianBlurred(1.3).cropped({4, 3, 30, 20});
+  const Image shifted = detailed(40, 30).transformed(Affine::translation(2.5, -1.25)).cropped(kept.extent());
+  const Image wide = makeImage(50, 12, [](int x, int y) { return test::grey(float((x + y) % 5) / 4, 0.7f); });
+  const Image small = detailed(9, 7).transformed(Affine::translation(20, 15));
+  for (const Image& base : {kept, worked}) {
+    for (const Rect& crop : {kept.extent(), Rect{3.4, 2.6, 30.5, 21}}) {
+      const std::vector<StackLayer> layers{{shifted, 0.55}, {kept, 0.45}, {wide, 1.0}, {Image(), 0.5}, {small, 0.18}};
+      Image chain = base;
+      for (const StackLayer& layer : layers)
+        chain = fade(layer.picture, layer.alpha).compositedOver(chain).cropped(crop);
+      const Image stack = layersOver(base, layers, crop);
+      EXPECT_EQ(stack.extent(), chain.extent());
+      // Within a rounding step: a blend of two kept pictures may use fused multiply-adds.
+      expectSamePixels(context, stack, chain, {-4, -4, 54, 34}, 1e-6f, "layers");
+    }
+  }
+  expectSamePixels(context, layersOver(kept, {}, {1, 1, 20, 20}), kept.cropped({1, 1, 20, 20}), {0, 0, 40, 30}, 0,
+                   "no layers");
 }
 
 TEST(OnePassStepsTest, ChannelFringesMatchTheChainOfColourMatricesMovesAndScreens) {
