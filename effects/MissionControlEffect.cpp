@@ -553,26 +553,6 @@ struct StrokeCoverage {
 
 namespace {
 
-// The still items laid from their coverage: their geometry depends on the layer's size alone. Rectangles,
-// ellipses and bent lines up to a pixel wide are stroked as they are (the engine treats their corners in ways a
-// coverage per subpath does not give back exactly), and so is everything that moves.
-bool isStillStroke(const HudOp& op) {
-  if (op.kind != HudOp::Kind::stroke || op.placement) {
-    return false;
-  }
-  switch (op.item) {
-    case HudItem::grid:
-    case HudItem::frameBrackets:
-    case HudItem::edgeTicks:
-    case HudItem::centreCross:
-    case HudItem::diagonals:
-    case HudItem::border:
-      return true;
-    default:
-      return false;
-  }
-}
-
 QPainterPath pathOf(const HudOp& op) {
   QPainterPath path;
   for (const auto& line : op.polylines) {
@@ -694,6 +674,23 @@ void layCoverage(text::LayerCanvas& canvas, const StrokeCoverage& coverage, cons
 }
 
 }  // namespace
+
+bool isStillStroke(const HudOp& op) {
+  if (op.kind != HudOp::Kind::stroke || op.placement) {
+    return false;
+  }
+  switch (op.item) {
+    case HudItem::grid:
+    case HudItem::frameBrackets:
+    case HudItem::edgeTicks:
+    case HudItem::centreCross:
+    case HudItem::diagonals:
+    case HudItem::border:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::shared_ptr<const StrokeCoverage> MissionControlStrokes::coverageOf(const HudOp& op, int width, int height) {
   for (const auto& coverage : kept_) {

@@ -141,6 +141,11 @@ std::vector<HudOp> missionControlDrawing(double width, double height, double tim
 
 struct StrokeCoverage;
 
+// The still items, laid from their kept coverage: their geometry depends on the layer's size alone. Rectangles,
+// ellipses and bent lines up to a pixel wide are stroked as they are (the raster engine treats their corners in
+// ways a coverage per subpath does not give back exactly), and so is everything that moves.
+bool isStillStroke(const HudOp& op);
+
 // What Mission Control keeps from frame to frame: the pixels each still line of the display (grid, brackets,
 // ticks, cross, diagonals, border) covers on a layer of one size, measured when first drawn. Only the lines'
 // alpha pulses, so later frames lay the colour through the kept coverage instead of stroking them again.

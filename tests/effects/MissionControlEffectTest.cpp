@@ -379,21 +379,13 @@ TEST(MissionControlRenderTest, KeepsTheCoverageOfEveryStillLine) {
   MissionControlStrokes strokes;
   int still = 0;
   for (const HudOp& op : missionControlDrawing(1280, 720, 8.2e8 + 0.25, 82.8, missionControlMeasure())) {
-    switch (op.item) {
-      case HudItem::grid:
-      case HudItem::frameBrackets:
-      case HudItem::edgeTicks:
-      case HudItem::centreCross:
-      case HudItem::diagonals:
-      case HudItem::border:
-        ++still;
-        EXPECT_NE(strokes.coverageOf(op, 1280, 720), nullptr) << static_cast<int>(op.item);
-        // Asked again, the kept coverage is handed back rather than measured anew.
-        EXPECT_EQ(strokes.coverageOf(op, 1280, 720), strokes.coverageOf(op, 1280, 720));
-        break;
-      default:
-        break;
+    if (!isStillStroke(op)) {
+      continue;
     }
+    ++still;
+    EXPECT_NE(strokes.coverageOf(op, 1280, 720), nullptr) << static_cast<int>(op.item);
+    // Asked again, the kept coverage is handed back rather than measured anew.
+    EXPECT_EQ(strokes.coverageOf(op, 1280, 720), strokes.coverageOf(op, 1280, 720));
   }
   EXPECT_GE(still, 6);
 }
