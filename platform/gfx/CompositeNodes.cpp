@@ -233,6 +233,11 @@ Tile GradientBlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std:
 
 NodeRef makeBlend(const NodeRef& source, const NodeRef& background, BlendNode::Mode mode) {
   if (mode != BlendNode::Mode::multiply) {
+    // A gradient-masked picture over nothing.
+    if (auto masked = std::dynamic_pointer_cast<const BlendWithMaskNode>(source);
+        masked != nullptr && masked->gradientMask() != nullptr && masked->inputs()[1]->domain().isEmpty()) {
+      return std::make_shared<MaskedSourceBlendNode>(std::move(masked), background, mode);
+    }
     // A gradient behind crops only.
     const Node* n = source.get();
     while (dynamic_cast<const CropNode*>(n) != nullptr)
@@ -571,13 +576,20 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
 }
 
 DisplacementNode::DisplacementNode(NodeRef input, NodeRef map, float scale)
-    : Node(input->extent(), {input, map}), scale_(scale) {}
+    : Node(input->extent(),
+           {dynamic_cast<const ClampNode*>(input.get()) != nullptr ? input->inputs()[0] : input, std::move(map)}),
+      scale_(scale),
+      clamp_(dynamic_cast<const ClampNode*>(input.get()) != nullptr ? input : nullptr) {}
+
+int DisplacementNode::reach() const {
+  return static_cast<int>(std::ceil(std::abs(scale_) * 0.5)) + 1;
+}
 
 PixelRect DisplacementNode::inputRegion(std::size_t index, const PixelRect& region) const {
   if (index == 1)
     return region;
-  const int reach = static_cast<int>(std::ceil(std::abs(scale_) * 0.5)) + 1;
-  return region.grownBy(reach, reach);
+  const PixelRect taps = region.grownBy(reach(), reach());
+  return clamp_ ? clamp_->inputRegion(0, taps) : taps;
 }
 
 Tile DisplacementNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
@@ -591,6 +603,27 @@ Tile DisplacementNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
   // four taps lie inside it (the same sums).
   const bool wholeMap = !map.isEmpty() && map.rect.contains(region);
   const float scale = scale_;
+  // A clamped source: the clamped picture's pixels over the taps' reach (where a clamp would have written them), each
+  // read from the nearest pixel of the source. The sums are those of sampling the clamped picture.
+  const PixelRect taps = region.grownBy(reach(), reach());
+  const PixelRect s = src.rect;
+  auto clampedTap = [&](int i, int j) {
+    if (i < taps.x0 || i >= taps.x1 || j < taps.y0 || j >= taps.y1)
+      return splat(0);
+    return load4(src.at(std::clamp(i, s.x0, s.x1 - 1), std::clamp(j, s.y0, s.y1 - 1)));
+  };
+  auto sampleClamped = [&](double sx, double sy) {
+    const double u = sx - 0.5 - taps.x0, v = sy - 0.5 - taps.y0;
+    const double fu = std::floor(u), fv = std::floor(v);
+    if (!(fu >= -1 && fv >= -1 && fu < taps.width() && fv < taps.height()))
+      return splat(0);
+    const int i = static_cast<int>(fu) + taps.x0, j = static_cast<int>(fv) + taps.y0;
+    const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
+    const F4 bottom = clampedTap(i, j) * (1 - ax) + clampedTap(i + 1, j) * ax;
+    const F4 top = clampedTap(i, j + 1) * (1 - ax) + clampedTap(i + 1, j + 1) * ax;
+    return bottom * (1 - ay) + top * ay;
+  };
+  const bool clamped = clamp_ != nullptr;
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       float* d = out.row(y);
@@ -602,7 +635,54 @@ Tile DisplacementNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
           mx = std::clamp(m[0] / m[3], 0.0f, 1.0f);
           my = std::clamp(m[1] / m[3], 0.0f, 1.0f);
         }
-        store4(d, sampleBilinearInside(src, x + 0.5 + scale * (mx - 0.5), y + 0.5 + scale * (my - 0.5)));
+        const double sx = x + 0.5 + scale * (mx - 0.5), sy = y + 0.5 + scale * (my - 0.5);
+        store4(d, clamped ? sampleClamped(sx, sy) : sampleBilinearInside(src, sx, sy));
+      }
+    }
+  });
+  return out;
+}
+
+MaskedSourceBlendNode::MaskedSourceBlendNode(std::shared_ptr<const BlendWithMaskNode> masked, NodeRef background,
+                                             BlendNode::Mode mode)
+    : Node(masked->extent().united(background->extent()), {masked->inputs()[0], background}),
+      masked_(std::move(masked)),
+      over_(mode == BlendNode::Mode::sourceOver) {
+  setDomain(masked_->domain().united(inputs()[1]->domain()));
+}
+
+PixelRect MaskedSourceBlendNode::inputRegion(std::size_t index, const PixelRect& region) const {
+  // The source as the mask blend would have needed it: over the masked part of the region.
+  return index == 0 ? region.intersected(masked_->domain()) : region;
+}
+
+Tile MaskedSourceBlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  const Tile& s = inputs[0];
+  ctx.countPixels(region.area());
+  Tile out = writableCopy(ctx, std::move(inputs[1]), region);
+  // The mask's row from where the mask blend would have started it, and the part of it the source covers.
+  const PixelRect masked = region.intersected(masked_->domain()).intersected(masked_->inputs()[2]->domain());
+  const PixelRect area = s.isEmpty() ? PixelRect::none() : s.rect.intersected(masked);
+  const GradientMask* gradient = masked_->gradientMask();
+  const bool over = over_;
+  ctx.parallelRows(area, [&](int y0, int y1) {
+    std::vector<float> rowMask(8 * static_cast<std::size_t>(masked.width()));
+    for (int y = y0; y < y1; ++y) {
+      gradient->fillRow(rowMask.data(), rowMask.data() + 4 * masked.width(), masked.x0, y, masked.width());
+      const float* mp = rowMask.data() + static_cast<std::ptrdiff_t>(area.x0 - masked.x0) * 4;
+      const float* sp = s.at(area.x0, y);
+      float* d = out.at(area.x0, y);
+      for (int i = 0; i < area.width(); ++i, mp += 4, sp += 4, d += 4) {
+        // The mask blend's pixel over nothing, then the blend's own formula with it.
+        const float k = std::clamp(luma(mp), 0.0f, 1.0f);
+        const F4 none = splat(0);
+        const F4 src = none + (load4(sp) - none) * k;
+        if (over) {
+          store4(d, src + load4(d) * (1 - src[3]));
+        } else {
+          const F4 b = load4(d);
+          store4(d, src + b - src * b);
+        }
       }
     }
   });

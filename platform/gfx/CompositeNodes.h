@@ -89,6 +89,7 @@ class BlendWithMaskNode final : public Node {
   BlendWithMaskNode(NodeRef source, NodeRef background, NodeRef mask);
   PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  const GradientMask* gradientMask() const { return gradientMask_ ? &*gradientMask_ : nullptr; }
 
  private:
   std::optional<GradientMask> gradientMask_;
@@ -117,7 +118,8 @@ class EdgesNode final : public Node {
 };
 
 // CIDisplacementDistortion: each pixel shows the input at p + scale (m.r - 0.5, m.g - 0.5), m the displacement
-// map's straight colour at p clamped to 0...1 (grey 0.5, or no map, moves nothing).
+// map's straight colour at p clamped to 0...1 (grey 0.5, or no map, moves nothing). A clamped input is sampled
+// with its taps moved onto the nearest edge pixel, so the clamped picture is never written out.
 class DisplacementNode final : public Node {
  public:
   DisplacementNode(NodeRef input, NodeRef map, float scale);
@@ -125,7 +127,24 @@ class DisplacementNode final : public Node {
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
 
  private:
+  // How far the taps may reach from the output pixel.
+  int reach() const;
+
   float scale_;
+  NodeRef clamp_;  // the clamp read through, or null
+};
+
+// A mask blend over nothing with a gradient mask (see BlendWithMaskNode), screened or laid source-over onto a
+// background: the masked source's pixels are worked out as the blend reads them instead of being written out.
+class MaskedSourceBlendNode final : public Node {
+ public:
+  MaskedSourceBlendNode(std::shared_ptr<const BlendWithMaskNode> masked, NodeRef background, BlendNode::Mode mode);
+  PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+
+ private:
+  std::shared_ptr<const BlendWithMaskNode> masked_;
+  bool over_;
 };
 
 }  // namespace vidlark::gfx::detail

@@ -355,6 +355,38 @@ TEST(OnePassStepsTest, GradientMasksAreReadRowByRowWithTheFormulasPixels) {
   EXPECT_FALSE(detail::GradientMask::of(*filters::multiply(vertical, kept).node()));
 }
 
+TEST(OnePassStepsTest, GradientMaskedPicturesAreBlendedWithoutBeingWrittenOut) {
+  // A picture masked by gradients over nothing, screened or laid over a worked-out, a kept, a smaller or no
+  // background: blended as the mask is read, the same as the masked picture written out first.
+  Context context(2);
+  const Image vertical = *filters::linearGradient(
+      {.point0 = {0, 1}, .point1 = {0, 19.5}, .color0 = {1, 1, 1, 0.6}, .color1 = {1, 1, 1, 0}});
+  const Image ring = *filters::radialGradient(
+      {.center = {14.5, 0}, .radius0 = 3, .radius1 = 25, .color0 = {1, 1, 1, 1}, .color1 = {1, 1, 1, 0.15}});
+  const Image picture = detailed(32, 24).transformed(Affine::translation(-1, 2));
+  const Image kept = makeImage(36, 28, [](int x, int y) { return test::grey(float(x * y % 13) / 12, 1); });
+  const Image worked = detailed(36, 28).clampedToExtent().gaussianBlurred(1.2).cropped({0, 0, 36, 28});
+  const Image smaller = worked.cropped({8, 5, 12, 9});
+  const PixelRect bounds{-4, -4, 40, 32};
+  for (const Image& mask : {vertical.cropped({0, 0, 36, 28}),
+                            filters::multiply(vertical.cropped({0, 0, 30, 28}), ring.cropped({0, 0, 36, 28}))}) {
+    const Image masked = filters::blendWithMask(picture, Image(), mask);
+    const Image written = context.renderToImage(masked, bounds);
+    for (const Image& background : {worked, kept, smaller, Image()}) {
+      for (const bool over : {true, false}) {
+        auto blend = [&](const Image& top) {
+          return over ? filters::sourceOver(top, background) : filters::screenBlend(top, background);
+        };
+        // (Over nothing the blend is the masked picture itself.)
+        EXPECT_EQ(dynamic_cast<const detail::MaskedSourceBlendNode*>(blend(masked).node().get()) != nullptr,
+                  !background.isEmpty());
+        // Within a rounding step: a blend of two kept pictures may use fused multiply-adds.
+        expectSamePixels(context, blend(masked), blend(written), bounds, 1e-6f, over ? "over" : "screen");
+      }
+    }
+  }
+}
+
 TEST(OnePassStepsTest, ProductsAndDisplacementsGiveTheSamePixelsWhetherOrNotTheirInputsCoverTheRegion) {
   // Inputs that cover the region are read along their rows; inputs that cover part of it are looked up pixel by
   // pixel. A product is the channels' products (clear where either is); a displacement through a map cropped to
@@ -375,6 +407,15 @@ TEST(OnePassStepsTest, ProductsAndDisplacementsGiveTheSamePixelsWhetherOrNotThei
   const Image map = makeImage(30, 20, [](int x, int y) {
     return Pixel{float((x * 5 + y) % 9) / 8, float((x + y * 3) % 7) / 6, 0.5f, 1};
   });
+  // A clamped picture is sampled through the clamp: the same as sampling the clamp's pixels written out first, also
+  // where the taps reach far past the picture's edges.
+  const Image clamped = a.cropped({2, 1, 20, 15}).clampedToExtent();
+  const Image writtenClamp = context.renderToImage(clamped, bounds.grownBy(12, 12));
+  for (double scale : {6.0, 21.0}) {
+    expectSamePixels(context, filters::displacementDistortion(clamped, map, scale),
+                     filters::displacementDistortion(writtenClamp, map, scale).cropped(bounds.toRect()), bounds, 0,
+                     "clamped, scale " + std::to_string(scale));
+  }
   const PixelRect inside{7, 5, 25, 16};
   for (double scale : {3.0, 17.5}) {
     const Image whole = filters::displacementDistortion(a, map, scale);
