@@ -6,7 +6,7 @@
 
 namespace vidlark::gfx::detail {
 
-void Evaluator::plan(const NodeRef& root, const PixelRect& bounds) {
+void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChainInSink) {
   order_.clear();
   entries_.clear();
   keep_.clear();
@@ -57,6 +57,22 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds) {
     if (input->isPointStage() && e.consumers == 1)
       e.fused = true;
   }
+  // A chain whose base finishes its rows and feeds nothing else runs inside the base's evaluation.
+  for (const Node* node : order_) {
+    if (!node->isPointStage() || entries_[node].fused || (rootChainInSink && node == root_))
+      continue;
+    const Node* base = nullptr;
+    std::vector<const Node*> stages;
+    for (const Node* s : chainOf(node, &base)) {
+      if (!s->isIdentityStage())
+        stages.push_back(s);
+    }
+    Entry& producer = entries_[base];
+    if (stages.empty() || base->isPointStage() || !base->finishesRows() || producer.consumers != 1)
+      continue;
+    producer.rowStages = std::move(stages);
+    entries_[node].ranInProducer = true;
+  }
 }
 
 std::vector<const Node*> Evaluator::chainOf(const Node* top, const Node** base) const {
@@ -94,7 +110,11 @@ void Evaluator::run(bool stopBeforeRootChain, const Node* skip) {
       const Node* base = nullptr;
       const auto stages = chainOf(node, &base);
       Tile source = takeInput(base);
-      if (!entry.region.isEmpty())
+      if (entry.region.isEmpty())
+        continue;
+      if (entry.ranInProducer)
+        entry.tile = source.view(entry.region);
+      else
         entry.tile = runPointStages(ctx_, stages, std::move(source), entry.region);
       continue;
     }
@@ -102,13 +122,23 @@ void Evaluator::run(bool stopBeforeRootChain, const Node* skip) {
     tiles.reserve(inputs.size());
     for (const auto& input : inputs)
       tiles.push_back(takeInput(input.get()));
-    if (!entry.region.isEmpty())
+    if (entry.region.isEmpty())
+      continue;
+    if (entry.rowStages.empty()) {
       entry.tile = node->evaluate(ctx_, entry.region, tiles);
+      continue;
+    }
+    ctx_.setRowStages(&entry.rowStages);
+    entry.tile = node->evaluate(ctx_, entry.region, tiles);
+    ctx_.setRowStages(nullptr);
+    // Counted as the chain's own pass would count them.
+    if (!entry.tile.isEmpty())
+      ctx_.countPixels(entry.tile.rect.area());
   }
 }
 
 Tile Evaluator::evaluate(const NodeRef& root, const PixelRect& bounds) {
-  plan(root, bounds);
+  plan(root, bounds, false);
   run(false);
   Tile result = std::move(entries_[root_].tile);
   entries_.clear();
@@ -116,7 +146,7 @@ Tile Evaluator::evaluate(const NodeRef& root, const PixelRect& bounds) {
 }
 
 void Evaluator::evaluateInto(const NodeRef& root, const PixelRect& bounds, const RowSink& rowSink) {
-  plan(root, bounds);
+  plan(root, bounds, true);
   const PixelRect region = entries_[root_].region;
   // The node under the root's chain of point stages.
   const Node* base = root_;

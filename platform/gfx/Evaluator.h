@@ -31,9 +31,14 @@ class Evaluator {
     int consumers = 0;
     int remaining = 0;
     bool fused = false;
+    // For a node that finishes its rows: the stages of the chain it feeds, run inside its evaluation; for the top
+    // of that chain: whether its stages already ran so.
+    std::vector<const Node*> rowStages;
+    bool ranInProducer = false;
     Tile tile;
   };
-  void plan(const NodeRef& root, const PixelRect& bounds);
+  // rootChainInSink: the root's chain of point stages is run by evaluateInto() itself.
+  void plan(const NodeRef& root, const PixelRect& bounds, bool rootChainInSink);
   // Evaluates every node but those fused into the root's chain when `stopBeforeRootChain`, and but `skip`.
   void run(bool stopBeforeRootChain, const Node* skip = nullptr);
   // The stages of the chain that ends at top (first applied first) and the node below it.

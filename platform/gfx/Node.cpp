@@ -60,6 +60,11 @@ void EvalContext::parallelRows(const PixelRect& rect, const std::function<void(i
       rect.height(), [&](int begin, int end) { body(y0 + begin, y0 + end); }, minBand);
 }
 
+void EvalContext::finishRow(float* row, int x, int y, int n) const {
+  if (rowStages_ != nullptr && n > 0)
+    applyPointStages(*rowStages_, row, row, x, y, n);
+}
+
 Node::Node(Rect extent, std::vector<NodeRef> inputs)
     : extent_(extent), domain_(PixelRect::coveringPixels(extent)), inputs_(std::move(inputs)) {}
 

@@ -41,10 +41,17 @@ class EvalContext {
   WorkerPool& pool() { return pool_; }
   BufferPool& buffers() { return buffers_; }
 
+  // The point stages that the node being evaluated is to run over each row it writes (see Node::finishesRows()),
+  // set by the evaluator around that node's evaluate(); none otherwise.
+  void setRowStages(const std::vector<const Node*>* stages) { rowStages_ = stages; }
+  // Runs those stages in place over n pixels of row y from column x (nothing when there are none).
+  void finishRow(float* row, int x, int y, int n) const;
+
  private:
   WorkerPool& pool_;
   BufferPool& buffers_;
   std::int64_t evaluatedPixels_ = 0;
+  const std::vector<const Node*>* rowStages_ = nullptr;
 };
 
 class Node {
@@ -81,6 +88,11 @@ class Node {
   enum class PlanarForm { none, straight, premultiplied, either };
   virtual PlanarForm planarForm() const { return PlanarForm::none; }
   virtual void applyPlanar(const PlanarRun& run, bool straight) const;
+
+  // A node that calls ctx.finishRow() on every row of the tile it returns, over the tile's width, once the row is
+  // written: the chain of point stages that is its only consumer then runs while each row is still in the cache,
+  // instead of as a pass of its own over the whole tile.
+  virtual bool finishesRows() const { return false; }
 
  protected:
   void setDomain(const PixelRect& domain) { domain_ = domain; }

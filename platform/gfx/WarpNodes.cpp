@@ -149,6 +149,7 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
         });
       }
       clamped(std::max(inner0, inner1), n);
+      ctx.finishRow(d, region.x0, y, n);
     }
   });
   return out;
@@ -184,12 +185,14 @@ Tile SeparableWarpNode::evaluate(EvalContext& ctx, const PixelRect& region, std:
         for (int x = region.x0; x < region.x1; ++x, d += 4) {
           store4(d, tap(x + shift) * (1 - f) + tap(x + shift + 1) * f);
         }
+        ctx.finishRow(out.row(y), region.x0, y, region.width());
         continue;
       }
       for (int x = region.x0; x < region.x1; ++x, d += 4) {
         const double sx = x + 0.5 + dx, sy = y + 0.5 + dy[static_cast<std::size_t>(x - region.x0)];
         store4(d, sampleBilinearInside(src, sx, sy));
       }
+      ctx.finishRow(out.row(y), region.x0, y, region.width());
     }
   });
   return out;

@@ -37,6 +37,7 @@ class SeparableWarpNode final : public Node {
                     std::vector<double> arguments);
   PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  bool finishesRows() const override { return true; }
   // Whether the warp reads past a clamp to the clamp's input (then inputs()[0] is that input).
   bool readsThroughClamp() const { return throughClamp_; }
 

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Filter.h"
+#include "platform/gfx/Node.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
+
+// A chain of point stages whose only input is a node that finishes its rows runs inside that node's evaluation,
+// row by row; anywhere else it runs as a pass of its own. Either way the picture is the same.
+namespace vidlark::gfx {
+namespace {
+
+// Writes a ramp over its region and lets the context finish each row, counting the rows that the finishing changed
+// (which it does only when the evaluator handed it stages).
+class RampNode final : public detail::Node {
+ public:
+  explicit RampNode(Rect extent) : Node(extent, {}) {}
+  bool finishesRows() const override { return true; }
+  Tile evaluate(detail::EvalContext& ctx, const PixelRect& region, std::vector<Tile>&) const override {
+    Tile out = ctx.allocate(region);
+    ctx.countPixels(region.area());
+    ctx.parallelRows(region, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        float* row = out.row(y);
+        for (int x = region.x0; x < region.x1; ++x) {
+          const float v = 0.01f * float(x) + 0.02f * float(y);
+          float* p = row + (x - region.x0) * 4;
+          p[0] = v;
+          p[1] = 0.5f * v;
+          p[2] = 0.25f;
+          p[3] = 1;
+        }
+        const float before = row[0];
+        ctx.finishRow(row, region.x0, y, region.width());
+        if (row[0] != before)
+          ++finishedRows;
+      }
+    });
+    return out;
+  }
+  mutable std::atomic<int> finishedRows = 0;
+};
+
+TEST(RowStagesTest, ChainsAfterANodeThatFinishesItsRowsRunInsideIt) {
+  Context context(2);
+  const Rect extent{3, -2, 37, 21};
+  const PixelRect window{0, -4, 44, 22};
+  auto node = std::make_shared<RampNode>(extent);
+  const Image ramp(node);
+  // A chain with a crop in it (an identity stage) and colour stages of both planar forms.
+  const Image chain = ramp.cropped({5, 0, 30, 15})
+                          .applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.4}, {kCIInputContrastKey, 1.3}})
+                          .applyingFilter("CIHueAdjust", {{kCIInputAngleKey, 0.7}});
+  // The same chain over the ramp's pixels kept as a picture: run as a pass of its own.
+  const Image kept = context.renderToImage(ramp, PixelRect::coveringPixels(extent));
+  const Image reference =
+      kept.cropped({5, 0, 30, 15})
+          .applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.4}, {kCIInputContrastKey, 1.3}})
+          .applyingFilter("CIHueAdjust", {{kCIInputAngleKey, 0.7}});
+
+  // Laid over a picture, the chain is not the end of the render; at the end of a rendered frame it runs in the
+  // final pass; with the ramp read twice it runs as a pass of its own.
+  const Image clear = Image::constantColor({0, 0, 0, 0}).cropped(window.toRect());
+  const Image band = ramp.cropped({0, 16, 40, 3});
+  struct Case {
+    std::string what;
+    Image image;
+    Image reference;
+    bool insideNode;
+  };
+  for (const Case& c : {Case{"under a composite", chain.compositedOver(clear), reference, true},
+                        Case{"at the end of the render", chain, reference, false},
+                        Case{"with the ramp read twice", chain.compositedOver(band),
+                             reference.compositedOver(kept.cropped({0, 16, 40, 3})), false}}) {
+    const auto expected = context.renderPixels(c.reference, window);
+    node->finishedRows = 0;
+    const auto actual = context.renderPixels(c.image, window);
+    EXPECT_EQ(node->finishedRows.load(), c.insideNode ? 15 : 0) << c.what;
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+      ASSERT_EQ(actual[i].r, expected[i].r) << c.what << ", pixel " << i;
+      ASSERT_EQ(actual[i].g, expected[i].g) << c.what << ", pixel " << i;
+      ASSERT_EQ(actual[i].b, expected[i].b) << c.what << ", pixel " << i;
+      ASSERT_EQ(actual[i].a, expected[i].a) << c.what << ", pixel " << i;
+    }
+  }
+  // renderToImage runs the root's chain through the evaluator's passes, so inside the node.
+  node->finishedRows = 0;
+  const Image rendered = context.renderToImage(chain, window);
+  EXPECT_EQ(node->finishedRows.load(), 15);
+  const auto fromImage = context.renderPixels(rendered, window);
+  const auto expected = context.renderPixels(reference, window);
+  for (std::size_t i = 0; i < fromImage.size(); ++i)
+    ASSERT_EQ(fromImage[i].r, expected[i].r) << "pixel " << i;
+}
+
+}  // namespace
+}  // namespace vidlark::gfx
