@@ -205,28 +205,8 @@ Tile GradientBlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std:
   const PixelRect area = gradientDomain_.intersected(region);
   const bool over = over_;
   ctx.parallelRows(area, [&](int y0, int y1) {
-    constexpr int kRun = 256;
-    alignas(64) float g[kRun * 4];
-    for (int y = y0; y < y1; ++y) {
-      for (int x0 = area.x0; x0 < area.x1; x0 += kRun) {
-        const int m = std::min(kRun, area.x1 - x0);
-        gradient_->fillRow(g, x0, y, m);
-        float* d = out.at(x0, y);
-        const float* sp = g;
-        // The blend's own formulas, with a source of its own.
-        simdDispatch([=]() VIDLARK_GFX_BODY {
-          if (over) {
-            for (int i = 0; i < m; ++i) {
-              const F4 src = load4(sp + i * 4);
-              store4(d + i * 4, src + load4(d + i * 4) * (1 - src[3]));
-            }
-          } else {
-            for (int i = 0; i < m * 4; ++i)
-              d[i] = sp[i] + d[i] - sp[i] * d[i];
-          }
-        });
-      }
-    }
+    for (int y = y0; y < y1; ++y)
+      gradient_->blendRow(out.at(area.x0, y), area.x0, y, area.width(), over);
   });
   return out;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
 
 namespace vidlark::gfx::detail {
@@ -167,6 +168,54 @@ void RadialGradientNode::fillRow(float* p, int x0, int y, int n) const {
       p[4 * i + 3] = a;
     }
   });
+}
+
+void RadialGradientNode::blendRow(float* d, int x0, int y, int n, bool over) const {
+  // Columns that can be lit: within the outer radius (and a pixel more, for rounding) when the colour past it is
+  // clear; all of them otherwise.
+  const double outer = std::max(std::abs(r0_), std::abs(r1_));
+  const Pixel& outside = r1_ >= r0_ ? c1_ : c0_;
+  int from = 0, to = n;
+  if (outside.a == 0 && std::isfinite(outer)) {
+    const double dy = std::abs(y + 0.5 - c_.y);
+    const double reach = outer + 1;
+    if (dy > reach)
+      return;
+    const double half = std::sqrt(reach * reach - dy * dy) + 1;
+    from = static_cast<int>(std::clamp(std::floor(c_.x - half - 0.5 - x0), 0.0, double(n)));
+    to = static_cast<int>(std::clamp(std::ceil(c_.x + half + 0.5 - x0), double(from), double(n)));
+  }
+  const double span = r1_ - r0_;
+  // The same per-pixel sums as fillRow(), the pixel's colour then blended while it is in a register.
+  const float r0 = static_cast<float>(r0_);
+  const float invSpan = span == 0 ? 0.0f : static_cast<float>(1.0 / span);
+  const bool step = span == 0;
+  const F4 c0{c0_.r, c0_.g, c0_.b, c0_.a};
+  const F4 dc{c1_.r - c0_.r, c1_.g - c0_.g, c1_.b - c0_.b, c1_.a - c0_.a};
+  const float ddy = static_cast<float>(y + 0.5 - c_.y);
+  const float ddy2 = ddy * ddy;
+  constexpr int kBlock = 64;
+  alignas(64) float ts[kBlock];
+  for (int b0 = from; b0 < to; b0 += kBlock) {
+    const int m = std::min(kBlock, to - b0);
+    const float firstX = static_cast<float>(x0 + b0 + 0.5 - c_.x);
+    float* __restrict tp = ts;
+    float* row = d + static_cast<std::ptrdiff_t>(b0) * 4;
+    simdDispatch([=]() VIDLARK_GFX_BODY {
+#pragma GCC ivdep
+      for (int i = 0; i < m; ++i) {
+        const float ddx = firstX + static_cast<float>(i);
+        const float dist = std::sqrt(ddx * ddx + ddy2);
+        tp[i] = step ? (dist < r0 ? 0.0f : 1.0f) : std::clamp((dist - r0) * invSpan, 0.0f, 1.0f);
+      }
+      for (int i = 0; i < m; ++i) {
+        const F4 c = c0 + dc * tp[i];
+        const F4 s = c * F4{c[3], c[3], c[3], 1.0f};
+        const F4 under = load4(row + i * 4);
+        store4(row + i * 4, over ? s + under * (1 - s[3]) : s + under - s * under);
+      }
+    });
+  }
 }
 
 }  // namespace vidlark::gfx::detail

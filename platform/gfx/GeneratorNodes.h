@@ -38,6 +38,10 @@ class RadialGradientNode final : public Node {
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
   // The premultiplied pixels x0 ... x0 + n - 1 of row y into p.
   void fillRow(float* p, int x0, int y, int n) const;
+  // The same pixels screened (or laid source-over) onto the n pixels at d, as the blends' own formulas do it, in
+  // one loop; where the gradient is transparent (past its outer radius when that colour is clear) d is left as it
+  // is, which is what either blend gives there.
+  void blendRow(float* d, int x0, int y, int n, bool over) const;
 
  private:
   Point c_;

@@ -147,13 +147,13 @@ TEST(OnePassStepsTest, RadialGradientsAreBlendedWithoutBeingWrittenOut) {
   // goes through the ordinary blend. Backgrounds: kept pixels that cover the gradient, a smaller worked-out picture
   // (part of the gradient lies where there is no background), and a gradient with a clear outside and no crop.
   Context context(2);
-  auto gradient = [](Point c, double r0, double r1) {
+  auto gradient = [](Point c, double r0, double r1, Color c0 = {1.0, 0.9, 0.8, 0.4}, Color c1 = {1.0, 0.9, 0.8, 0}) {
     auto f = Filter::make("CIRadialGradient");
     f->setValue(kCIInputCenterKey, Vector{c.x, c.y});
     f->setValue("inputRadius0", r0);
     f->setValue("inputRadius1", r1);
-    f->setValue("inputColor0", Color{1.0, 0.9, 0.8, 0.4});
-    f->setValue("inputColor1", Color{1.0, 0.9, 0.8, 0});
+    f->setValue("inputColor0", c0);
+    f->setValue("inputColor1", c1);
     return *f->outputImage();
   };
   const Image kept = detailed(60, 40);
@@ -164,12 +164,18 @@ TEST(OnePassStepsTest, RadialGradientsAreBlendedWithoutBeingWrittenOut) {
   };
   for (const Case& c :
        {Case{gradient({30, 20}, 3, 25).cropped(kept.extent()), kept},
-        Case{gradient({20, 15}, 0, 18).cropped({2, 1, 50, 30}), worked}, Case{gradient({40, 10}, 2, 9), kept}}) {
+        Case{gradient({20, 15}, 0, 18).cropped({2, 1, 50, 30}), worked}, Case{gradient({40, 10}, 2, 9), kept},
+        // Colours that differ, the clear colour inside (the radii the other way round), an opaque outside (every
+        // column lit), a centre off the pixel grid.
+        Case{gradient({33.3, 17.6}, 14.5, 1.5, {0.1, 0.2, 0.9, 0}, {0.9, 0.5, 0.1, 0.8}).cropped(kept.extent()), kept},
+        Case{gradient({12.7, 30.2}, 4, 16, {0.9, 0.1, 0.3, 0.6}, {0.2, 0.8, 0.4, 1}).cropped({0, 0, 60, 40}), kept}}) {
     const Image written = context.renderToImage(c.source, {-5, -5, 65, 45});
     for (const char* blend : {"CISourceOverCompositing", "CIScreenBlendMode"}) {
       const Image direct = c.source.applyingFilter(blend, {{kCIInputBackgroundImageKey, c.background}});
       const Image ordinary = written.applyingFilter(blend, {{kCIInputBackgroundImageKey, c.background}});
       expectSamePixels(context, direct, ordinary, {-5, -5, 65, 45}, 1e-6f, blend);
+      detail::ScopedBaselineLoops hold;
+      expectSamePixels(context, direct, ordinary, {-5, -5, 65, 45}, 1e-6f, std::string(blend) + ", baseline loops");
     }
   }
 }
