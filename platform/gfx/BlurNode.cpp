@@ -170,6 +170,18 @@ void addSourceRow(float* sum, const Tile& src, int y, int xa, int xb, BlurNode::
   }
 }
 
+// The 2 x 2 box average of rows a and b onto n cells: (a0 + b0) + (a1 + b1) for each, times norm.
+void halveRows(const float* a, const float* b, float* __restrict dst, int n, float norm) {
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    for (int i = 0; i < n; ++i) {
+      const F8 v = load8(a + i * 8) + load8(b + i * 8);
+      const F4 left = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+      const F4 right = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+      store4(dst + i * 4, (left + right) * norm);
+    }
+  });
+}
+
 void lerpRows(const float* __restrict a, const float* __restrict b, float t, float* __restrict dst, int n) {
   simdDispatch([=]() VIDLARK_GFX_BODY {
     for (int i = 0; i < n; ++i)
@@ -328,6 +340,12 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   ctx.parallelRows(sampled_ ? PixelRect::none() : reducedIn, [&](int j0, int j1) {
     std::vector<float> sum(static_cast<std::size_t>(span));
     for (int j = j0; j < j1; ++j) {
+      const PixelRect& s = src.rect;
+      if (k == 2 && j * 2 >= s.y0 && j * 2 + 1 < s.y1 && xa >= s.x0 && xb <= s.x1) {
+        // Both rows inside the source: each cell straight from them, the same sums in the same order.
+        halveRows(src.at(xa, j * 2), src.at(xa, j * 2 + 1), reduced.row(j), reducedIn.width(), norm);
+        continue;
+      }
       std::fill(sum.begin(), sum.end(), 0.0f);
       for (int sy = j * k; sy < j * k + k; ++sy)
         addSourceRow(sum.data(), src, sy, xa, xb, edges);
@@ -371,11 +389,21 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
       const float* weight = colWeight.data();
       const int width = region.width();
       simdDispatch([=]() VIDLARK_GFX_BODY {
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+        while (x < width) {
           const int i = index[x] * 4;
+          // Two neighbours that read neighbouring cell pairs (every pair at a reduction of 2) in one vector.
+          if (x + 1 < width && index[x + 1] * 4 == i + 4) {
+            const float f0 = weight[x], f1 = weight[x + 1];
+            const F8 a = load8(m + i);
+            store8(dst + x * 4, a + (load8(m + i + 4) - a) * F8{f0, f0, f0, f0, f1, f1, f1, f1});
+            x += 2;
+            continue;
+          }
           const float fx = weight[x];
           const F4 a = load4(m + i);
           store4(dst + x * 4, a + (load4(m + i + 4) - a) * fx);
+          ++x;
         }
       });
     }

@@ -425,10 +425,24 @@ void copyRow(const Tile& src, int y, int x0, int x1, float* out) {
   std::memset(out + static_cast<std::ptrdiff_t>(b - x0) * 4, 0, sizeof(float) * 4 * static_cast<std::size_t>(x1 - b));
 }
 
+// Two-pixel vectors stay inside the always-inlined loop below; no call passes one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+constexpr I8 kAlphaLanes8 = {0, 0, 0, -1, 0, 0, 0, -1};
+
 // d = p plus k times the glow q, alpha p + (1 - p) min(1, k q); p may be d.
 void bloomRow(const float* p, const float* q, float* d, float k, int n) {
   simdDispatch([=]() VIDLARK_GFX_BODY {
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    // Two pixels a step; the alpha lanes take the coverage sum.
+    for (; i + 2 <= n; i += 2) {
+      const F8 a = load8(p + i * 4), g = load8(q + i * 4);
+      // The glow's coverage from its own alpha lanes, so that the colour sum stays one fused step as it is alone.
+      const F8 kga = k * __builtin_shuffle(g, I8{3, 3, 3, 3, 7, 7, 7, 7});
+      const F8 alpha = a + (1 - a) * (kga < 1 ? kga : F8{} + 1);
+      store8(d + i * 4, kAlphaLanes8 ? alpha : a + k * g);
+    }
+    for (; i < n; ++i) {
       const F4 a = load4(p + i * 4), g = load4(q + i * 4);
       F4 sum = a + k * g;
       sum[3] = a[3] + (1 - a[3]) * std::min(1.0f, k * g[3]);
@@ -436,6 +450,7 @@ void bloomRow(const float* p, const float* q, float* d, float k, int n) {
     }
   });
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 

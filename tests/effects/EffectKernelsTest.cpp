@@ -147,6 +147,40 @@ TEST(EffectKernelsTest, ThermalKernelKeepsAlphaAndMapsStraightColour) {
   EXPECT_EQ(context.pixelAt(*mapped, 1, 0), (gfx::Pixel{0, 0, 0, 0})) << "transparent stays transparent";
 }
 
+// The kernel maps four pixels a step and the rest one by one: a row of eleven pixels (two steps and a tail of three)
+// with every quarter of the ramp, lum past both ends, translucent, transparent and negative alpha, against the ramp
+// applied to each pixel alone.
+TEST(EffectKernelsTest, ThermalKernelMapsEveryPixelOfARowAsTheRampDoes) {
+  ASSERT_TRUE(thermalMapKernel());
+  const std::vector<gfx::Pixel> straight = {
+      {0.1f, 0.05f, 0.2f, 1},   {0.3f, 0.3f, 0.2f, 0.5f}, {0.6f, 0.5f, 0.7f, 0.25f}, {0.9f, 0.8f, 0.7f, 1},
+      {1.4f, 1.3f, 1.2f, 1},    {-0.2f, 0, 0.1f, 1},      {0.4f, 0.9f, 0.1f, 0},     {0.5f, 0.5f, 0.5f, -0.3f},
+      {0.7f, 0.2f, 0.9f, 0.8f}, {0.25f, 0.25f, 0.25f, 1}, {0.2f, 0.6f, 0.3f, 0.6f},
+  };
+  std::vector<gfx::Pixel> premultiplied;
+  for (const gfx::Pixel& p : straight)
+    premultiplied.push_back({p.r * p.a, p.g * p.a, p.b * p.a, p.a});
+  const int n = static_cast<int>(premultiplied.size());
+  const gfx::Image picture = gfx::Image::fromPixels(n, 1, premultiplied);
+  const std::optional<gfx::Image> mapped = thermalMapKernel()->apply(picture.extent(), picture);
+  ASSERT_TRUE(mapped);
+  gfx::Context context(1);
+  const std::vector<gfx::Pixel> got = context.renderPixels(*mapped, {0, 0, n, 1});
+  ASSERT_EQ(got.size(), premultiplied.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const gfx::Pixel& p = premultiplied[i];
+    gfx::Pixel expected{};
+    if (p.a > 0) {
+      const auto c = thermalMap(p.r / p.a, p.g / p.a, p.b / p.a);
+      expected = {c[0] * p.a, c[1] * p.a, c[2] * p.a, p.a};
+    }
+    EXPECT_NEAR(got[i].r, expected.r, 1e-6) << "pixel " << i;
+    EXPECT_NEAR(got[i].g, expected.g, 1e-6) << "pixel " << i;
+    EXPECT_NEAR(got[i].b, expected.b, 1e-6) << "pixel " << i;
+    EXPECT_NEAR(got[i].a, expected.a, 1e-6) << "pixel " << i;
+  }
+}
+
 TEST(EffectKernelsTest, UnavailableKernelsAreMissingForTheWholeProcess) {
   // Built once per process: a kernel that could not be made stays missing after the seam is gone.
   {

@@ -242,6 +242,44 @@ TEST(FastPathTest, BlursOfUnclampedPicturesMatchTheReferenceInsideAndAtTheEdges)
   }
 }
 
+// Blurs on the reduced grid: the box average reads two rows straight from the source where both lie inside it and
+// sums through a row buffer elsewhere, and the enlargement does neighbouring pixels two at a time where they read
+// neighbouring cells. So the picture with its transparent surroundings held as pixels (every cell on the direct
+// path) must blur like the bare picture (the rim on the buffered one), and a pixel must not depend on where the
+// window starts (which pixels pair up).
+TEST(FastPathTest, ReducedBlursMatchAcrossTheirDirectAndBufferedPaths) {
+  constexpr int w = 45, h = 38, margin = 24;
+  const Image picture = detailedPicture(w, h);  // origin (-5, 3)
+  Context context(2);
+  const std::vector<Pixel> pixels = context.renderPixels(picture, {-5, 3, -5 + w, 3 + h});
+  const Image padded =
+      makeImage(w + 2 * margin, h + 2 * margin, [&](int x, int y) {
+        x -= margin;
+        y -= margin;
+        return x < 0 || x >= w || y < 0 || y >= h ? Pixel{} : pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+      }).transformed(Affine::translation(-5 - margin, 3 - margin));
+  for (double sigma : {2.5, 3.0, 4.0, 6.0}) {
+    ASSERT_GT(detail::BlurNode::reductionFor(sigma), 1);
+    // Inside the bare blur's extent (3 sigma around the picture), beyond which it is cut off.
+    const int g = static_cast<int>(3 * sigma);
+    const PixelRect window{-5 - g, 3 - g, -5 + w + g, 3 + h + g};
+    const std::string name = "sigma " + std::to_string(sigma);
+    const Image blurred = picture.gaussianBlurred(sigma);
+    const std::vector<Pixel> bare = context.renderPixels(blurred, window);
+    expectClose(bare, context.renderPixels(padded.gaussianBlurred(sigma), window), name + ", padded");
+    for (int shift : {1, 2, 3}) {
+      const PixelRect later{window.x0 + shift, window.y0, window.x1, window.y1};
+      std::vector<Pixel> expected;
+      for (int y = later.y0; y < later.y1; ++y) {
+        for (int x = later.x0; x < later.x1; ++x)
+          expected.push_back(
+              bare[std::size_t(y - window.y0) * std::size_t(window.width()) + std::size_t(x - window.x0)]);
+      }
+      expectClose(context.renderPixels(blurred, later), expected, name + ", window from x + " + std::to_string(shift));
+    }
+  }
+}
+
 // The Sobel edges read the rows in place away from the source's rim and pixel by pixel at it; both against the
 // stencil computed directly, transparent outside the picture.
 TEST(FastPathTest, EdgesMatchTheStencilInsideAndAtTheRim) {
