@@ -204,9 +204,13 @@ Tile GradientBlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std:
   Tile out = writableCopy(ctx, std::move(inputs[0]), region);
   const PixelRect area = gradientDomain_.intersected(region);
   const bool over = over_;
-  ctx.parallelRows(area, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y)
-      gradient_->blendRow(out.at(area.x0, y), area.x0, y, area.width(), over);
+  // Every row of the result is finished, the gradient's own rows once the gradient is on them.
+  ctx.parallelRows(ctx.finishingRows() ? out.rect : area, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      if (!area.isEmpty() && y >= area.y0 && y < area.y1)
+        gradient_->blendRow(out.at(area.x0, y), area.x0, y, area.width(), over);
+      ctx.finishRow(out.row(y), out.rect.x0, y, out.rect.width());
+    }
   });
   return out;
 }

@@ -35,6 +35,7 @@ class GradientBlendNode final : public Node {
   GradientBlendNode(std::shared_ptr<const RadialGradientNode> gradient, const Rect& extent, const PixelRect& domain,
                     NodeRef background, BlendNode::Mode mode);
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  bool finishesRows() const override { return true; }
 
  private:
   std::shared_ptr<const RadialGradientNode> gradient_;

@@ -44,6 +44,7 @@ class EvalContext {
   // The point stages that the node being evaluated is to run over each row it writes (see Node::finishesRows()),
   // set by the evaluator around that node's evaluate(); none otherwise.
   void setRowStages(const std::vector<const Node*>* stages) { rowStages_ = stages; }
+  bool finishingRows() const { return rowStages_ != nullptr; }
   // Runs those stages in place over n pixels of row y from column x (nothing when there are none).
   void finishRow(float* row, int x, int y, int n) const;
 

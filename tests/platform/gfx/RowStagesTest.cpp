@@ -98,5 +98,37 @@ TEST(RowStagesTest, ChainsAfterANodeThatFinishesItsRowsRunInsideIt) {
     ASSERT_EQ(fromImage[i].r, expected[i].r) << "pixel " << i;
 }
 
+TEST(RowStagesTest, AChainAfterAGradientBlendFinishesEveryRowOfThePicture) {
+  // A small gradient screened onto a larger picture, then vignetted: the vignette runs inside the blend, on the
+  // gradient's rows and on all the others; as the root of a frame it runs in the final pass instead.
+  Context context(2);
+  const Image picture = test::makeImage(53, 37, [](int x, int y) {
+    return Pixel{0.3f + 0.01f * float(x % 7), 0.2f + 0.02f * float(y % 5), 0.5f, 1};
+  });
+  auto f = Filter::make("CIRadialGradient");
+  f->setValue(kCIInputCenterKey, Vector{20.3, 14.6});
+  f->setValue("inputRadius0", 2.0);
+  f->setValue("inputRadius1", 8.0);
+  f->setValue("inputColor0", Color{1.0, 0.9, 0.7, 0.5});
+  f->setValue("inputColor1", Color{1.0, 0.9, 0.7, 0});
+  const Image lit = f->outputImage()
+                        ->cropped(picture.extent())
+                        .applyingFilter("CIScreenBlendMode", {{kCIInputBackgroundImageKey, picture}})
+                        .cropped(picture.extent())
+                        .applyingFilter("CIVignette", {{kCIInputIntensityKey, 0.8}, {kCIInputRadiusKey, 1.2}});
+  const PixelRect window{0, 0, 53, 37};
+  const auto inFinalPass = context.renderPixels(lit, window);
+  const auto insideBlend =
+      context.renderPixels(lit.compositedOver(Image::constantColor({0, 0, 0, 0}).cropped(window.toRect())), window);
+  ASSERT_EQ(insideBlend.size(), inFinalPass.size());
+  for (std::size_t i = 0; i < insideBlend.size(); ++i) {
+    ASSERT_EQ(insideBlend[i].r, inFinalPass[i].r) << "pixel " << i;
+    ASSERT_EQ(insideBlend[i].b, inFinalPass[i].b) << "pixel " << i;
+    ASSERT_EQ(insideBlend[i].a, inFinalPass[i].a) << "pixel " << i;
+  }
+  // The corner is darkened by the vignette, far from the gradient.
+  EXPECT_LT(insideBlend[0].b, 0.45f);
+}
+
 }  // namespace
 }  // namespace vidlark::gfx
