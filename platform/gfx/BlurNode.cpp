@@ -261,7 +261,7 @@ PixelRect BlurNode::inputRegion(std::size_t, const PixelRect& region) const {
 }
 
 Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out, const std::vector<float>& weights,
-                        Edges edges) {
+                        Edges edges, bool finish) {
   const int r = static_cast<int>(weights.size()) - 1;
   const int w = out.width();
   const int n = w * 4;
@@ -312,6 +312,8 @@ Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out,
           for (int k = -r; k <= r; ++k)
             rows[static_cast<std::size_t>(k + r)] = slot(y + k);
           symmetricRows(rows.data(), result.row(y), n, wt, r);
+          if (finish)
+            ctx.finishRow(result.row(y), out.x0, y, w);
         }
       },
       std::max(16, 4 * r));
@@ -325,7 +327,7 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   ctx.countPixels(region.area());
   const Edges edges = throughClamp_ ? Edges::repeat : Edges::transparent;
   if (reduction_ == 1)
-    return convolve(ctx, src, region, weights_, edges);
+    return convolve(ctx, src, region, weights_, edges, true);
 
   const int k = reduction_;
   const int r = static_cast<int>(weights_.size()) - 1;
@@ -406,6 +408,7 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
           ++x;
         }
       });
+      ctx.finishRow(dst, region.x0, y, width);
     }
   });
   return out;

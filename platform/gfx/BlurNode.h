@@ -36,10 +36,13 @@ class BlurNode final : public Node {
   // reduction factor, in reduced-grid coordinates).
   bool samplesReducedGrid() const { return sampled_; }
 
+  // Every row of the result is finished (ctx.finishRow()) as soon as it is written.
+  bool finishesRows() const override { return true; }
+
   // Full-resolution separable convolution of src (beyond it: as `edges` says) with a symmetric kernel
-  // weights[0] + weights[k] at distance k, producing `out`.
+  // weights[0] + weights[k] at distance k, producing `out`; each row finished once written when `finish` says so.
   static Tile convolve(EvalContext& ctx, const Tile& src, const PixelRect& out, const std::vector<float>& weights,
-                       Edges edges = Edges::transparent);
+                       Edges edges = Edges::transparent, bool finish = false);
   static std::vector<float> gaussianWeights(double sigma);
   static int reductionFor(double sigma);
 

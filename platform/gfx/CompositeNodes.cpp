@@ -569,6 +569,7 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
       }
       for (int x = fastX1; x < region.x1; ++x)
         slow(x);
+      ctx.finishRow(out.row(y), region.x0, y, region.width());
     }
   });
   return out;

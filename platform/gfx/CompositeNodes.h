@@ -113,6 +113,7 @@ class EdgesNode final : public Node {
   EdgesNode(NodeRef input, float intensity);
   PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  bool finishesRows() const override { return true; }
 
  private:
   float intensity_;

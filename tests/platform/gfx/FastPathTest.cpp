@@ -338,6 +338,34 @@ TEST(FastPathTest, BloomMatchesThePictureAndItsGlowCombined) {
   }
 }
 
+// Blurs (full resolution and reduced) and edges run the colour chain after them on each row they write: the same
+// pixels as the chain run over their kept result, with a step that depends on the position (the vignette) to show
+// a row or column handed over wrongly.
+TEST(FastPathTest, BlursAndEdgesRunTheChainAfterThemAsItsOwnPassWould) {
+  const Image picture = detailedPicture(57, 41);
+  Context context(2);
+  auto grade = [](const Image& image) {
+    return image
+        .cropped({-3, 5, 40, 30})  // inside the picture: the vignette centres on the same extent
+        .applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.4}, {kCIInputContrastKey, 1.3}})
+        .applyingFilter("CIVignette", {{kCIInputIntensityKey, 1.0}});
+  };
+  const PixelRect window{-12, -4, 60, 50};
+  const Image clear = Image::constantColor({0, 0, 0, 0}).cropped(window.toRect());
+  const std::vector<std::pair<std::string, Image>> cases = {
+      {"blur 0.9", picture.gaussianBlurred(0.9)},
+      {"blur 2.5", picture.gaussianBlurred(2.5)},
+      {"clamped blur 1.5", picture.clampedToExtent().gaussianBlurred(1.5)},
+      {"edges", picture.applyingFilter("CIEdges", {{kCIInputIntensityKey, 1.5}})},
+  };
+  for (const auto& [name, image] : cases) {
+    const Image kept = context.renderToImage(image, window);
+    const auto expected = context.renderPixels(grade(kept).compositedOver(clear), window);
+    // Within rounding: the chain's vector loops split the row at other places than the pass over the tile does.
+    expectClose(context.renderPixels(grade(image).compositedOver(clear), window), expected, name);
+  }
+}
+
 TEST(FastPathTest, WideLoopsMatchTheBaselineLoops) {
   if (!detail::wideLoops())
     GTEST_SKIP() << "this processor has no AVX2 with FMA: only the baseline loops run here";
