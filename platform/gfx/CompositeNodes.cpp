@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include "platform/gfx/ColorNodes.h"
+#include "platform/gfx/ExactWideLoops.h"
 #include "platform/gfx/GeneratorNodes.h"
 #include "platform/gfx/GeometryNodes.h"
 #include "platform/gfx/Sampling.h"
@@ -318,6 +319,11 @@ void GradientMask::Factor::fillRow(float* p, int x0, int y, int n) const {
     radial->fillRow(p, x0, y, n);
 }
 
+bool GradientMask::constantAlongRows() const {
+  auto constant = [](const Factor& f) { return f.linear != nullptr && f.linear->constantAlongRows(); };
+  return constant(first_) && (!second_ || constant(*second_));
+}
+
 void GradientMask::fillRow(float* p, float* scratch, int x0, int y, int n) const {
   first_.fillRow(p, x0, y, n);
   if (!second_)
@@ -599,45 +605,63 @@ Tile DisplacementNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
     return {};
   Tile out = ctx.allocate(region);
   ctx.countPixels(region.area());
-  // A map that covers the region is read along its rows; the source is sampled without the edge checks where all
-  // four taps lie inside it (the same sums).
+  // A map that covers the region is read along its rows.
   const bool wholeMap = !map.isEmpty() && map.rect.contains(region);
   const float scale = scale_;
-  // A clamped source: the clamped picture's pixels over the taps' reach (where a clamp would have written them), each
-  // read from the nearest pixel of the source. The sums are those of sampling the clamped picture.
-  const PixelRect taps = region.grownBy(reach(), reach());
-  const PixelRect s = src.rect;
-  auto clampedTap = [&](int i, int j) {
-    if (i < taps.x0 || i >= taps.x1 || j < taps.y0 || j >= taps.y1)
-      return splat(0);
-    return load4(src.at(std::clamp(i, s.x0, s.x1 - 1), std::clamp(j, s.y0, s.y1 - 1)));
-  };
-  auto sampleClamped = [&](double sx, double sy) {
-    const double u = sx - 0.5 - taps.x0, v = sy - 0.5 - taps.y0;
-    const double fu = std::floor(u), fv = std::floor(v);
-    if (!(fu >= -1 && fv >= -1 && fu < taps.width() && fv < taps.height()))
-      return splat(0);
-    const int i = static_cast<int>(fu) + taps.x0, j = static_cast<int>(fv) + taps.y0;
-    const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
-    const F4 bottom = clampedTap(i, j) * (1 - ax) + clampedTap(i + 1, j) * ax;
-    const F4 top = clampedTap(i, j + 1) * (1 - ax) + clampedTap(i + 1, j + 1) * ax;
-    return bottom * (1 - ay) + top * ay;
-  };
+  // The picture the taps are taken from: the source tile, or for a clamped source the clamped picture's pixels over
+  // the taps' reach (where a clamp would have written them), each read from the nearest pixel of the source. The
+  // sums are those of sampling that picture.
   const bool clamped = clamp_ != nullptr;
+  const PixelRect s = src.rect;
+  const PixelRect t = clamped ? region.grownBy(reach(), reach()) : s;
+  const float* data = src.data;
+  const std::ptrdiff_t stride = src.stride;
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       float* d = out.row(y);
       const float* mp = wholeMap ? map.at(region.x0, y) : nullptr;
-      for (int x = region.x0; x < region.x1; ++x, d += 4) {
-        const F4 m = wholeMap ? load4(mp + static_cast<std::ptrdiff_t>(x - region.x0) * 4) : pixelAt(map, x, y);
-        float mx = 0.5f, my = 0.5f;
-        if (m[3] > 0) {
-          mx = std::clamp(m[0] / m[3], 0.0f, 1.0f);
-          my = std::clamp(m[1] / m[3], 0.0f, 1.0f);
+      const Tile* source = &src;
+      const Tile* mapTile = &map;
+      const int x0 = region.x0, x1 = region.x1;
+      exactDispatch([=]() VIDLARK_GFX_BODY {
+        auto tap = [=](int i, int j) {
+          if (i < t.x0 || i >= t.x1 || j < t.y0 || j >= t.y1)
+            return splat(0);
+          return load4(source->at(std::clamp(i, s.x0, s.x1 - 1), std::clamp(j, s.y0, s.y1 - 1)));
+        };
+        float* o = d;
+        for (int x = x0; x < x1; ++x, o += 4) {
+          const F4 m = wholeMap ? load4(mp + static_cast<std::ptrdiff_t>(x - x0) * 4) : pixelAt(*mapTile, x, y);
+          float mx = 0.5f, my = 0.5f;
+          if (m[3] > 0) {
+            mx = std::clamp(m[0] / m[3], 0.0f, 1.0f);
+            my = std::clamp(m[1] / m[3], 0.0f, 1.0f);
+          }
+          const double sx = x + 0.5 + scale * (mx - 0.5), sy = y + 0.5 + scale * (my - 0.5);
+          const double u = sx - 0.5 - t.x0, v = sy - 0.5 - t.y0;
+          const double fu = std::floor(u), fv = std::floor(v);
+          const int i = static_cast<int>(std::clamp(fu, -2.0, double(t.width()))) + t.x0;
+          const int j = static_cast<int>(std::clamp(fv, -2.0, double(t.height()))) + t.y0;
+          const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
+          if (fu >= 0 && fv >= 0 && fu < t.width() - 1 && fv < t.height() - 1 && i >= s.x0 && i + 1 < s.x1 &&
+              j >= s.y0 && j + 1 < s.y1) {
+            // All four taps inside, and on the source itself: no checks, nothing moved.
+            const float* r0 = data + static_cast<std::ptrdiff_t>(j - s.y0) * stride + (i - s.x0) * 4;
+            const float* r1 = r0 + stride;
+            const F4 bottom = load4(r0) * (1 - ax) + load4(r0 + 4) * ax;
+            const F4 top = load4(r1) * (1 - ax) + load4(r1 + 4) * ax;
+            store4(o, bottom * (1 - ay) + top * ay);
+          } else if (!(fu >= -1 && fv >= -1 && fu < t.width() && fv < t.height())) {
+            store4(o, splat(0));
+          } else if (clamped) {
+            const F4 bottom = tap(i, j) * (1 - ax) + tap(i + 1, j) * ax;
+            const F4 top = tap(i, j + 1) * (1 - ax) + tap(i + 1, j + 1) * ax;
+            store4(o, bottom * (1 - ay) + top * ay);
+          } else {
+            store4(o, sampleBilinear(*source, sx, sy));
+          }
         }
-        const double sx = x + 0.5 + scale * (mx - 0.5), sy = y + 0.5 + scale * (my - 0.5);
-        store4(d, clamped ? sampleClamped(sx, sy) : sampleBilinearInside(src, sx, sy));
-      }
+      });
     }
   });
   return out;
@@ -665,25 +689,45 @@ Tile MaskedSourceBlendNode::evaluate(EvalContext& ctx, const PixelRect& region, 
   const PixelRect area = s.isEmpty() ? PixelRect::none() : s.rect.intersected(masked);
   const GradientMask* gradient = masked_->gradientMask();
   const bool over = over_;
+  const bool rowConstant = gradient->constantAlongRows();
   ctx.parallelRows(area, [&](int y0, int y1) {
-    std::vector<float> rowMask(8 * static_cast<std::size_t>(masked.width()));
+    std::vector<float> rowMask(8 * static_cast<std::size_t>(rowConstant ? 1 : masked.width()));
     for (int y = y0; y < y1; ++y) {
-      gradient->fillRow(rowMask.data(), rowMask.data() + 4 * masked.width(), masked.x0, y, masked.width());
-      const float* mp = rowMask.data() + static_cast<std::ptrdiff_t>(area.x0 - masked.x0) * 4;
       const float* sp = s.at(area.x0, y);
       float* d = out.at(area.x0, y);
-      for (int i = 0; i < area.width(); ++i, mp += 4, sp += 4, d += 4) {
-        // The mask blend's pixel over nothing, then the blend's own formula with it.
-        const float k = std::clamp(luma(mp), 0.0f, 1.0f);
-        const F4 none = splat(0);
-        const F4 src = none + (load4(sp) - none) * k;
-        if (over) {
-          store4(d, src + load4(d) * (1 - src[3]));
-        } else {
-          const F4 b = load4(d);
-          store4(d, src + b - src * b);
-        }
+      const int n = area.width();
+      if (rowConstant) {
+        // One mask value for the whole row.
+        gradient->fillRow(rowMask.data(), rowMask.data() + 4, masked.x0, y, 1);
+        const float k = std::clamp(luma(rowMask.data()), 0.0f, 1.0f);
+        exactDispatch([=]() VIDLARK_GFX_BODY {
+          if (over) {
+            const F4 none = splat(0);
+            for (int i = 0; i < n; ++i) {
+              const F4 src = none + (load4(sp + 4 * i) - none) * k;
+              store4(d + 4 * i, src + load4(d + 4 * i) * (1 - src[3]));
+            }
+          } else {
+            for (int i = 0; i < 4 * n; ++i) {
+              const float v = 0.0f + (sp[i] - 0.0f) * k;
+              d[i] = v + d[i] - v * d[i];
+            }
+          }
+        });
+        continue;
       }
+      gradient->fillRow(rowMask.data(), rowMask.data() + 4 * masked.width(), masked.x0, y, masked.width());
+      const float* mp = rowMask.data() + static_cast<std::ptrdiff_t>(area.x0 - masked.x0) * 4;
+      exactDispatch([=]() VIDLARK_GFX_BODY {
+        const F4 none = splat(0);
+        for (int i = 0; i < n; ++i) {
+          // The mask blend's pixel over nothing, then the blend's own formula with it.
+          const float k = std::clamp(luma(mp + 4 * i), 0.0f, 1.0f);
+          const F4 src = none + (load4(sp + 4 * i) - none) * k;
+          const F4 b = load4(d + 4 * i);
+          store4(d + 4 * i, over ? src + b * (1 - src[3]) : src + b - src * b);
+        }
+      });
     }
   });
   return out;

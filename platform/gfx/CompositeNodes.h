@@ -72,6 +72,8 @@ class GradientMask {
   // The premultiplied pixels x0 ... x0 + n - 1 of row y into p, for pixels inside the node's domain; scratch
   // holds n pixels too.
   void fillRow(float* p, float* scratch, int x0, int y, int n) const;
+  // Whether every row is one colour (gradients that change only upwards).
+  bool constantAlongRows() const;
 
  private:
   struct Factor {

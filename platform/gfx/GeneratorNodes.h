@@ -24,6 +24,8 @@ class LinearGradientNode final : public Node {
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
   // The premultiplied pixels x0 ... x0 + n - 1 of row y into p (the pixels evaluate() gives).
   void fillRow(float* p, int x0, int y, int n) const;
+  // Whether every row is one colour.
+  bool constantAlongRows() const { return p1_.x == p0_.x; }
 
  private:
   Point p0_, p1_;

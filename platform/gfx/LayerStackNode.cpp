@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/gfx/ExactWideLoops.h"
 #include "platform/gfx/LayerStack.h"
 #include "platform/gfx/Sampling.h"
 
@@ -76,10 +77,13 @@ Tile LayerStackNode::evaluate(EvalContext& ctx, const PixelRect& region, std::ve
         const float k = alphas_[i - 1];
         const float* sp = s.at(area.x0, y);
         float* d = out.at(area.x0, y);
-        for (int x = 0; x < area.width(); ++x) {
-          const F4 src = load4(sp + x * 4) * k;
-          store4(d + x * 4, src + load4(d + x * 4) * (1 - src[3]));
-        }
+        const int n = area.width();
+        exactDispatch([=]() VIDLARK_GFX_BODY {
+          for (int x = 0; x < n; ++x) {
+            const F4 src = load4(sp + x * 4) * k;
+            store4(d + x * 4, src + load4(d + x * 4) * (1 - src[3]));
+          }
+        });
       }
     }
   });

@@ -438,6 +438,41 @@ TEST(OnePassStepsTest, ProductsAndDisplacementsGiveTheSamePixelsWhetherOrNotThei
   }
 }
 
+TEST(OnePassStepsTest, UnfusedWideLoopsGiveTheBaselinePixelsToTheBit) {
+  // The displacement, the gradient-masked blends and the layer stack stand in for passes of the baseline copy: their
+  // wide copy must round every step as it does (no fused multiply-adds). Their inputs are kept pixels and linear
+  // gradients, which are the same in both copies.
+  Context context(2);
+  const Image picture = context.renderToImage(detailed(40, 30).clampedToExtent().gaussianBlurred(1.1), {0, 0, 40, 30});
+  const Image map = makeImage(40, 30, [](int x, int y) {
+    return Pixel{float((x * 5 + y) % 9) / 8, float((x + y * 3) % 7) / 6, 0.5f, 1};
+  });
+  const Image vertical =
+      *filters::linearGradient({.point0 = {0, 1}, .point1 = {0, 25}, .color0 = {1, 1, 1, 0.6}, .color1 = {1, 1, 1, 0}});
+  const Image ring = *filters::linearGradient(
+      {.point0 = {-3, 2}, .point1 = {41, 9}, .color0 = {1, 0.8, 1, 1}, .color1 = {0.5, 1, 1, 0.15}});
+  const Image displaced = filters::displacementDistortion(picture.clampedToExtent(), map, 13).cropped({0, 0, 40, 30});
+  const Image background =
+      context.renderToImage(detailed(40, 30).clampedToExtent().gaussianBlurred(0.8), {0, 0, 40, 30});
+  const std::vector<std::pair<std::string, Image>> cases{
+      {"displacement", displaced},
+      {"screened through a row mask",
+       filters::screenBlend(filters::blendWithMask(displaced, Image(), vertical.cropped({0, 0, 40, 30})), background)},
+      {"laid over through a product mask",
+       filters::sourceOver(filters::blendWithMask(displaced, Image(), filters::multiply(vertical, ring)), background)},
+      {"layer stack", layersOver(background, {{displaced, 0.55}, {picture, 0.3}}, {0, 0, 40, 30})}};
+  for (const auto& [name, image] : cases) {
+    const auto wide = context.renderPixels(image, {0, 0, 40, 30});
+    std::vector<Pixel> baseline;
+    {
+      detail::ScopedBaselineLoops hold;
+      baseline = context.renderPixels(image, {0, 0, 40, 30});
+    }
+    for (std::size_t i = 0; i < wide.size(); ++i)
+      ASSERT_EQ(wide[i], baseline[i]) << name << ", pixel " << i;
+  }
+}
+
 TEST(OnePassStepsTest, BlursOfEnlargementsSampleTheReducedGridAndMatchTheFullPath) {
   // Coarse noise (the generator enlarged 20 times): blurred straight from the reduced grid and, behind a crop that
   // hides the enlargement, from every full-resolution pixel.
