@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gfx/FastPow.h"
+#include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
 
 // Each filter's formula is written once, as a per-pixel function on four floats (r, g, b, a) that also gets the
@@ -152,12 +153,40 @@ ColorMatrixNode::ColorMatrixNode(NodeRef input, const std::array<std::array<floa
   alphaOnly_ = m_[0] == std::array<float, 4>{1, 0, 0, 0} && m_[1] == std::array<float, 4>{0, 1, 0, 0} &&
                m_[2] == std::array<float, 4>{0, 0, 1, 0} && m_[3][0] == 0 && m_[3][1] == 0 && m_[3][2] == 0 &&
                m_[4] == std::array<float, 4>{0, 0, 0, 0} && m_[3][3] >= 0;
+  channelMask_ = !alphaOnly_ && m_[3] == std::array<float, 4>{0, 0, 0, 1} && m_[4] == std::array<float, 4>{0, 0, 0, 0};
+  for (std::size_t c = 0; c < 3; ++c) {
+    std::array<float, 4> unit{0, 0, 0, 0};
+    unit[c] = 1;
+    channelMask_ = channelMask_ && (m_[c] == unit || m_[c] == std::array<float, 4>{0, 0, 0, 0});
+  }
 }
+
+namespace {
+
+// A channel mask on premultiplied pixels, as the straight-colour formula gives it: each kept channel unpremultiplied
+// and premultiplied again (the same two multiplies, so the same values), the others 0, alpha as it is.
+void channelMaskRow(float* p, int n, F4 keep) {
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    for (int i = 0; i < n; ++i) {
+      const F4 v = load4(p + i * 4);
+      const float a = v[3];
+      const bool some = a > 0;
+      const float inv = (some ? 1.0f : 0.0f) / (some ? a : 1.0f);
+      F4 out = (v * inv) * a * keep;
+      out[3] = a;
+      store4(p + i * 4, out);
+    }
+  });
+}
+
+}  // namespace
 
 void ColorMatrixNode::applyRow(float* p, int, int, int n) const {
   // Only alpha scaled (the common fade): on premultiplied pixels that is a plain multiply.
   if (alphaOnly_)
     premultipliedRow(p, n, alphaTimes(m_[3][3], false));
+  else if (channelMask_)
+    channelMaskRow(p, n, F4{m_[0][0], m_[1][1], m_[2][2], 0});
   else
     straightRow(p, n, colorMatrix(m_));
 }

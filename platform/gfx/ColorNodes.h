@@ -21,7 +21,11 @@ class ColorMatrixNode final : public PointNode {
  public:
   ColorMatrixNode(NodeRef input, const std::array<std::array<float, 4>, 5>& rows);
   void applyRow(float* p, int x, int y, int n) const override;
-  PlanarForm planarForm() const override { return alphaOnly_ ? PlanarForm::either : PlanarForm::straight; }
+  // A matrix that only keeps some colour channels (and alpha) as they are and clears the others works on the
+  // interleaved row: a chain of it alone then costs no split into planes and back.
+  PlanarForm planarForm() const override {
+    return alphaOnly_ ? PlanarForm::either : channelMask_ ? PlanarForm::none : PlanarForm::straight;
+  }
   void applyPlanar(const PlanarRun& run, bool straight) const override;
   // The factor when the matrix only scales alpha (a fade: every premultiplied channel times it), else nothing.
   std::optional<float> alphaScale() const { return alphaOnly_ ? std::optional<float>(m_[3][3]) : std::nullopt; }
@@ -29,6 +33,7 @@ class ColorMatrixNode final : public PointNode {
  private:
   std::array<std::array<float, 4>, 5> m_;  // R, G, B, A rows, then the bias
   bool alphaOnly_;
+  bool channelMask_;
 };
 
 // CIColorControls: saturation (mix with luma), then contrast about 0.5, then brightness added.

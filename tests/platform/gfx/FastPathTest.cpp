@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/gfx/BlurNode.h"
@@ -132,6 +133,45 @@ TEST(FastPathTest, FusedColourChainsMatchTheStagesRunOneByOne) {
       // The same through a render (in place on a unique tile, and row by row into the output).
       Context context(2);
       expectClose(context.renderPixels(image, {0, 0, n, 1}), expected, chain.name + " rendered");
+    }
+  }
+}
+
+// A matrix that only keeps or clears colour channels works on the interleaved pixels: against what the straight
+// formula gives (the kept premultiplied channel, colour 0 where alpha is not above 0), for masks of one, two and no
+// channels, alone and after a planar stage.
+TEST(FastPathTest, ChannelMasksKeepWhatTheStraightFormulaKeeps) {
+  const std::vector<Pixel> pixels = awkwardPixels();
+  const int n = static_cast<int>(pixels.size());
+  const Image picture = Image::fromPixels(n, 1, pixels);
+  const Vector zero(0, 0, 0, 0);
+  struct Mask {
+    std::string name;
+    bool keep[3];
+  };
+  Context context(1);
+  for (const Mask& m : {Mask{"red", {true, false, false}}, Mask{"green and blue", {false, true, true}},
+                        Mask{"blue", {false, false, true}}, Mask{"none", {false, false, false}}}) {
+    FilterParameters p;
+    if (!m.keep[0])
+      p.push_back({"inputRVector", zero});
+    if (!m.keep[1])
+      p.push_back({"inputGVector", zero});
+    if (!m.keep[2])
+      p.push_back({"inputBVector", zero});
+    const Image masked = picture.applyingFilter("CIColorMatrix", p);
+    ASSERT_EQ(masked.node()->planarForm(), detail::Node::PlanarForm::none) << m.name;
+    const Image inverted = picture.applyingFilter("CIColorInvert").applyingFilter("CIColorMatrix", p);
+    const auto invertedSource = context.renderPixels(picture.applyingFilter("CIColorInvert"), {0, 0, n, 1});
+    for (const auto& [name, image, source] :
+         {std::tuple{"alone", masked, pixels}, std::tuple{"after an inversion", inverted, invertedSource}}) {
+      std::vector<Pixel> expected;
+      for (const Pixel& q : source) {
+        const bool visible = q.a > 0;
+        expected.push_back(
+            {visible && m.keep[0] ? q.r : 0, visible && m.keep[1] ? q.g : 0, visible && m.keep[2] ? q.b : 0, q.a});
+      }
+      expectClose(context.renderPixels(image, {0, 0, n, 1}), expected, m.name + " " + name);
     }
   }
 }
