@@ -163,11 +163,25 @@ ColorMatrixNode::ColorMatrixNode(NodeRef input, const std::array<std::array<floa
 
 namespace {
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 // A channel mask on premultiplied pixels, as the straight-colour formula gives it: each kept channel unpremultiplied
 // and premultiplied again (the same two multiplies, so the same values), the others 0, alpha as it is.
 void channelMaskRow(float* p, int n, F4 keep) {
   simdDispatch([=]() VIDLARK_GFX_BODY {
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    // Two pixels a step, each pixel's alpha in all four of its lanes (the divide then runs in the vector too).
+    const F8 keep8 = __builtin_shufflevector(keep, keep, 0, 1, 2, 3, 0, 1, 2, 3);
+    for (; i + 2 <= n; i += 2) {
+      const F8 v = load8(p + i * 4);
+      const F8 a = __builtin_shuffle(v, I8{3, 3, 3, 3, 7, 7, 7, 7});
+      const I8 some = a > 0;
+      const F8 one = F8{} + 1;
+      const F8 inv = (some ? one : F8{}) / (some ? a : one);
+      const F8 out = (v * inv) * a * keep8;
+      store8(p + i * 4, I8{0, 0, 0, -1, 0, 0, 0, -1} ? v : out);
+    }
+    for (; i < n; ++i) {
       const F4 v = load4(p + i * 4);
       const float a = v[3];
       const bool some = a > 0;
@@ -178,6 +192,7 @@ void channelMaskRow(float* p, int n, F4 keep) {
     }
   });
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 

@@ -141,7 +141,8 @@ TEST(FastPathTest, FusedColourChainsMatchTheStagesRunOneByOne) {
 // formula gives (the kept premultiplied channel, colour 0 where alpha is not above 0), for masks of one, two and no
 // channels, alone and after a planar stage.
 TEST(FastPathTest, ChannelMasksKeepWhatTheStraightFormulaKeeps) {
-  const std::vector<Pixel> pixels = awkwardPixels();
+  std::vector<Pixel> pixels = awkwardPixels();
+  pixels.pop_back();  // an odd count: the pixel left over after the pairs
   const int n = static_cast<int>(pixels.size());
   const Image picture = Image::fromPixels(n, 1, pixels);
   const Vector zero(0, 0, 0, 0);
