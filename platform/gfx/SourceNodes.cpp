@@ -4,6 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/gfx/Simd.h"
+
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+#include <immintrin.h>
+#endif
+
 namespace vidlark::gfx::detail {
 
 namespace {
@@ -23,6 +29,76 @@ const float* linearPremultipliedTable() {
   }();
   return table.data();
 }
+
+// One BGRA8 pixel into the working space.
+inline void decodePixel(const std::uint8_t* src, float* p, const float* lin, const float* premul) {
+  const std::uint8_t b = src[0], g = src[1], r = src[2], a = src[3];
+  if (a == 255) {
+    p[0] = lin[r];
+    p[1] = lin[g];
+    p[2] = lin[b];
+    p[3] = 1.0f;
+  } else if (a == 0) {
+    // Clear (most of a drawn layer): no table to read.
+    p[0] = p[1] = p[2] = p[3] = 0.0f;
+  } else {
+    const float* row = premul + a * 256;
+    p[0] = row[r];
+    p[1] = row[g];
+    p[2] = row[b];
+    p[3] = a * (1.0f / 255.0f);
+  }
+}
+
+void decodeRow(const std::uint8_t* src, float* dst, int n, const float* lin, const float* premul) {
+  for (int i = 0; i < n; ++i)
+    decodePixel(src + i * 4, dst + i * 4, lin, premul);
+}
+
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+// Eight pixels a step where all eight are opaque (a camera picture) or all clear (most of a drawn layer): the
+// table is read by gathers and the channels transposed into RGBA floats. Mixed runs take the pixel path, so the
+// values are the same to the bit.
+VIDLARK_GFX_WIDE void decodeRowWide(const std::uint8_t* src, float* dst, int n, const float* lin, const float* premul) {
+  const __m256i low = _mm256_set1_epi32(0xff);
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  const __m256 one = _mm256_set1_ps(1.0f);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+    float* p = dst + i * 4;
+    if (_mm256_testz_si256(px, px)) {
+      const __m256 zero = _mm256_setzero_ps();
+      _mm256_storeu_ps(p, zero);
+      _mm256_storeu_ps(p + 8, zero);
+      _mm256_storeu_ps(p + 16, zero);
+      _mm256_storeu_ps(p + 24, zero);
+      continue;
+    }
+    if (!_mm256_testc_si256(px, opaque)) {
+      for (int k = 0; k < 8; ++k)
+        decodePixel(src + (i + k) * 4, p + k * 4, lin, premul);
+      continue;
+    }
+    const __m256 b = _mm256_i32gather_ps(lin, _mm256_and_si256(px, low), 4);
+    const __m256 g = _mm256_i32gather_ps(lin, _mm256_and_si256(_mm256_srli_epi32(px, 8), low), 4);
+    const __m256 r = _mm256_i32gather_ps(lin, _mm256_and_si256(_mm256_srli_epi32(px, 16), low), 4);
+    // r g b 1 of pixels 0..7: pairs first, then whole pixels, then each pixel's lane back in order.
+    const __m256 rgLow = _mm256_unpacklo_ps(r, g), rgHigh = _mm256_unpackhi_ps(r, g);
+    const __m256 baLow = _mm256_unpacklo_ps(b, one), baHigh = _mm256_unpackhi_ps(b, one);
+    const __m256 p04 = _mm256_shuffle_ps(rgLow, baLow, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 p15 = _mm256_shuffle_ps(rgLow, baLow, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 p26 = _mm256_shuffle_ps(rgHigh, baHigh, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 p37 = _mm256_shuffle_ps(rgHigh, baHigh, _MM_SHUFFLE(3, 2, 3, 2));
+    _mm256_storeu_ps(p, _mm256_permute2f128_ps(p04, p15, 0x20));
+    _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(p26, p37, 0x20));
+    _mm256_storeu_ps(p + 16, _mm256_permute2f128_ps(p04, p15, 0x31));
+    _mm256_storeu_ps(p + 24, _mm256_permute2f128_ps(p26, p37, 0x31));
+  }
+  for (; i < n; ++i)
+    decodePixel(src + i * 4, dst + i * 4, lin, premul);
+}
+#endif
 
 }  // namespace
 
@@ -44,34 +120,24 @@ Tile Bgra8SourceNode::evaluate(EvalContext& ctx, const PixelRect& region, std::v
   if (out.isEmpty())
     return out;
   ctx.countPixels(region.area());
-  const auto& lin = linearFromSrgb8();
+  const float* lin = linearFromSrgb8().data();
   const float* premul = linearPremultipliedTable();
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+  const bool wide = wideLoops();
+#endif
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const int memoryRow = height_ - 1 - (y - originY_);
       const std::uint8_t* src = data_ + static_cast<std::ptrdiff_t>(memoryRow) * stride_ +
                                 static_cast<std::ptrdiff_t>(region.x0 - originX_) * 4;
       float* dst = out.row(y);
-      const int n = region.width();
-      for (int i = 0; i < n; ++i) {
-        const std::uint8_t b = src[i * 4], g = src[i * 4 + 1], r = src[i * 4 + 2], a = src[i * 4 + 3];
-        float* p = dst + i * 4;
-        if (a == 255) {
-          p[0] = lin[r];
-          p[1] = lin[g];
-          p[2] = lin[b];
-          p[3] = 1.0f;
-        } else if (a == 0) {
-          // Clear (most of a drawn layer): no table to read.
-          p[0] = p[1] = p[2] = p[3] = 0.0f;
-        } else {
-          const float* row = premul + a * 256;
-          p[0] = row[r];
-          p[1] = row[g];
-          p[2] = row[b];
-          p[3] = a * (1.0f / 255.0f);
-        }
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+      if (wide) {
+        decodeRowWide(src, dst, region.width(), lin, premul);
+        continue;
       }
+#endif
+      decodeRow(src, dst, region.width(), lin, premul);
     }
   });
   return out;

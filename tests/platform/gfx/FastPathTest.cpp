@@ -444,5 +444,46 @@ TEST(FastPathTest, WideLoopsMatchTheBaselineLoops) {
   }
 }
 
+TEST(FastPathTest, CameraPixelsDecodeTheSameInBothLoopCopies) {
+  if (!detail::wideLoops())
+    GTEST_SKIP() << "this processor has no AVX2 with FMA: only the baseline loops run here";
+  // Rows of eight-pixel runs that are all opaque, all clear or mixed (premultiplied: no channel above alpha), at an
+  // odd width and read from a window that starts off the runs' grid, so that runs, tails and the pixel path meet.
+  constexpr int kWidth = 45, kHeight = 6;
+  std::vector<std::uint8_t> bytes(std::size_t(kWidth) * kHeight * 4);
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>(seed >> 24);
+  };
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      std::uint8_t* p = bytes.data() + (std::size_t(y) * kWidth + x) * 4;
+      const int kind = (y + x / 8) % 3;
+      const int a = kind == 0 ? 255 : kind == 1 ? 0 : (x % 4 == 0 ? 255 : next());
+      for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<std::uint8_t>(a == 0 ? 0 : next() % (a + 1));
+      p[3] = static_cast<std::uint8_t>(a);
+    }
+  }
+  const Image picture = Image::fromBGRA8(bytes.data(), kWidth, kHeight, kWidth * 4, nullptr);
+  Context context(2);
+  for (const PixelRect& window : {PixelRect{0, 0, kWidth, kHeight}, PixelRect{3, 1, 42, 6}, PixelRect{-5, 0, 20, 3}}) {
+    const auto wide = context.renderPixels(picture, window);
+    std::vector<Pixel> baseline;
+    {
+      detail::ScopedBaselineLoops hold;
+      baseline = context.renderPixels(picture, window);
+    }
+    ASSERT_EQ(wide.size(), baseline.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      ASSERT_EQ(wide[i].r, baseline[i].r) << i;
+      ASSERT_EQ(wide[i].g, baseline[i].g) << i;
+      ASSERT_EQ(wide[i].b, baseline[i].b) << i;
+      ASSERT_EQ(wide[i].a, baseline[i].a) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vidlark::gfx
