@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/Sampling.h"
@@ -21,6 +22,25 @@ Rect quadBounds(const std::array<Point, 4>& q) {
     y1 = std::max(y1, p.y);
   }
   return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The run [first, last) of k in [0, n) where g0 + k dg lies in [lo, hi], from the closed form. The margin taken
+// off both ends covers the rounding that stepping g by repeated adds collects along a row (half an ulp of the
+// largest |g| a step), so every stepped value in the run is inside too.
+std::pair<int, int> insideRun(double g0, double dg, double lo, double hi, int n) {
+  const double largest = std::abs(g0) + std::abs(dg) * n + std::max(std::abs(lo), std::abs(hi));
+  const double margin = largest * n * 2.5e-16 + 1e-9;
+  lo += margin;
+  hi -= margin;
+  if (!(lo <= hi) || !std::isfinite(g0) || !std::isfinite(dg))
+    return {0, 0};
+  if (dg == 0)
+    return g0 >= lo && g0 <= hi ? std::pair{0, n} : std::pair{0, 0};
+  double a = (lo - g0) / dg, b = (hi - g0) / dg;
+  if (a > b)
+    std::swap(a, b);
+  const double first = std::clamp(std::ceil(a), 0.0, double(n)), last = std::clamp(std::floor(b) + 1, 0.0, double(n));
+  return first < last ? std::pair{static_cast<int>(first), static_cast<int>(last)} : std::pair{0, 0};
 }
 
 bool nearInteger(double v, int* out) {
@@ -223,23 +243,36 @@ Tile AffineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector
       const Tile* tile = &src;
       const float* data = src.data;
       const std::ptrdiff_t stride = src.stride;
+      // All four taps lie inside where 0 <= u < w - 1 and 0 <= v < h - 1: that run of the row needs no checks, and
+      // there u, v >= 0, so truncation is the floor.
+      const auto [ua, ub] = insideRun(u0, du, 0, w - 1, n);
+      const auto [va, vb] = insideRun(v0, dv, 0, h - 1, n);
+      const int first = std::max(ua, va), last = std::max(first, std::min(ub, vb));
       simdDispatch([=]() VIDLARK_GFX_BODY {
         double u = u0, v = v0;
-        for (int k = 0; k < n; ++k, u += du, v += dv) {
+        auto inside = [&](int k, double fu, double fv) VIDLARK_GFX_BODY {
+          const int i = static_cast<int>(fu), j = static_cast<int>(fv);
+          const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
+          const float* r0 = data + static_cast<std::ptrdiff_t>(j) * stride + i * 4;
+          const float* r1 = r0 + stride;
+          const F4 bottom = load4(r0) + (load4(r0 + 4) - load4(r0)) * ax;
+          const F4 top = load4(r1) + (load4(r1 + 4) - load4(r1)) * ax;
+          store4(dst + k * 4, bottom + (top - bottom) * ay);
+        };
+        auto checked = [&](int k) VIDLARK_GFX_BODY {
           const double fu = std::floor(u), fv = std::floor(v);
-          if (fu >= 0 && fv >= 0 && fu < w - 1 && fv < h - 1) {
-            // All four taps inside: no bounds checks.
-            const int i = static_cast<int>(fu), j = static_cast<int>(fv);
-            const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
-            const float* r0 = data + static_cast<std::ptrdiff_t>(j) * stride + i * 4;
-            const float* r1 = r0 + stride;
-            const F4 bottom = load4(r0) + (load4(r0 + 4) - load4(r0)) * ax;
-            const F4 top = load4(r1) + (load4(r1 + 4) - load4(r1)) * ax;
-            store4(dst + k * 4, bottom + (top - bottom) * ay);
-          } else {
+          if (fu >= 0 && fv >= 0 && fu < w - 1 && fv < h - 1)
+            inside(k, fu, fv);
+          else
             store4(dst + k * 4, sampleBilinear(*tile, u + 0.5 + tile->rect.x0, v + 0.5 + tile->rect.y0));
-          }
-        }
+        };
+        int k = 0;
+        for (; k < first; ++k, u += du, v += dv)
+          checked(k);
+        for (; k < last; ++k, u += du, v += dv)
+          inside(k, static_cast<double>(static_cast<int>(u)), static_cast<double>(static_cast<int>(v)));
+        for (; k < n; ++k, u += du, v += dv)
+          checked(k);
       });
     }
   });

@@ -407,6 +407,64 @@ TEST(FastPathTest, BlursAndEdgesRunTheChainAfterThemAsItsOwnPassWould) {
   }
 }
 
+// Rotated resampling takes the run of each row whose four taps all lie inside the source without checks; the
+// source here is a crop of a larger picture, so a tap wrongly taken past its edge reads a lit neighbour instead of
+// transparency. Against a direct bilinear sample, in both loop copies, for rows that enter and leave the source.
+TEST(FastPathTest, RotatedResamplingMatchesTheDirectSampleAtTheSourceEdges) {
+  const int fullW = 61, fullH = 41;
+  const auto fill = [](int x, int y) {
+    return Pixel{0.2f + 0.7f * float((x * 5 + y * 3) % 13) / 12, 0.3f + 0.5f * float((x + 2 * y) % 7) / 6,
+                 0.9f - 0.8f * float((x * y) % 5) / 4, 1};
+  };
+  const Image full = makeImage(fullW, fullH, fill);
+  // Odd width, away from the full picture's edges on every side.
+  const PixelRect crop{11, 7, 48, 30};
+  const Image source = full.cropped(crop.toRect());
+  struct Case {
+    const char* name;
+    double angle, scale;
+  };
+  const Case cases[] = {
+      {"slight drift", 0.0104, 1.045}, {"nearly square", 1e-9, 1.0},    {"large angle", 0.7, 0.9},
+      {"past a quarter", 2.0, 1.3},    {"a quarter turn", M_PI / 2, 1}, {"shrunk", -0.35, 0.4},
+  };
+  const PixelRect window{-15, -12, 76, 52};
+  Context context(2);
+  for (const Case& c : cases) {
+    const Affine transform =
+        Affine::translation(30.3, 18.6).rotated(c.angle).scaled(c.scale, c.scale).translated(-29.9, -18.2);
+    const Affine inv = transform.inverted();
+    std::vector<Pixel> expected;
+    for (int y = window.y0; y < window.y1; ++y) {
+      for (int x = window.x0; x < window.x1; ++x) {
+        const Point s = inv.map({x + 0.5, y + 0.5});
+        const double u = s.x - 0.5, v = s.y - 0.5;
+        const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
+        const double ax = u - i, ay = v - j;
+        double sum[4] = {0, 0, 0, 0};
+        const auto tap = [&](int px, int py, double wt) {
+          if (px < crop.x0 || px >= crop.x1 || py < crop.y0 || py >= crop.y1)
+            return;
+          const Pixel p = fill(px, py);
+          sum[0] += p.r * wt;
+          sum[1] += p.g * wt;
+          sum[2] += p.b * wt;
+          sum[3] += p.a * wt;
+        };
+        tap(i, j, (1 - ax) * (1 - ay));
+        tap(i + 1, j, ax * (1 - ay));
+        tap(i, j + 1, (1 - ax) * ay);
+        tap(i + 1, j + 1, ax * ay);
+        expected.push_back({float(sum[0]), float(sum[1]), float(sum[2]), float(sum[3])});
+      }
+    }
+    const Image turned = source.transformed(transform);
+    expectClose(context.renderPixels(turned, window), expected, c.name);
+    detail::ScopedBaselineLoops hold;
+    expectClose(context.renderPixels(turned, window), expected, std::string(c.name) + " (baseline)");
+  }
+}
+
 TEST(FastPathTest, WideLoopsMatchTheBaselineLoops) {
   if (!detail::wideLoops())
     GTEST_SKIP() << "this processor has no AVX2 with FMA: only the baseline loops run here";
