@@ -37,7 +37,8 @@ const std::array<float, 256>& linearFromSrgb8() {
 
 const std::uint8_t* srgb8FromLinear() {
   static const std::vector<std::uint8_t> table = [] {
-    std::vector<std::uint8_t> t(kEncodeSteps + 1);
+    // Three bytes past the last code, so that a gather of four bytes at any position stays inside the table.
+    std::vector<std::uint8_t> t(kEncodeSteps + 4);
     for (int i = 0; i <= kEncodeSteps; ++i) {
       t[i] = static_cast<std::uint8_t>(std::lround(linearToSrgb(static_cast<double>(i) / kEncodeSteps) * 255.0));
     }

@@ -64,7 +64,7 @@ Pixel workingColor(const Color& color);
 namespace detail {
 // 8-bit sRGB code to linear value.
 const std::array<float, 256>& linearFromSrgb8();
-// Linear value in 0...1 quantised to 1/kEncodeSteps, to 8-bit sRGB code.
+// Linear value in 0...1 quantised to 1/kEncodeSteps, to 8-bit sRGB code; readable three bytes past the last code.
 inline constexpr int kEncodeSteps = 65535;
 const std::uint8_t* srgb8FromLinear();
 }  // namespace detail

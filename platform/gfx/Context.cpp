@@ -10,6 +10,10 @@
 #include "platform/gfx/Simd.h"
 #include "platform/gfx/SourceNodes.h"
 
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+#include <immintrin.h>
+#endif
+
 namespace vidlark::gfx {
 
 namespace {
@@ -35,9 +39,30 @@ void encodePixel(const float* p, std::uint8_t* out, const std::uint8_t* lut) {
 
 constexpr float kNearlyOpaque = 1.0f - 1.0f / (1 << 20);
 
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+// The table step of encodeRow for eight opaque pixels: the codes gathered four bytes at a time (the table is padded
+// for it) and packed into BGRA words. False, writing nothing, when one of the eight is not opaque.
+VIDLARK_GFX_WIDE bool encodeOpaqueRun(const std::int32_t* ib, const std::int32_t* ig, const std::int32_t* ir,
+                                      const float* alpha, const std::uint8_t* lut, std::uint8_t* out) {
+  if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(alpha), _mm256_set1_ps(kNearlyOpaque), _CMP_GE_OQ)) != 0xff)
+    return false;
+  const auto* table = reinterpret_cast<const int*>(lut);
+  const __m256i low = _mm256_set1_epi32(0xff);
+  const __m256i b = _mm256_i32gather_epi32(table, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ib)), 1);
+  const __m256i g = _mm256_i32gather_epi32(table, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ig)), 1);
+  const __m256i r = _mm256_i32gather_epi32(table, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ir)), 1);
+  const __m256i words =
+      _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(b, low), _mm256_slli_epi32(_mm256_and_si256(g, low), 8)),
+                      _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(r, low), 16),
+                                      _mm256_set1_epi32(static_cast<int>(0xff000000u))));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
+  return true;
+}
+#endif
+
 // Encodes n working-space pixels as premultiplied sRGB BGRA8. Opaque pixels (nearly all of a frame) take the
 // table alone; their table positions are worked out by a vector loop first.
-void encodeRow(const float* p, std::uint8_t* out, int n) {
+void encodeRow(const float* p, std::uint8_t* out, int n, bool wide) {
   const std::uint8_t* lut = detail::srgb8FromLinear();
   constexpr float kSteps = static_cast<float>(detail::kEncodeSteps);
   constexpr int kBlock = 64;
@@ -61,6 +86,13 @@ void encodeRow(const float* p, std::uint8_t* out, int n) {
     });
     std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x0) * 4;
     for (int i = 0; i < m; ++i, o += 4) {
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+      if (wide && i + 8 <= m && encodeOpaqueRun(ib + i, ig + i, ir + i, alpha + i, lut, o)) {
+        i += 7;
+        o += 28;
+        continue;
+      }
+#endif
       // Alpha within a millionth of 1 (what sums of weights that make 1 leave behind) encodes as opaque: the
       // rounding of code times alpha cannot tell them apart, and skipping the division by alpha moves the table
       // position by under a tenth of a step, so a byte changes by one at the very most and hardly ever.
@@ -93,12 +125,13 @@ RenderStats Context::render(const Image& image, const Rect& bounds, std::uint8_t
   // Rows top first: picture row y goes to memory row (b.y1 - 1 - y).
   auto rowOf = [&](int y) { return destination + static_cast<std::ptrdiff_t>(b.y1 - 1 - y) * rowBytes; };
   std::vector<unsigned char> written(static_cast<std::size_t>(b.height()), 0);
+  const bool wide = detail::wideLoops();
   evaluator.evaluateInto(image.node(), b, [&](int y, const float* pixels, int x0, int n) {
     std::uint8_t* row = rowOf(y);
     const std::size_t before = static_cast<std::size_t>(x0 - b.x0) * 4;
     const std::size_t after = static_cast<std::size_t>(b.x1 - (x0 + n)) * 4;
     std::memset(row, 0, before);
-    encodeRow(pixels, row + before, n);
+    encodeRow(pixels, row + before, n, wide);
     std::memset(row + before + static_cast<std::size_t>(n) * 4, 0, after);
     written[static_cast<std::size_t>(y - b.y0)] = 1;
   });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/gfx/BlurNode.h"
+#include "platform/gfx/Color.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Filter.h"
 #include "platform/gfx/Node.h"
@@ -541,6 +543,53 @@ TEST(FastPathTest, CameraPixelsDecodeTheSameInBothLoopCopies) {
       ASSERT_EQ(wide[i].a, baseline[i].a) << i;
     }
   }
+}
+
+TEST(FastPathTest, OpaqueRunsEncodeToTheTablesCodes) {
+  if (!detail::wideLoops())
+    GTEST_SKIP() << "this processor has no AVX2 with FMA: only the baseline loops run here";
+  // Channel values on exact table positions (so both loop copies find the same position), opaque in runs broken
+  // by translucent and clear pixels, at an odd width: the gathered codes must be the table's, byte for byte, and
+  // the whole row what the baseline copy writes.
+  constexpr int kWidth = 83, kHeight = 3;
+  const std::uint8_t* table = detail::srgb8FromLinear();
+  constexpr int kPositions = detail::kEncodeSteps + 1;
+  std::vector<Pixel> pixels;
+  std::vector<std::array<int, 3>> positions;  // red, green, blue; -1 where the pixel is not opaque
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    const int k = (i * 7919) % kPositions;
+    const std::array<int, 3> rgb{k, (k * 3 + 11) % kPositions, (k * 5 + 23) % kPositions};
+    const float alpha = i % 29 == 5 ? 0.5f : i % 31 == 7 ? 0.0f : 1.0f;
+    auto value = [&](int c) { return static_cast<float>(rgb[c]) / detail::kEncodeSteps * alpha; };
+    pixels.push_back({value(0), value(1), value(2), alpha});
+    positions.push_back(alpha == 1.0f ? rgb : std::array<int, 3>{-1, -1, -1});
+  }
+  positions.front() = {detail::kEncodeSteps, 0, detail::kEncodeSteps};  // the last code, read by a four-byte gather
+  pixels.front() = {1, 0, 1, 1};
+  const Image picture = Image::fromPixels(kWidth, kHeight, pixels);
+  Context context(2);
+  const Rect bounds{0, 0, kWidth, kHeight};
+  std::vector<std::uint8_t> wide(std::size_t(kWidth) * kHeight * 4), baseline(wide.size());
+  context.render(picture, bounds, wide.data(), kWidth * 4);
+  {
+    detail::ScopedBaselineLoops hold;
+    context.render(picture, bounds, baseline.data(), kWidth * 4);
+  }
+  EXPECT_EQ(wide, baseline);
+  int opaque = 0;
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    if (positions[i][0] < 0)
+      continue;
+    ++opaque;
+    // Rows are written top first; pixels are listed bottom row first.
+    const int x = i % kWidth, y = kHeight - 1 - i / kWidth;
+    const std::uint8_t* p = wide.data() + (std::size_t(y) * kWidth + x) * 4;
+    ASSERT_EQ(p[0], table[positions[i][2]]) << i;
+    ASSERT_EQ(p[1], table[positions[i][1]]) << i;
+    ASSERT_EQ(p[2], table[positions[i][0]]) << i;
+    ASSERT_EQ(p[3], 255) << i;
+  }
+  EXPECT_GT(opaque, 200);
 }
 
 }  // namespace
