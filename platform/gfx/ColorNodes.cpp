@@ -115,12 +115,12 @@ auto colorInvert(bool straight) {
   };
 }
 
-// Straight colour to the power, sign kept.
+// Straight colour to the power, sign kept; the coarse power is ample for what ends as 8-bit codes.
 auto gammaAdjust(float power) {
   return [power](int, float& r, float& g, float& b, float&) VIDLARK_GFX_BODY {
-    r = powSigned(r, power);
-    g = powSigned(g, power);
-    b = powSigned(b, power);
+    r = powSignedCoarse(r, power);
+    g = powSignedCoarse(g, power);
+    b = powSignedCoarse(b, power);
   };
 }
 
