@@ -76,64 +76,48 @@ const float* sourceRow(const Tile& src, int y, int xa, int xb, BlurNode::Edges e
 // float at a time.
 constexpr int kBlock = 32;
 
-// dst[i] = w[0] c[i] + sum over k of w[k] (c[i - k step] + c[i + k step]), for i in [0, n).
+// dst[i] = w[0] at(0)[i] + sum over k of w[k] (at(-k)[i] + at(k)[i]), for i in [0, n), where at(k) is the input
+// k taps away: along a row (a stride) or down the rows (a pointer each).
+template <typename At>
+VIDLARK_GFX_BODY inline void symmetricSum(const At& at, float* __restrict dst, int n, const float* wt, int r) {
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    const float* c = at(0) + i;
+    const float w0 = wt[0];
+    F8 a0 = load8(c) * w0, a1 = load8(c + 8) * w0, a2 = load8(c + 16) * w0, a3 = load8(c + 24) * w0;
+    for (int k = 1; k <= r; ++k) {
+      const float* lo = at(-k) + i;
+      const float* hi = at(k) + i;
+      const float wk = wt[k];
+      a0 += (load8(lo) + load8(hi)) * wk;
+      a1 += (load8(lo + 8) + load8(hi + 8)) * wk;
+      a2 += (load8(lo + 16) + load8(hi + 16)) * wk;
+      a3 += (load8(lo + 24) + load8(hi + 24)) * wk;
+    }
+    store8(dst + i, a0);
+    store8(dst + i + 8, a1);
+    store8(dst + i + 16, a2);
+    store8(dst + i + 24, a3);
+  }
+  for (; i < n; ++i) {
+    float acc = at(0)[i] * wt[0];
+    for (int k = 1; k <= r; ++k)
+      acc += (at(-k)[i] + at(k)[i]) * wt[k];
+    dst[i] = acc;
+  }
+}
+
+// Along a row: the taps are `step` floats apart.
 void symmetricTaps(const float* c, std::ptrdiff_t step, float* __restrict dst, int n, const float* wt, int r) {
   simdDispatch([=]() VIDLARK_GFX_BODY {
-    int i = 0;
-    for (; i + kBlock <= n; i += kBlock) {
-      const float w0 = wt[0];
-      F8 a0 = load8(c + i) * w0, a1 = load8(c + i + 8) * w0, a2 = load8(c + i + 16) * w0, a3 = load8(c + i + 24) * w0;
-      for (int k = 1; k <= r; ++k) {
-        const float* lo = c + i - k * step;
-        const float* hi = c + i + k * step;
-        const float wk = wt[k];
-        a0 += (load8(lo) + load8(hi)) * wk;
-        a1 += (load8(lo + 8) + load8(hi + 8)) * wk;
-        a2 += (load8(lo + 16) + load8(hi + 16)) * wk;
-        a3 += (load8(lo + 24) + load8(hi + 24)) * wk;
-      }
-      store8(dst + i, a0);
-      store8(dst + i + 8, a1);
-      store8(dst + i + 16, a2);
-      store8(dst + i + 24, a3);
-    }
-    for (; i < n; ++i) {
-      float acc = c[i] * wt[0];
-      for (int k = 1; k <= r; ++k)
-        acc += (c[i - k * step] + c[i + k * step]) * wt[k];
-      dst[i] = acc;
-    }
+    symmetricSum([c, step](int k) VIDLARK_GFX_BODY { return c + k * step; }, dst, n, wt, r);
   });
 }
 
-// The same over rows given by pointers: rows[r] is the centre, rows[r - k] and rows[r + k] the rows k away.
+// Down the rows: rows[r] is the centre, rows[r - k] and rows[r + k] the rows k away.
 void symmetricRows(const float* const* rows, float* __restrict dst, int n, const float* wt, int r) {
   simdDispatch([=]() VIDLARK_GFX_BODY {
-    int i = 0;
-    for (; i + kBlock <= n; i += kBlock) {
-      const float* c = rows[r] + i;
-      const float w0 = wt[0];
-      F8 a0 = load8(c) * w0, a1 = load8(c + 8) * w0, a2 = load8(c + 16) * w0, a3 = load8(c + 24) * w0;
-      for (int k = 1; k <= r; ++k) {
-        const float* lo = rows[r - k] + i;
-        const float* hi = rows[r + k] + i;
-        const float wk = wt[k];
-        a0 += (load8(lo) + load8(hi)) * wk;
-        a1 += (load8(lo + 8) + load8(hi + 8)) * wk;
-        a2 += (load8(lo + 16) + load8(hi + 16)) * wk;
-        a3 += (load8(lo + 24) + load8(hi + 24)) * wk;
-      }
-      store8(dst + i, a0);
-      store8(dst + i + 8, a1);
-      store8(dst + i + 16, a2);
-      store8(dst + i + 24, a3);
-    }
-    for (; i < n; ++i) {
-      float acc = rows[r][i] * wt[0];
-      for (int k = 1; k <= r; ++k)
-        acc += (rows[r - k][i] + rows[r + k][i]) * wt[k];
-      dst[i] = acc;
-    }
+    symmetricSum([rows, r](int k) VIDLARK_GFX_BODY { return rows[r + k]; }, dst, n, wt, r);
   });
 }
 
