@@ -16,9 +16,9 @@ namespace vidlark {
 namespace {
 
 #ifdef VIDLARK_APP_BINARY
-// Inside a private X server: starts the real program, waits (bounded) until its main window is mapped, prints the
-// window's size and whether the program still runs, then ends it.
-constexpr const char* kSession = R"(
+// Inside a private X server: starts the real program, waits (bounded) until its main window is mapped and at its
+// size, prints the window's size and whether the program still runs, then ends it.
+constexpr const char* kSession = R"sh(
 viewable() {
   # By its name alone: the welcome window's class names "Vidlark" too.
   for id in $(xwininfo -root -tree | grep -E '^ *0x[0-9a-f]+ "Vidlark":' | awk '{print $1}'); do
@@ -29,11 +29,17 @@ viewable() {
   done
   return 1
 }
+# On a loaded machine the server may not answer yet when xvfb-run hands over: wait (bounded) until it does.
+for attempt in $(seq 1 200); do
+  xwininfo -root >/dev/null 2>&1 && break
+  sleep 0.05
+done
 "$VIDLARK_APP" >"$VIDLARK_LOG" 2>&1 &
 app=$!
 window=""
 for attempt in $(seq 1 600); do
-  window=$(viewable) && break
+  # Mapped first, sized after: wait (bounded) for the size too.
+  window=$(viewable) && [ "$(xwininfo -id "$window" | awk '/^ *Width:/{print $2}')" -ge 820 ] && break
   kill -0 "$app" 2>/dev/null || break
   sleep 0.05
 done
@@ -46,7 +52,7 @@ if kill -0 "$app" 2>/dev/null; then
 fi
 wait "$app" 2>/dev/null
 exit 0
-)";
+)sh";
 
 TEST(DesktopSmokeTest, TheProgramOpensItsMainWindowOnARealDisplay) {
   if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
