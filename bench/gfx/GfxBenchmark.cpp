@@ -9,6 +9,7 @@
 #include "platform/gfx/Evaluator.h"
 #include "platform/gfx/Filters.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/ScaledCopies.h"
 #include "platform/gfx/WorkerPool.h"
 
 // The image engine at the frame size, on 1 and 2 threads (the benchmark argument). Each figure sits next to a
@@ -103,6 +104,21 @@ void BM_AffineResample(benchmark::State& state) {
   state.SetLabel(state.range(1) != 0 ? "rotated" : "scaled");
 }
 BENCHMARK(BM_AffineResample)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Nine copies enlarged about the centre (by 1.045 to 1.405), each faded to 0.24 and laid over the ones before.
+void BM_ScaledCopies(benchmark::State& state) {
+  std::vector<double> scales;
+  for (int i = 1; i <= 9; ++i)
+    scales.push_back(1 + 0.6 * 0.075 * i);
+  evaluateLoop(state, scaledCopiesOver(picture(), picture(), {kW / 2.0, kH / 2.0}, scales, 0.24, kFrame));
+}
+BENCHMARK(BM_ScaledCopies)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A gamma step on its own: a power of each colour channel.
+void BM_GammaAdjust(benchmark::State& state) {
+  evaluateLoop(state, filters::gammaAdjust(picture(), 0.9));
+}
+BENCHMARK(BM_GammaAdjust)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Bloom(benchmark::State& state) {
   evaluateLoop(state, filters::bloom(picture(), {.radius = 4.0, .intensity = 0.35}).cropped(kFrame));

@@ -115,15 +115,6 @@ auto colorInvert(bool straight) {
   };
 }
 
-// Straight colour to the power, sign kept; the coarse power is ample for what ends as 8-bit codes.
-auto gammaAdjust(float power) {
-  return [power](int, float& r, float& g, float& b, float&) VIDLARK_GFX_BODY {
-    r = powSignedCoarse(r, power);
-    g = powSignedCoarse(g, power);
-    b = powSignedCoarse(b, power);
-  };
-}
-
 // A linear map of the colour, so it commutes with premultiplication.
 auto hueRotation(const std::array<float, 9>& m) {
   return [m](int, float& r, float& g, float& b, float&) VIDLARK_GFX_BODY {
@@ -254,12 +245,19 @@ void ColorInvertNode::applyPlanar(const PlanarRun& q, bool straight) const {
   planes(q, [&] { return colorInvert(straight); });
 }
 
+// Straight colour to the power, sign kept; a coarse power is ample for what ends as 8-bit codes.
 void GammaAdjustNode::applyRow(float* p, int, int, int n) const {
-  straightRow(p, n, gammaAdjust(power_));
+  straightRow(p, n, [this](int, float& r, float& g, float& b, float&) {
+    r = power_(r);
+    g = power_(g);
+    b = power_(b);
+  });
 }
 
 void GammaAdjustNode::applyPlanar(const PlanarRun& q, bool) const {
-  planes(q, [&] { return gammaAdjust(power_); });
+  power_.applyInPlace(q.r, q.n);
+  power_.applyInPlace(q.g, q.n);
+  power_.applyInPlace(q.b, q.n);
 }
 
 HueAdjustNode::HueAdjustNode(NodeRef input, double angle) : PointNode(input->extent(), input) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/Color.h"
+#include "platform/gfx/FixedPower.h"
 #include "platform/gfx/Node.h"
 
 // The colour filters. Each is a point stage (fused with its neighbours into one pass). Unless said otherwise they
@@ -92,7 +93,7 @@ class GammaAdjustNode final : public PointNode {
   void applyPlanar(const PlanarRun& run, bool straight) const override;
 
  private:
-  float power_;
+  FixedPower power_;
 };
 
 // CIHueAdjust: rotation of the colour about the grey axis by the angle (greys stay, luma nearly does).
