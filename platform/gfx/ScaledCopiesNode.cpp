@@ -110,10 +110,10 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
     PixelRect area;
     std::vector<Tap> cols, rows;
     // The columns whose two taps are neighbours, [pairBegin, pairEnd) (the taps move monotonically, so the rest
-    // lie at the sides), with the two weights spread over the lanes of their two pixels.
+    // lie at the sides), with their two weights side by side (kept small: every row of every copy reads them).
     int pairBegin = 0, pairEnd = 0;
     std::vector<float> pairWeights;
-    std::vector<std::ptrdiff_t> pairOffsets;  // the left tap of each, in floats from the row's start
+    std::vector<int> pairOffsets;  // the left tap of each, in floats from the row's start
   };
   std::vector<Copy> copies;
   copies.reserve(scales_.size());
@@ -136,12 +136,12 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
         c.pairEnd = c.pairBegin;
         while (c.pairEnd < n && paired(c.pairEnd))
           ++c.pairEnd;
-        c.pairWeights.resize(static_cast<std::size_t>(c.pairEnd - c.pairBegin) * 8);
+        c.pairWeights.resize(static_cast<std::size_t>(c.pairEnd - c.pairBegin) * 2);
         c.pairOffsets.resize(static_cast<std::size_t>(c.pairEnd - c.pairBegin));
         for (int k = c.pairBegin; k < c.pairEnd; ++k) {
-          float* w = c.pairWeights.data() + static_cast<std::ptrdiff_t>(k - c.pairBegin) * 8;
-          std::fill(w, w + 4, c.cols[static_cast<std::size_t>(k)].w0);
-          std::fill(w + 4, w + 8, c.cols[static_cast<std::size_t>(k)].w1);
+          float* w = c.pairWeights.data() + static_cast<std::ptrdiff_t>(k - c.pairBegin) * 2;
+          w[0] = c.cols[static_cast<std::size_t>(k)].w0;
+          w[1] = c.cols[static_cast<std::size_t>(k)].w1;
           c.pairOffsets[static_cast<std::size_t>(k - c.pairBegin)] = c.cols[static_cast<std::size_t>(k)].i0 * 4;
         }
       }
@@ -180,7 +180,7 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
       const Tap* cols = c.cols.data();
       const int n = c.area.width(), pairBegin = c.pairBegin, pairEnd = c.pairEnd;
       const float* pairWeights = c.pairWeights.data();
-      const std::ptrdiff_t* pairOffsets = c.pairOffsets.data();
+      const int* pairOffsets = c.pairOffsets.data();
       simdDispatch([=]() VIDLARK_GFX_BODY {
         auto single = [&](int k) {
           const Tap& cx = cols[k];
@@ -191,23 +191,26 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
         // Both taps in one load: the pixel pair times its weights, the halves added; four output pixels a step.
         const int pairs = pairEnd - pairBegin;
         const float* w = pairWeights;
-        const std::ptrdiff_t* at = pairOffsets;
+        const int* at = pairOffsets;
         float* dp = d + pairBegin * 4;
         auto halvesAdded = [](F8 a, F8 b) VIDLARK_GFX_BODY {
           return __builtin_shuffle(a, b, I8{0, 1, 2, 3, 8, 9, 10, 11}) +
                  __builtin_shuffle(a, b, I8{4, 5, 6, 7, 12, 13, 14, 15});
         };
+        // The two weights spread over the lanes of their two pixels.
+        auto spread = [](const float* wk)
+                          VIDLARK_GFX_BODY { return F8{wk[0], wk[0], wk[0], wk[0], wk[1], wk[1], wk[1], wk[1]}; };
         int k = 0;
         for (; k + 4 <= pairs; k += 4) {
-          const F8 a = load8(row + at[k]) * load8(w + k * 8);
-          const F8 b = load8(row + at[k + 1]) * load8(w + k * 8 + 8);
-          const F8 c = load8(row + at[k + 2]) * load8(w + k * 8 + 16);
-          const F8 e = load8(row + at[k + 3]) * load8(w + k * 8 + 24);
+          const F8 a = load8(row + at[k]) * spread(w + k * 2);
+          const F8 b = load8(row + at[k + 1]) * spread(w + k * 2 + 2);
+          const F8 c = load8(row + at[k + 2]) * spread(w + k * 2 + 4);
+          const F8 e = load8(row + at[k + 3]) * spread(w + k * 2 + 6);
           store8(dp + k * 4, halvesAdded(a, b));
           store8(dp + k * 4 + 8, halvesAdded(c, e));
         }
         for (; k < pairs; ++k) {
-          const F8 v = load8(row + at[k]) * load8(w + k * 8);
+          const F8 v = load8(row + at[k]) * spread(w + k * 2);
           store4(dp + k * 4, F4{v[0], v[1], v[2], v[3]} + F4{v[4], v[5], v[6], v[7]});
         }
         for (int k2 = pairEnd; k2 < n; ++k2)
