@@ -5,20 +5,16 @@
 
 namespace vidlark::gfx::detail {
 
-// x to the power e for x >= 0 as exp2(e log2 x), written so that a loop of it vectorises (std::pow does not, and
-// it was the cost of a gamma step over a frame). Relative error below 1e-6 wherever the result is a normal float;
-// x = 0 and x below the smallest normal float give 0, infinity gives infinity (for e > 0), NaN stays NaN. For the
-// exponents of colour steps (|e| up to a few thousand).
 // The nearest whole number of |v| < 2^22 (halves away from zero), as a float.
 __attribute__((always_inline)) inline float nearestInteger(float v) {
   return static_cast<float>(static_cast<int>(v + (v >= 0 ? 0.5f : -0.5f)));
 }
 
-// Coarse: shorter series (three log terms, 2^f to the fifth power), relative error below 1e-5 for |e| up to 3, for
-// steps whose result ends as 8-bit codes, where that moves a code by one only where a value sits on a rounding
-// boundary.
-template <bool Coarse>
-__attribute__((always_inline)) inline float powNonNegativeSeries(float x, float e) {
+// x to the power e for x >= 0 as exp2(e log2 x), written so that a loop of it vectorises (std::pow does not, and
+// it was the cost of a gamma step over a frame). Relative error below 1e-6 wherever the result is a normal float;
+// x = 0 and x below the smallest normal float give 0, infinity gives infinity (for e > 0), NaN stays NaN. For the
+// exponents of colour steps (|e| up to a few thousand).
+__attribute__((always_inline)) inline float powNonNegative(float x, float e) {
   std::uint32_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   // x = m 2^k with m in [sqrt(1/2), sqrt(2)), where the series below converges fastest.
@@ -32,8 +28,7 @@ __attribute__((always_inline)) inline float powNonNegativeSeries(float x, float 
   // ln m = 2 atanh(t), t = (m - 1) / (m + 1), |t| <= 0.172: five odd terms leave an error near 1e-10.
   const float t = (m - 1.0f) / (m + 1.0f);
   const float t2 = t * t;
-  const float series = Coarse ? 1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5))
-                              : 1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7 + t2 * (1.0f / 9))));
+  const float series = 1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7 + t2 * (1.0f / 9))));
   const float log2m = 2.8853900817779268f * t * series;  // 2 / ln 2
   // e log2 x = e k + e log2 m, with e split so that its high part times k is exact: the whole part of the product
   // then takes nothing from the precision of the fraction that the series below works on.
@@ -53,11 +48,10 @@ __attribute__((always_inline)) inline float powNonNegativeSeries(float x, float 
   n = n < -150.0f ? -150.0f : (n > 129.0f ? 129.0f : n);
   // 2^y = 2^n 2^f, |f| <= 0.5; 2^f by its series in f ln 2 to the seventh power.
   const float p =
-      Coarse ? 1.0f + f * (0.69314718f + f * (0.24022651f + f * (0.05550411f + f * (0.00961813f + f * 0.00133336f))))
-             : 1.0f + f * (0.69314718f +
-                           f * (0.24022651f +
-                                f * (0.05550411f +
-                                     f * (0.00961813f + f * (0.00133336f + f * (1.5403530e-4f + f * 1.5252734e-5f))))));
+      1.0f +
+      f * (0.69314718f +
+           f * (0.24022651f +
+                f * (0.05550411f + f * (0.00961813f + f * (0.00133336f + f * (1.5403530e-4f + f * 1.5252734e-5f))))));
   // 2^n as two normal powers of two (n split in halves), so that results below the normal range and above it
   // round as the multiply makes them.
   const int ni = static_cast<int>(n);
@@ -75,20 +69,9 @@ __attribute__((always_inline)) inline float powNonNegativeSeries(float x, float 
   return e == 0 ? 1.0f : r;
 }
 
-__attribute__((always_inline)) inline float powNonNegative(float x, float e) {
-  return powNonNegativeSeries<false>(x, e);
-}
-__attribute__((always_inline)) inline float powNonNegativeCoarse(float x, float e) {
-  return powNonNegativeSeries<true>(x, e);
-}
-
 // The sign kept: -(-x)^e for negative x (the gamma step's rule for values below 0).
 __attribute__((always_inline)) inline float powSigned(float x, float e) {
   const float r = powNonNegative(x < 0 ? -x : x, e);
-  return x < 0 ? -r : r;
-}
-__attribute__((always_inline)) inline float powSignedCoarse(float x, float e) {
-  const float r = powNonNegativeCoarse(x < 0 ? -x : x, e);
   return x < 0 ? -r : r;
 }
 

@@ -18,8 +18,6 @@ TEST(FastPowTest, FollowsStdPowAcrossTheRange) {
         continue;
       ASSERT_NEAR(powNonNegative(x, e), expected, 1e-6f * expected) << x << " ^ " << e;
       ASSERT_NEAR(powSigned(-x, e), -expected, 1e-6f * expected) << -x << " ^ " << e;
-      ASSERT_NEAR(powNonNegativeCoarse(x, e), expected, 1e-5f * expected) << x << " ^ " << e << " (coarse)";
-      ASSERT_NEAR(powSignedCoarse(-x, e), -expected, 1e-5f * expected) << -x << " ^ " << e << " (coarse)";
     }
   }
 }
@@ -32,12 +30,9 @@ TEST(FastPowTest, EdgeValues) {
   for (const Case& c : {Case{0, 0.9f, 0}, Case{1, 0.9f, 1}, Case{1, 5, 1}, Case{2, 10, 1024}, Case{0.25f, 0.5f, 0.5f},
                         Case{1e-40f, 0.9f, 0}, Case{inf, 0.9f, inf}, Case{0.3f, 0, 1}, Case{1e30f, 2, inf}}) {
     EXPECT_FLOAT_EQ(powNonNegative(c.x, c.e), c.expected) << c.x << " ^ " << c.e;
-    EXPECT_FLOAT_EQ(powNonNegativeCoarse(c.x, c.e), c.expected) << c.x << " ^ " << c.e << " (coarse)";
   }
   EXPECT_TRUE(std::isnan(powNonNegative(std::numeric_limits<float>::quiet_NaN(), 0.9f)));
-  EXPECT_TRUE(std::isnan(powNonNegativeCoarse(std::numeric_limits<float>::quiet_NaN(), 0.9f)));
   EXPECT_FLOAT_EQ(powSigned(-0.25f, 0.5f), -0.5f);
-  EXPECT_FLOAT_EQ(powSignedCoarse(-0.25f, 0.5f), -0.5f);
 }
 
 }  // namespace
