@@ -7,6 +7,10 @@
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
 
+// The two-pixel vectors of the blend loop stay inside always-inlined helpers and the loop itself; no call passes
+// one, so the differing conventions of the wide and baseline copies do not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace vidlark::gfx::detail {
 
 namespace {
@@ -208,7 +212,18 @@ void RadialGradientNode::blendRow(float* d, int x0, int y, int n, bool over) con
         const float dist = std::sqrt(ddx * ddx + ddy2);
         tp[i] = step ? (dist < r0 ? 0.0f : 1.0f) : std::clamp((dist - r0) * invSpan, 0.0f, 1.0f);
       }
-      for (int i = 0; i < m; ++i) {
+      // Two pixels a step, each lane's sums as one pixel's alone.
+      const F8 c0x2{c0[0], c0[1], c0[2], c0[3], c0[0], c0[1], c0[2], c0[3]};
+      const F8 dcx2{dc[0], dc[1], dc[2], dc[3], dc[0], dc[1], dc[2], dc[3]};
+      const F8 ones{1, 1, 1, 1, 1, 1, 1, 1};
+      int i = 0;
+      for (; i + 2 <= m; i += 2) {
+        const F8 c = c0x2 + dcx2 * F8{tp[i], tp[i], tp[i], tp[i], tp[i + 1], tp[i + 1], tp[i + 1], tp[i + 1]};
+        const F8 s = c * __builtin_shuffle(c, ones, I8{3, 3, 3, 8, 7, 7, 7, 8});
+        const F8 under = load8(row + i * 4);
+        store8(row + i * 4, over ? s + under * (1 - alphaLanes(s)) : s + under - s * under);
+      }
+      for (; i < m; ++i) {
         const F4 c = c0 + dc * tp[i];
         const F4 s = c * F4{c[3], c[3], c[3], 1.0f};
         const F4 under = load4(row + i * 4);
