@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gfx/ExactWideLoops.h"
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
 
@@ -356,6 +357,55 @@ PixelRect PerspectiveNode::inputRegion(std::size_t, const PixelRect& region) con
   return PixelRect::coveringPixels({x0, y0, x1 - x0, y1 - y0}).grownBy(2, 2);
 }
 
+namespace {
+
+// The run [first, last) of k in [0, n) where c0 + c1 k >= 0, one pixel narrower at a bound that falls inside the
+// row, so that the rounding of the bound itself cannot let in a pixel outside it.
+std::pair<int, int> nonNegativeRun(double c0, double c1, int n) {
+  if (!std::isfinite(c0) || !std::isfinite(c1))
+    return {0, 0};
+  if (c1 == 0)
+    return c0 >= 0 ? std::pair{0, n} : std::pair{0, 0};
+  const double t = -c0 / c1;
+  if (c1 > 0)
+    return {static_cast<int>(std::clamp(std::ceil(t) + 1, 0.0, double(n))), n};
+  return {0, static_cast<int>(std::clamp(std::floor(t), 0.0, double(n)))};
+}
+
+// The run of a row of n pixels whose source points (hx + k dx, hy + k dy) / (hw + k dw), stepped as the row loop
+// steps them, all lie in [lo.x, hi.x] x [lo.y, hi.y]; empty unless hw + k dw stays clearly positive along the row.
+// Where w > 0 each bound is a linear condition on k (x >= lo.x is hx - lo.x hw >= 0), so the run has a closed
+// form; the bounds are drawn in by more than the stepping and the divide can move a point, so every stepped point
+// in the run is inside too.
+std::pair<int, int> projectedRun(double hx, double hy, double hw, double dx, double dy, double dw, Point lo, Point hi,
+                                 int n) {
+  const double wEnd = hw + dw * n;
+  const double wMin = std::min(hw, wEnd), wMax = std::max(hw, wEnd);
+  const double reach = std::max({std::abs(lo.x), std::abs(lo.y), std::abs(hi.x), std::abs(hi.y)}) + 1;
+  const double hMax = std::max({std::abs(hx), std::abs(hx + dx * n), std::abs(hy), std::abs(hy + dy * n)});
+  if (!(wMin > 1e-9 * wMax) || !std::isfinite(hMax) || !std::isfinite(reach))
+    return {0, 0};
+  // A few ulps a step of the largest homogeneous value, seen through the smallest w, with room to spare.
+  const double margin = 1e-9 + 1e-13 * (n + 1) * (hMax + reach * wMax) / wMin;
+  lo.x += margin;
+  lo.y += margin;
+  hi.x -= margin;
+  hi.y -= margin;
+  if (!(lo.x <= hi.x && lo.y <= hi.y))
+    return {0, 0};
+  const std::pair<int, int> runs[4] = {
+      nonNegativeRun(hx - lo.x * hw, dx - lo.x * dw, n), nonNegativeRun(hi.x * hw - hx, hi.x * dw - dx, n),
+      nonNegativeRun(hy - lo.y * hw, dy - lo.y * dw, n), nonNegativeRun(hi.y * hw - hy, hi.y * dw - dy, n)};
+  int first = 0, last = n;
+  for (const auto& [a, b] : runs) {
+    first = std::max(first, a);
+    last = std::min(last, b);
+  }
+  return first < last ? std::pair{first, last} : std::pair{0, 0};
+}
+
+}  // namespace
+
 Tile PerspectiveNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   const Tile& src = inputs[0];
   if (src.isEmpty())
@@ -365,25 +415,56 @@ Tile PerspectiveNode::evaluate(EvalContext& ctx, const PixelRect& region, std::v
   const Rect inExtent = this->inputs()[0]->extent();
   const double ex0 = inExtent.minX() - 0.5, ex1 = inExtent.maxX() + 0.5;
   const double ey0 = inExtent.minY() - 0.5, ey1 = inExtent.maxY() + 0.5;
+  // Where a point also has all four taps inside the tile (u = x - 0.5 - x0 in [0, w - 1), v likewise), the sample
+  // needs no checks.
+  const Point lo{std::max(ex0, src.rect.x0 + 0.5), std::max(ey0, src.rect.y0 + 0.5)};
+  const Point hi{std::min(ex1, src.rect.x1 - 0.5), std::min(ey1, src.rect.y1 - 0.5)};
   const auto& m = inverse_.m;
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       float* dst = out.row(y);
       // The homogeneous source point is linear along the row: stepped, with one division per pixel.
       const double cx = region.x0 + 0.5, cy = y + 0.5;
-      double hx = m[0] * cx + m[1] * cy + m[2];
-      double hy = m[3] * cx + m[4] * cy + m[5];
-      double hw = m[6] * cx + m[7] * cy + m[8];
-      for (int k = 0; k < region.width(); ++k, hx += m[0], hy += m[3], hw += m[6]) {
-        const double inv = hw == 0 ? 0 : 1 / hw;
-        const double px = hw == 0 ? 1e300 : hx * inv, py = hw == 0 ? 1e300 : hy * inv;
-        // Only points that come from inside the source's extent; the rest of the bounding box is transparent.
-        if (!(px >= ex0 && px <= ex1 && py >= ey0 && py <= ey1)) {
-          store4(dst + k * 4, splat(0));
-          continue;
+      const double hx0 = m[0] * cx + m[1] * cy + m[2];
+      const double hy0 = m[3] * cx + m[4] * cy + m[5];
+      const double hw0 = m[6] * cx + m[7] * cy + m[8];
+      const int n = region.width();
+      const auto [first, last] = projectedRun(hx0, hy0, hw0, m[0], m[3], m[6], lo, hi, n);
+      const Tile* tile = &src;
+      const float* data = src.data;
+      const std::ptrdiff_t stride = src.stride;
+      const double ox = src.rect.x0, oy = src.rect.y0;
+      const double dx = m[0], dy = m[3], dw = m[6];
+      // Built without fused multiply-adds: the same roundings in both copies.
+      exactDispatch([=]() VIDLARK_GFX_BODY {
+        double hx = hx0, hy = hy0, hw = hw0;
+        auto checked = [&](int k) VIDLARK_GFX_BODY {
+          const double inv = hw == 0 ? 0 : 1 / hw;
+          const double px = hw == 0 ? 1e300 : hx * inv, py = hw == 0 ? 1e300 : hy * inv;
+          // Only points that come from inside the source's extent; the rest of the bounding box is transparent.
+          if (!(px >= ex0 && px <= ex1 && py >= ey0 && py <= ey1))
+            store4(dst + k * 4, splat(0));
+          else
+            store4(dst + k * 4, sampleBilinearInside(*tile, px, py));
+        };
+        int k = 0;
+        for (; k < first; ++k, hx += dx, hy += dy, hw += dw)
+          checked(k);
+        // sampleBilinearInside's sums; u and v are not below 0 here, so truncation is the floor.
+        for (; k < last; ++k, hx += dx, hy += dy, hw += dw) {
+          const double inv = 1 / hw;
+          const double u = hx * inv - 0.5 - ox, v = hy * inv - 0.5 - oy;
+          const int i = static_cast<int>(u), j = static_cast<int>(v);
+          const float ax = static_cast<float>(u - i), ay = static_cast<float>(v - j);
+          const float* r0 = data + static_cast<std::ptrdiff_t>(j) * stride + i * 4;
+          const float* r1 = r0 + stride;
+          const F4 bottom = load4(r0) * (1 - ax) + load4(r0 + 4) * ax;
+          const F4 top = load4(r1) * (1 - ax) + load4(r1 + 4) * ax;
+          store4(dst + k * 4, bottom * (1 - ay) + top * ay);
         }
-        store4(dst + k * 4, sampleBilinearInside(src, px, py));
-      }
+        for (; k < n; ++k, hx += dx, hy += dy, hw += dw)
+          checked(k);
+      });
     }
   });
   return out;
