@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/gfx/FastPow.h"
 #include "platform/gfx/Simd.h"
@@ -77,8 +78,10 @@ FixedPower::FixedPower(float e) : e_(e) {
     for (int j = 0; j < n; ++j)
       coefficients_[static_cast<std::size_t>(d - j)] = static_cast<float>(c[static_cast<std::size_t>(j)]);
     double worst = 0;
-    for (int i = 0; i <= 4096; ++i) {
-      const float t = static_cast<float>(-1 + 2.0 * i / 4096);
+    // The error of an interpolating polynomial of such low degree swings smoothly between the nodes: 512 steps find
+    // its peaks (this runs each time a step is made, i.e. every frame).
+    for (int i = 0; i <= 512; ++i) {
+      const float t = static_cast<float>(-1 + 2.0 * i / 512);
       float v = coefficients_[0];
       for (int j = 1; j <= d; ++j)
         v = v * t + coefficients_[static_cast<std::size_t>(j)];
@@ -116,15 +119,19 @@ float FixedPower::operator()(float x) const {
 }
 
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
-VIDLARK_GFX_WIDE int FixedPower::raiseWide(float* values, int n) const {
+namespace {
+
+// The loop for one degree, so that the polynomial is unrolled with its coefficients in registers.
+template <int Degree>
+VIDLARK_GFX_WIDE int raiseEights(const FixedPower& power, float* values, int n, const float* coefficients,
+                                 const float* scale, bool zeroByTable) {
   const __m256i magnitudeMask = _mm256_set1_epi32(0x7fffffff);
   const __m256i mantissaMask = _mm256_set1_epi32(0x007fffff);
   const __m256i one = _mm256_set1_epi32(0x3f800000);
   const __m256 two = _mm256_set1_ps(2.0f), three = _mm256_set1_ps(3.0f);
-  // Lanes without a table entry that still take the table: zero and values too small to be normal give 0 (x^0 is
-  // 1 even there, so not for e = 0).
-  const bool zeroByTable = e_ != 0;
-  const float* scale = scale_.data();
+  __m256 c[Degree + 1];
+  for (int j = 0; j <= Degree; ++j)
+    c[j] = _mm256_set1_ps(coefficients[j]);
   int k = 0;
   for (; k + 8 <= n; k += 8) {
     const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(values + k));
@@ -136,20 +143,39 @@ VIDLARK_GFX_WIDE int FixedPower::raiseWide(float* values, int n) const {
         zeroByTable ? _mm256_castsi256_ps(_mm256_cmpeq_epi32(field, _mm256_setzero_si256())) : _mm256_setzero_ps();
     if (!_mm256_testc_ps(byTable, missing)) {
       for (int j = 0; j < 8; ++j)
-        values[k + j] = (*this)(values[k + j]);
+        values[k + j] = power(values[k + j]);
       continue;
     }
     const __m256 m = _mm256_castsi256_ps(_mm256_or_si256(_mm256_and_si256(magnitude, mantissaMask), one));
     const __m256 t = _mm256_fmsub_ps(two, m, three);
-    __m256 v = _mm256_set1_ps(coefficients_[0]);
-    for (int j = 1; j <= degree_; ++j)
-      v = _mm256_fmadd_ps(v, t, _mm256_set1_ps(coefficients_[static_cast<std::size_t>(j)]));
+    __m256 v = c[0];
+    for (int j = 1; j <= Degree; ++j)
+      v = _mm256_fmadd_ps(v, t, c[j]);
     // Zero lanes read a scale of 0 and so give 0; the sign goes back on.
     const __m256 r = _mm256_mul_ps(v, s);
     const __m256i sign = _mm256_andnot_si256(magnitudeMask, bits);
     _mm256_storeu_ps(values + k, _mm256_castsi256_ps(_mm256_or_si256(_mm256_castps_si256(r), sign)));
   }
   return k;
+}
+
+template <int... Degrees>
+int raiseEightsOfDegree(int degree, const FixedPower& power, float* values, int n, const float* coefficients,
+                        const float* scale, bool zeroByTable, std::integer_sequence<int, Degrees...>) {
+  int done = 0;
+  ((degree == Degrees ? (done = raiseEights<Degrees>(power, values, n, coefficients, scale, zeroByTable), true)
+                      : false) ||
+   ...);
+  return done;
+}
+
+}  // namespace
+
+int FixedPower::raiseWide(float* values, int n) const {
+  // Lanes without a table entry that still take the table: zero and values too small to be normal give 0 (x^0 is
+  // 1 even there, so not for e = 0).
+  return raiseEightsOfDegree(degree_, *this, values, n, coefficients_.data(), scale_.data(), e_ != 0,
+                             std::make_integer_sequence<int, kMaxDegree + 1>{});
 }
 #endif
 
