@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/gfx/GeometryNodes.h"
 #include "platform/gfx/Sampling.h"
@@ -262,10 +263,13 @@ Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out,
   ctx.parallelRows(
       out,
       [&](int y0, int y1) {
-        std::vector<float> ring(static_cast<std::size_t>(ringRows) * static_cast<std::size_t>(n));
-        std::vector<float> scratch(static_cast<std::size_t>(w + 2 * r) * 4);
+        // Left unset: every slot is written before it is read (a band's ring is a few hundred kilobytes, which
+        // clearing would push through memory for nothing).
+        const auto ring = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(ringRows) *
+                                                                  static_cast<std::size_t>(n));
+        const auto scratch = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(w + 2 * r) * 4);
         std::vector<const float*> rows(static_cast<std::size_t>(ringRows));
-        auto slot = [&](int y) { return ring.data() + static_cast<std::ptrdiff_t>((y - y0 + r) % ringRows) * n; };
+        auto slot = [&](int y) { return ring.get() + static_cast<std::ptrdiff_t>((y - y0 + r) % ringRows) * n; };
         // Outputs whose taps all lie inside the source row read it in place; only the few at either end, whose taps
         // reach past it, go through a padded copy of what they read.
         auto horizontal = [&](int y) {
@@ -278,7 +282,7 @@ Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out,
           auto padded = [&](int xa, int xb) {
             if (xb <= xa)
               return;
-            const float* p = sourceRow(src, yy, xa - r, xb + r, edges, scratch.data());
+            const float* p = sourceRow(src, yy, xa - r, xb + r, edges, scratch.get());
             symmetricTaps(p + static_cast<std::ptrdiff_t>(r) * 4, 4, dst + static_cast<std::ptrdiff_t>(xa - out.x0) * 4,
                           (xb - xa) * 4, wt, r);
           };
