@@ -13,6 +13,10 @@
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
 
+// The two-pixel vectors of the blend loops stay inside always-inlined helpers and the loops themselves; no call
+// passes one, so the differing conventions of the wide and baseline copies do not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace vidlark::gfx::detail {
 
 namespace {
@@ -68,6 +72,33 @@ BlendNode::BlendNode(NodeRef source, NodeRef background, Mode mode)
   }
 }
 
+namespace {
+
+// n pixels of source (times k) laid over or screened onto under, into o (which may be either of them): two pixels a
+// step in the wide copy, with every multiply and add rounded on its own as the baseline copy rounds them.
+void blendRunUnfused(float* o, const float* source, const float* under, int n, float k, bool over) {
+  exactDispatch([=]() VIDLARK_GFX_BODY {
+    if (over) {
+      int i = 0;
+      for (; i + 2 <= n; i += 2) {
+        const F8 src = load8(source + i * 4) * k;
+        store8(o + i * 4, src + load8(under + i * 4) * (1 - alphaLanes(src)));
+      }
+      for (; i < n; ++i) {
+        const F4 src = load4(source + i * 4) * k;
+        store4(o + i * 4, src + load4(under + i * 4) * (1 - src[3]));
+      }
+    } else {
+      for (int i = 0; i < n * 4; ++i) {
+        const float v = source[i] * k;
+        o[i] = v + under[i] - v * under[i];
+      }
+    }
+  });
+}
+
+}  // namespace
+
 Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   const Tile& s = inputs[0];
   ctx.countPixels(region.area());
@@ -103,22 +134,8 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
   if (!b.isEmpty() && !b.isUnique() && s.isUnique() && s.rect == region && b.rect.contains(region)) {
     Tile out = std::move(inputs[0]);
     ctx.parallelRows(region, [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y) {
-        float* d = out.row(y);
-        const float* bp = b.at(region.x0, y);
-        const int n = region.width();
-        if (over) {
-          for (int i = 0; i < n; ++i) {
-            const F4 src = load4(d + i * 4) * k;
-            store4(d + i * 4, src + load4(bp + i * 4) * (1 - src[3]));
-          }
-        } else {
-          for (int i = 0; i < n * 4; ++i) {
-            const float v = d[i] * k;
-            d[i] = v + bp[i] - v * bp[i];
-          }
-        }
-      }
+      for (int y = y0; y < y1; ++y)
+        blendRunUnfused(out.row(y), out.row(y), b.at(region.x0, y), region.width(), k, over);
     });
     return out;
   }
@@ -163,30 +180,8 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
   }
   Tile out = writableCopy(ctx, std::move(inputs[1]), region);
   ctx.parallelRows(area, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      const float* sp = s.at(area.x0, y);
-      float* d = out.at(area.x0, y);
-      const int n = area.width();
-      if (over && k == 1) {
-        for (int i = 0; i < n; ++i) {
-          const F4 src = load4(sp + i * 4);
-          store4(d + i * 4, src + load4(d + i * 4) * (1 - src[3]));
-        }
-      } else if (over) {
-        for (int i = 0; i < n; ++i) {
-          const F4 src = load4(sp + i * 4) * k;
-          store4(d + i * 4, src + load4(d + i * 4) * (1 - src[3]));
-        }
-      } else if (k == 1) {
-        for (int i = 0; i < n * 4; ++i)
-          d[i] = sp[i] + d[i] - sp[i] * d[i];
-      } else {
-        for (int i = 0; i < n * 4; ++i) {
-          const float v = sp[i] * k;
-          d[i] = v + d[i] - v * d[i];
-        }
-      }
-    }
+    for (int y = y0; y < y1; ++y)
+      blendRunUnfused(out.at(area.x0, y), s.at(area.x0, y), out.at(area.x0, y), area.width(), k, over);
   });
   return out;
 }
