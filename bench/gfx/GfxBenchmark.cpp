@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/gfx/BufferPool.h"
@@ -9,6 +10,7 @@
 #include "platform/gfx/Evaluator.h"
 #include "platform/gfx/Filters.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/Kernel.h"
 #include "platform/gfx/ScaledCopies.h"
 #include "platform/gfx/WorkerPool.h"
 
@@ -104,6 +106,16 @@ void BM_AffineResample(benchmark::State& state) {
   state.SetLabel(state.range(1) != 0 ? "rotated" : "scaled");
 }
 BENCHMARK(BM_AffineResample)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A ripple through a clamp: every row moved sideways and every column up or down by up to 9 pixels, as a sine.
+void BM_SeparableWarp(benchmark::State& state) {
+  const auto kernel = WarpKernel::makeSeparable(
+      "benchRipple", [](double y, std::span<const double> a) { return a[0] * std::sin(y * 0.015 + a[1]); },
+      [](double x, std::span<const double> a) { return a[0] * std::sin(x * 0.013 + a[1]); });
+  const auto roi = [](const Rect& r) { return r.grownBy(10, 10); };
+  evaluateLoop(state, kernel->apply(kFrame, roi, picture().clampedToExtent(), {9, 0.7})->cropped(kFrame));
+}
+BENCHMARK(BM_SeparableWarp)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Nine copies enlarged about the centre (by 1.045 to 1.405), each faded to 0.24 and laid over the ones before.
 void BM_ScaledCopies(benchmark::State& state) {

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "platform/gfx/ExactWideLoops.h"
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
+
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+#include <immintrin.h>
+#endif
 
 namespace vidlark::gfx::detail {
 
@@ -51,6 +56,62 @@ bool nearInteger(double v, int* out) {
   *out = static_cast<int>(r);
   return true;
 }
+
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+struct Position {
+  double u, v;
+};
+
+// n pixels of a row whose four taps all lie inside the tile, two a step, starting at the source position (u, v) in
+// tile pixel indices and stepped by (du, dv) a pixel; gives the position after the last one. The same taps,
+// weights and fused sums as the per-pixel loop: the position is stepped by one add a pixel, truncated (it is not
+// negative here) for the taps and its remainder rounded to float for the weights; one load of eight floats gives a
+// tap and its right neighbour. Tap offsets are 32-bit: the caller checks that the tile's floats fit.
+VIDLARK_GFX_WIDE Position insideRunWide(const float* data, int stride, Position at, double du, double dv, float* dst,
+                                        int n) {
+  __m128d p = _mm_set_pd(at.v, at.u);
+  const __m128d step = _mm_set_pd(dv, du);
+  const __m128i scale = _mm_setr_epi32(4, stride, 4, stride);
+  const __m256i axLanes = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2),
+                ayLanes = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+  int k = 0;
+  for (; k + 2 <= n; k += 2) {
+    const __m128d next = _mm_add_pd(p, step);
+    const __m256d both = _mm256_set_m128d(next, p);  // u, v of this pixel and of the next
+    const __m128i taps = _mm256_cvttpd_epi32(both);
+    const __m256 fractions = _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sub_pd(both, _mm256_cvtepi32_pd(taps))));
+    const __m128i products = _mm_mullo_epi32(taps, scale);
+    const long long offsets = _mm_cvtsi128_si64(_mm_hadd_epi32(products, products));
+    const float* a = data + static_cast<int>(offsets);
+    const float* b = data + static_cast<int>(offsets >> 32);
+    const __m256 a0 = _mm256_loadu_ps(a), a1 = _mm256_loadu_ps(a + stride);
+    const __m256 b0 = _mm256_loadu_ps(b), b1 = _mm256_loadu_ps(b + stride);
+    // Half a kilobyte ahead along both source rows: measured to keep the loads from waiting on memory.
+    _mm_prefetch(reinterpret_cast<const char*>(b + 128), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(b + stride + 128), _MM_HINT_T0);
+    const __m256 ax = _mm256_permutevar8x32_ps(fractions, axLanes), ay = _mm256_permutevar8x32_ps(fractions, ayLanes);
+    const __m256 left0 = _mm256_permute2f128_ps(a0, b0, 0x20), right0 = _mm256_permute2f128_ps(a0, b0, 0x31);
+    const __m256 left1 = _mm256_permute2f128_ps(a1, b1, 0x20), right1 = _mm256_permute2f128_ps(a1, b1, 0x31);
+    const __m256 bottom = _mm256_fmadd_ps(_mm256_sub_ps(right0, left0), ax, left0);
+    const __m256 top = _mm256_fmadd_ps(_mm256_sub_ps(right1, left1), ax, left1);
+    _mm256_storeu_ps(dst + k * 4, _mm256_fmadd_ps(_mm256_sub_ps(top, bottom), ay, bottom));
+    p = _mm_add_pd(next, step);
+  }
+  if (k < n) {
+    const double u = _mm_cvtsd_f64(p), v = _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
+    const int i = static_cast<int>(u), j = static_cast<int>(v);
+    const __m128 ax = _mm_set1_ps(static_cast<float>(u - i)), ay = _mm_set1_ps(static_cast<float>(v - j));
+    const float* r0 = data + j * stride + i * 4;
+    const float* r1 = r0 + stride;
+    const __m128 left0 = _mm_loadu_ps(r0), left1 = _mm_loadu_ps(r1);
+    const __m128 bottom = _mm_fmadd_ps(_mm_sub_ps(_mm_loadu_ps(r0 + 4), left0), ax, left0);
+    const __m128 top = _mm_fmadd_ps(_mm_sub_ps(_mm_loadu_ps(r1 + 4), left1), ax, left1);
+    _mm_storeu_ps(dst + k * 4, _mm_fmadd_ps(_mm_sub_ps(top, bottom), ay, bottom));
+    p = _mm_add_pd(p, step);
+  }
+  return {_mm_cvtsd_f64(p), _mm_cvtsd_f64(_mm_unpackhi_pd(p, p))};
+}
+#endif
 
 }  // namespace
 
@@ -231,6 +292,9 @@ Tile AffineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector
     });
     return out;
   }
+  // The wide run's tap offsets are 32-bit.
+  [[maybe_unused]] const bool pairs =
+      wideLoops() && static_cast<double>(src.stride) * (h + 1) < static_cast<double>(std::numeric_limits<int>::max());
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       float* dst = out.row(y);
@@ -270,6 +334,15 @@ Tile AffineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector
         int k = 0;
         for (; k < first; ++k, u += du, v += dv)
           checked(k);
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+        if (pairs && last > first) {
+          const Position end =
+              insideRunWide(data, static_cast<int>(stride), {u, v}, du, dv, dst + first * 4, last - first);
+          u = end.u;
+          v = end.v;
+          k = last;
+        }
+#endif
         for (; k < last; ++k, u += du, v += dv)
           inside(k, static_cast<double>(static_cast<int>(u)), static_cast<double>(static_cast<int>(v)));
         for (; k < n; ++k, u += du, v += dv)

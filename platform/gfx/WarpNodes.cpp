@@ -7,6 +7,10 @@
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
 
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+#include <immintrin.h>
+#endif
+
 namespace vidlark::gfx::detail {
 
 namespace {
@@ -45,6 +49,46 @@ Tile WarpNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
 }
 
 namespace {
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+// Columns [from, to) of a row whose taps need no clamping, two a step: the same sums, in the same order and with the
+// same fused multiply-adds, as the per-pixel loop. Neighbouring columns mostly move by the same rows, and then one
+// load of eight floats gives both pixels' left taps and the next one both right taps.
+VIDLARK_GFX_WIDE void unclampedRunWide(const float* rowStart, const std::ptrdiff_t* offsets, const float* fractions,
+                                       std::ptrdiff_t stride, float ax, int from, int to, float* d) {
+  const __m256 right = _mm256_set1_ps(ax), left = _mm256_set1_ps(1 - ax), one = _mm256_set1_ps(1);
+  int k = from;
+  for (; k + 2 <= to; k += 2) {
+    const float* p = rowStart + offsets[k] + k * 4;
+    __m256 a0, b0, a1, b1;  // left and right taps of the lower and the upper row, for both pixels
+    if (offsets[k + 1] == offsets[k]) {
+      a0 = _mm256_loadu_ps(p);
+      b0 = _mm256_loadu_ps(p + 4);
+      a1 = _mm256_loadu_ps(p + stride);
+      b1 = _mm256_loadu_ps(p + stride + 4);
+    } else {
+      const float* q = rowStart + offsets[k + 1] + (k + 1) * 4;
+      a0 = _mm256_loadu2_m128(q, p);
+      b0 = _mm256_loadu2_m128(q + 4, p + 4);
+      a1 = _mm256_loadu2_m128(q + stride, p + stride);
+      b1 = _mm256_loadu2_m128(q + stride + 4, p + stride + 4);
+    }
+    const __m256 ay = _mm256_set_m128(_mm_broadcast_ss(fractions + k + 1), _mm_broadcast_ss(fractions + k));
+    const __m256 bottom = _mm256_fmadd_ps(a0, left, _mm256_mul_ps(b0, right));
+    const __m256 top = _mm256_fmadd_ps(a1, left, _mm256_mul_ps(b1, right));
+    _mm256_storeu_ps(d + k * 4, _mm256_fmadd_ps(bottom, _mm256_sub_ps(one, ay), _mm256_mul_ps(top, ay)));
+  }
+  if (k < to) {
+    const float* p = rowStart + offsets[k] + k * 4;
+    const __m128 ay = _mm_set1_ps(fractions[k]);
+    const __m128 bottom = _mm_fmadd_ps(_mm_loadu_ps(p), _mm256_castps256_ps128(left),
+                                       _mm_mul_ps(_mm_loadu_ps(p + 4), _mm256_castps256_ps128(right)));
+    const __m128 top = _mm_fmadd_ps(_mm_loadu_ps(p + stride), _mm256_castps256_ps128(left),
+                                    _mm_mul_ps(_mm_loadu_ps(p + stride + 4), _mm256_castps256_ps128(right)));
+    _mm_storeu_ps(d + k * 4, _mm_fmadd_ps(bottom, _mm_sub_ps(_mm256_castps256_ps128(one), ay), _mm_mul_ps(top, ay)));
+  }
+}
+#endif
+
 const ClampNode* asClamp(const NodeRef& node) {
   return dynamic_cast<const ClampNode*>(node.get());
 }
@@ -97,6 +141,7 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
   for (int k = 0; k < n; ++k)
     rowOffset[static_cast<std::size_t>(k)] =
         static_cast<std::ptrdiff_t>(rowMove[static_cast<std::size_t>(k)]) * src.stride;
+  [[maybe_unused]] const bool wide = wideLoops();
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const double dx = shiftX_ ? shiftX_(y + 0.5, arguments_) : 0.0;
@@ -137,16 +182,21 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
         // The same sums as the clamped loop, over taps that need no clamp.
         const float* rowStart = data + static_cast<std::ptrdiff_t>(j0) * stride + static_cast<std::ptrdiff_t>(i0) * 4;
         const std::ptrdiff_t* offsets = rowOffset.data();
-        simdDispatch([=]() VIDLARK_GFX_BODY {
-          for (int k = inner0; k < inner1; ++k) {
-            const float* r0 = rowStart + offsets[k] + k * 4;
-            const float* r1 = r0 + stride;
-            const float ay = fractions[k];
-            const F4 bottom = load4(r0) * (1 - ax) + load4(r0 + 4) * ax;
-            const F4 top = load4(r1) * (1 - ax) + load4(r1 + 4) * ax;
-            store4(d + k * 4, bottom * (1 - ay) + top * ay);
-          }
-        });
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+        if (wide)
+          unclampedRunWide(rowStart, offsets, fractions, stride, ax, inner0, inner1, d);
+        else
+#endif
+          simdDispatch([=]() VIDLARK_GFX_BODY {
+            for (int k = inner0; k < inner1; ++k) {
+              const float* r0 = rowStart + offsets[k] + k * 4;
+              const float* r1 = r0 + stride;
+              const float ay = fractions[k];
+              const F4 bottom = load4(r0) * (1 - ax) + load4(r0 + 4) * ax;
+              const F4 top = load4(r1) * (1 - ax) + load4(r1 + 4) * ax;
+              store4(d + k * 4, bottom * (1 - ay) + top * ay);
+            }
+          });
       }
       clamped(std::max(inner0, inner1), n);
       ctx.finishRow(d, region.x0, y, n);

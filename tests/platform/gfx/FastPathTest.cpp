@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -464,6 +465,75 @@ TEST(FastPathTest, RotatedResamplingMatchesTheDirectSampleAtTheSourceEdges) {
     expectClose(context.renderPixels(turned, window), expected, c.name);
     detail::ScopedBaselineLoops hold;
     expectClose(context.renderPixels(turned, window), expected, std::string(c.name) + " (baseline)");
+  }
+}
+
+// The rotated resampling's inside run is worked two pixels a step in the wide copy; it must give, to the bit, the
+// per-pixel blend of the four taps that the loops have always given: a + (b - a) ax along both rows, then the same
+// between them, fused into multiply-adds in the wide copy and not in the baseline one. The inverse maps here have
+// few binary digits and a determinant that is a power of two, so that every source position, however it is
+// stepped or wherever the tile starts, is exact and the expected pixels follow from the picture alone.
+TEST(FastPathTest, RotatedResamplingGivesTheExactBlendOfTheTapsInBothLoopCopies) {
+  const int w = 53, h = 37;
+  // Neighbours far apart and values with all their digits, so that a sum rounded once more than it should be shows.
+  const auto fill = [](int x, int y) {
+    const auto wave = [](double v) { return static_cast<float>(0.5 + 0.5 * std::sin(v)); };
+    const float a = 0.2f + 0.8f * wave(x * 2.3 + y * 1.7);
+    return Pixel{a * wave(x * 3.1 - y * 0.7), a * wave(x * 1.3 + y * 2.9), a * wave(y * 3.7 - x * 0.3), a};
+  };
+  const Image picture = makeImage(w, h, fill);
+  // Inverse maps (output point to source point) with determinant 1 times a power of two: a near-identity shear
+  // pair, the same enlarged twice, turned half round (the taps stepping leftwards) and shrunk by half.
+  const double s = 3.0 / 64, t = -5.0 / 128;
+  struct Case {
+    const char* name;
+    Affine inverse;
+  };
+  const Case cases[] = {
+      {"near identity", {1 + s * t, t, s, 1, 3.40625, -2.28125}},
+      {"enlarged", {0.5 * (1 + s * t), 0.5 * t, 0.5 * s, 0.5, 9.59375, 7.1875}},
+      {"half turn", {-1 - s * t, -t, -s, -1, 55.15625, 39.53125}},
+      {"shrunk", {2 * (1 + s * t), 2 * t, 2 * s, 2, 1.78125, 3.65625}},
+  };
+  // An odd width and an odd start, reaching past the picture on every side, so that rows enter and leave it.
+  const PixelRect window{-9, -7, 62, 46};
+  Context context(2);
+  for (const Case& c : cases) {
+    const Affine transform = c.inverse.inverted();
+    ASSERT_TRUE(transform.inverted() == c.inverse) << c.name << ": the inverse is not exact";
+    const Image turned = picture.transformed(transform);
+    for (const bool baseline : {false, true}) {
+      std::optional<detail::ScopedBaselineLoops> hold;
+      if (baseline)
+        hold.emplace();
+      const bool fused = detail::wideLoops();
+      const auto blend = [fused](float a, float b, float f) { return fused ? std::fma(b - a, f, a) : a + (b - a) * f; };
+      const auto actual = context.renderPixels(turned, window);
+      int checked = 0, reported = 0;
+      for (int y = window.y0; y < window.y1; ++y) {
+        for (int x = window.x0; x < window.x1; ++x) {
+          const Point p = c.inverse.map({x + 0.5, y + 0.5});
+          const double u = p.x - 0.5, v = p.y - 0.5;
+          const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
+          if (i < 0 || j < 0 || i + 1 >= w || j + 1 >= h)
+            continue;  // transparent taps: the edge test's business
+          const float ax = static_cast<float>(u - i), ay = static_cast<float>(v - j);
+          const Pixel p00 = fill(i, j), p10 = fill(i + 1, j), p01 = fill(i, j + 1), p11 = fill(i + 1, j + 1);
+          const auto channel = [&](float Pixel::*m) {
+            return blend(blend(p00.*m, p10.*m, ax), blend(p01.*m, p11.*m, ax), ay);
+          };
+          const Pixel expected{channel(&Pixel::r), channel(&Pixel::g), channel(&Pixel::b), channel(&Pixel::a)};
+          const Pixel& got = actual[static_cast<std::size_t>((y - window.y0) * window.width() + (x - window.x0))];
+          ++checked;
+          if (!(got == expected) && reported++ < 5) {
+            ADD_FAILURE() << c.name << (baseline ? " (baseline)" : "") << " at (" << x << ", " << y << "): (" << got.r
+                          << ", " << got.g << ", " << got.b << ", " << got.a << ") expected (" << expected.r << ", "
+                          << expected.g << ", " << expected.b << ", " << expected.a << ")";
+          }
+        }
+      }
+      EXPECT_GT(checked, w * h / 5) << c.name;
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,67 @@ TEST(SeparableWarpTest, ClampedPicturesWarpAsTheGeneralWarpDoes) {
         if (d > 1e-5f) {
           ++reported;
           ADD_FAILURE() << what << (baseline ? " (baseline loops)" : "") << ": pixel " << i << " differs by " << d;
+        }
+      }
+    }
+  }
+}
+
+// The wide copy works the columns whose taps need no clamping two at a time; both copies must give, to the bit, the
+// blend the per-pixel loops give: a (1 - ax) + b ax along both rows, then the same between them (fused into
+// multiply-adds in the wide copy), with every tap clamped to the picture.
+TEST(SeparableWarpTest, ClampedWarpsGiveTheExactBlendOfTheTapsInBothLoopCopies) {
+  const int w = 47, h = 29;
+  const Point origin{3, -4};
+  const auto wave = [](double v) { return static_cast<float>(0.5 + 0.5 * std::sin(v)); };
+  const auto fill = [&](int x, int y) {
+    const float a = 0.2f + 0.8f * wave(x * 2.3 + y * 1.7);
+    return Pixel{a * wave(x * 3.1 - y * 0.7), a * wave(x * 1.3 + y * 2.9), a * wave(y * 3.7 - x * 0.3), a};
+  };
+  const Image picture = makeImage(w, h, fill).transformed(Affine::translation(origin.x, origin.y));
+  // Row moves change every few columns (a pair of columns then straddles two moves) and reach past the top and the
+  // bottom; sideways moves reach past both sides.
+  auto shiftX = [](double y, std::span<const double> a) { return a[0] * std::sin(y * 0.37 + 0.2); };
+  auto shiftY = [](double x, std::span<const double> a) { return a[1] * std::cos(x * 0.23 - 0.4); };
+  const auto kernel = WarpKernel::makeSeparable("testExactSeparable", shiftX, shiftY);
+  ASSERT_TRUE(kernel);
+  const std::vector<double> args{3.6, 2.7};
+  const Rect e = picture.extent();
+  const auto warped = kernel->apply(
+      e, [](const Rect& r) { return r.grownBy(5, 5); }, picture.clampedToExtent(), args);
+  ASSERT_TRUE(warped);
+  const PixelRect window = PixelRect::coveringPixels(e);
+  Context context(2);
+  for (const bool baseline : {false, true}) {
+    std::optional<detail::ScopedBaselineLoops> hold;
+    if (baseline)
+      hold.emplace();
+    const bool fused = detail::wideLoops();
+    const auto blend = [fused](float a, float b, float f) {
+      return fused ? std::fma(a, 1 - f, b * f) : a * (1 - f) + b * f;
+    };
+    const auto actual = context.renderPixels(*warped, window);
+    int reported = 0;
+    for (int y = window.y0; y < window.y1; ++y) {
+      const double dx = shiftX(y + 0.5, args);
+      const float ax = static_cast<float>(dx - std::floor(dx));
+      const int i = static_cast<int>(std::floor(dx));
+      for (int x = window.x0; x < window.x1; ++x) {
+        const double dy = shiftY(x + 0.5, args);
+        const float ay = static_cast<float>(dy - std::floor(dy));
+        const int px = x + i - static_cast<int>(origin.x),
+                  py = y + static_cast<int>(std::floor(dy)) - static_cast<int>(origin.y);
+        const auto tap = [&](int tx, int ty) { return fill(std::clamp(tx, 0, w - 1), std::clamp(ty, 0, h - 1)); };
+        const Pixel p00 = tap(px, py), p10 = tap(px + 1, py), p01 = tap(px, py + 1), p11 = tap(px + 1, py + 1);
+        const auto channel = [&](float Pixel::*m) {
+          return blend(blend(p00.*m, p10.*m, ax), blend(p01.*m, p11.*m, ax), ay);
+        };
+        const Pixel expected{channel(&Pixel::r), channel(&Pixel::g), channel(&Pixel::b), channel(&Pixel::a)};
+        const Pixel& got = actual[static_cast<std::size_t>((y - window.y0) * window.width() + (x - window.x0))];
+        if (!(got == expected) && reported++ < 5) {
+          ADD_FAILURE() << (baseline ? "baseline loops" : "this machine's loops") << " at (" << x << ", " << y << "): ("
+                        << got.r << ", " << got.g << ", " << got.b << ", " << got.a << ") expected (" << expected.r
+                        << ", " << expected.g << ", " << expected.b << ", " << expected.a << ")";
         }
       }
     }
