@@ -117,6 +117,17 @@ void BM_SeparableWarp(benchmark::State& state) {
 }
 BENCHMARK(BM_SeparableWarp)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floating box's tilt over the whole frame: the side toward the middle drawn in by 9 % of the width and
+// shortened by 5 % of the height at each end.
+void BM_PerspectiveTilt(benchmark::State& state) {
+  const auto tilted = filters::perspectiveTransform(picture(), {.topLeft = {0.09 * kW, 0.95 * kH},
+                                                                .topRight = {kW, kH},
+                                                                .bottomRight = {kW, 0},
+                                                                .bottomLeft = {0.09 * kW, 0.05 * kH}});
+  evaluateLoop(state, tilted.value_or(Image::empty()));
+}
+BENCHMARK(BM_PerspectiveTilt)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Nine copies enlarged about the centre (by 1.045 to 1.405), each faded to 0.24 and laid over the ones before.
 void BM_ScaledCopies(benchmark::State& state) {
   std::vector<double> scales;

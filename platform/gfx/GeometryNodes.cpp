@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gfx/ExactWideLoops.h"
+#include <immintrin.h>
+
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
 
@@ -477,6 +478,76 @@ std::pair<int, int> projectedRun(double hx, double hy, double hw, double dx, dou
   return first < last ? std::pair{first, last} : std::pair{0, 0};
 }
 
+// One pixel of the unchecked run: sampleBilinearInside's sums at (hx, hy) / hw, whose u and v are not below 0,
+// so truncation is the floor.
+inline void samplePoint(double hx, double hy, double hw, const float* data, std::ptrdiff_t stride, double ox, double oy,
+                        float* dst) {
+  const double inv = 1 / hw;
+  const double u = hx * inv - 0.5 - ox, v = hy * inv - 0.5 - oy;
+  const int i = static_cast<int>(u), j = static_cast<int>(v);
+  const float ax = static_cast<float>(u - i), ay = static_cast<float>(v - j);
+  const float* r0 = data + static_cast<std::ptrdiff_t>(j) * stride + i * 4;
+  const float* r1 = r0 + stride;
+  const F4 bottom = load4(r0) * (1 - ax) + load4(r0 + 4) * ax;
+  const F4 top = load4(r1) * (1 - ax) + load4(r1 + 4) * ax;
+  store4(dst, bottom * (1 - ay) + top * ay);
+}
+
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+// The unchecked run four pixels a step: the divides and the coordinates four at a time, then two pixels to a
+// register. Built for AVX2 without FMA, and the points stepped one by one as the pixel loop steps them, so every
+// value rounds as samplePoint's. Returns where it stopped (a multiple of four pixels past k); hx, hy and hw are
+// stepped to there. The tile's offsets must fit in 32 bits.
+__attribute__((target("avx2"))) int sampleRunWide(int k, int last, double& hx, double& hy, double& hw, double dx,
+                                                  double dy, double dw, const float* data, std::ptrdiff_t stride,
+                                                  double ox, double oy, float* dst) {
+  const __m256d one = _mm256_set1_pd(1), half = _mm256_set1_pd(0.5);
+  const __m256d vox = _mm256_set1_pd(ox), voy = _mm256_set1_pd(oy);
+  const __m128i vstride = _mm_set1_epi32(static_cast<int>(stride));
+  const __m128 onef = _mm_set1_ps(1);
+  // Pixel p's weight in all four lanes of the low half, pixel p + 1's in the high half.
+  const __m256i pair0 = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), pair1 = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+  for (; k + 4 <= last; k += 4) {
+    alignas(32) double xs[4], ys[4], ws[4];
+    for (int p = 0; p < 4; ++p, hx += dx, hy += dy, hw += dw) {
+      xs[p] = hx;
+      ys[p] = hy;
+      ws[p] = hw;
+    }
+    const __m256d inv = _mm256_div_pd(one, _mm256_load_pd(ws));
+    const __m256d u = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_load_pd(xs), inv), half), vox);
+    const __m256d v = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_load_pd(ys), inv), half), voy);
+    const __m128i i = _mm256_cvttpd_epi32(u), j = _mm256_cvttpd_epi32(v);
+    const __m128 ax = _mm256_cvtpd_ps(_mm256_sub_pd(u, _mm256_cvtepi32_pd(i)));
+    const __m128 ay = _mm256_cvtpd_ps(_mm256_sub_pd(v, _mm256_cvtepi32_pd(j)));
+    alignas(16) int offsets[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
+                    _mm_add_epi32(_mm_mullo_epi32(j, vstride), _mm_slli_epi32(i, 2)));
+    const __m256 ax8 = _mm256_set_m128(ax, ax), ay8 = _mm256_set_m128(ay, ay);
+    const __m256 bx8 = _mm256_set_m128(_mm_sub_ps(onef, ax), _mm_sub_ps(onef, ax));
+    const __m256 by8 = _mm256_set_m128(_mm_sub_ps(onef, ay), _mm_sub_ps(onef, ay));
+    for (int p = 0; p < 4; p += 2) {
+      const __m256i pick = p == 0 ? pair0 : pair1;
+      const float* a0 = data + offsets[p];
+      const float* b0 = data + offsets[p + 1];
+      const __m256 a0row = _mm256_loadu_ps(a0), b0row = _mm256_loadu_ps(b0);
+      const __m256 a1row = _mm256_loadu_ps(a0 + stride), b1row = _mm256_loadu_ps(b0 + stride);
+      // Left taps of both pixels, then right taps.
+      const __m256 left0 = _mm256_permute2f128_ps(a0row, b0row, 0x20),
+                   right0 = _mm256_permute2f128_ps(a0row, b0row, 0x31);
+      const __m256 left1 = _mm256_permute2f128_ps(a1row, b1row, 0x20),
+                   right1 = _mm256_permute2f128_ps(a1row, b1row, 0x31);
+      const __m256 wl = _mm256_permutevar8x32_ps(bx8, pick), wr = _mm256_permutevar8x32_ps(ax8, pick);
+      const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(left0, wl), _mm256_mul_ps(right0, wr));
+      const __m256 top = _mm256_add_ps(_mm256_mul_ps(left1, wl), _mm256_mul_ps(right1, wr));
+      const __m256 wb = _mm256_permutevar8x32_ps(by8, pick), wt = _mm256_permutevar8x32_ps(ay8, pick);
+      _mm256_storeu_ps(dst + (k + p) * 4, _mm256_add_ps(_mm256_mul_ps(bottom, wb), _mm256_mul_ps(top, wt)));
+    }
+  }
+  return k;
+}
+#endif
+
 }  // namespace
 
 Tile PerspectiveNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
@@ -493,6 +564,12 @@ Tile PerspectiveNode::evaluate(EvalContext& ctx, const PixelRect& region, std::v
   const Point lo{std::max(ex0, src.rect.x0 + 0.5), std::max(ey0, src.rect.y0 + 0.5)};
   const Point hi{std::min(ex1, src.rect.x1 - 0.5), std::min(ey1, src.rect.y1 - 0.5)};
   const auto& m = inverse_.m;
+  const double dx = m[0], dy = m[3], dw = m[6];
+  const float* data = src.data;
+  const std::ptrdiff_t stride = src.stride;
+  const double ox = src.rect.x0, oy = src.rect.y0;
+  // The wide run's offsets are 32-bit.
+  const bool wide = wideLoops() && static_cast<double>(src.rect.height() + 1) * static_cast<double>(stride) < 2e9;
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       float* dst = out.row(y);
@@ -503,41 +580,27 @@ Tile PerspectiveNode::evaluate(EvalContext& ctx, const PixelRect& region, std::v
       const double hw0 = m[6] * cx + m[7] * cy + m[8];
       const int n = region.width();
       const auto [first, last] = projectedRun(hx0, hy0, hw0, m[0], m[3], m[6], lo, hi, n);
-      const Tile* tile = &src;
-      const float* data = src.data;
-      const std::ptrdiff_t stride = src.stride;
-      const double ox = src.rect.x0, oy = src.rect.y0;
-      const double dx = m[0], dy = m[3], dw = m[6];
-      // Built without fused multiply-adds: the same roundings in both copies.
-      exactDispatch([=]() VIDLARK_GFX_BODY {
-        double hx = hx0, hy = hy0, hw = hw0;
-        auto checked = [&](int k) VIDLARK_GFX_BODY {
-          const double inv = hw == 0 ? 0 : 1 / hw;
-          const double px = hw == 0 ? 1e300 : hx * inv, py = hw == 0 ? 1e300 : hy * inv;
-          // Only points that come from inside the source's extent; the rest of the bounding box is transparent.
-          if (!(px >= ex0 && px <= ex1 && py >= ey0 && py <= ey1))
-            store4(dst + k * 4, splat(0));
-          else
-            store4(dst + k * 4, sampleBilinearInside(*tile, px, py));
-        };
-        int k = 0;
-        for (; k < first; ++k, hx += dx, hy += dy, hw += dw)
-          checked(k);
-        // sampleBilinearInside's sums; u and v are not below 0 here, so truncation is the floor.
-        for (; k < last; ++k, hx += dx, hy += dy, hw += dw) {
-          const double inv = 1 / hw;
-          const double u = hx * inv - 0.5 - ox, v = hy * inv - 0.5 - oy;
-          const int i = static_cast<int>(u), j = static_cast<int>(v);
-          const float ax = static_cast<float>(u - i), ay = static_cast<float>(v - j);
-          const float* r0 = data + static_cast<std::ptrdiff_t>(j) * stride + i * 4;
-          const float* r1 = r0 + stride;
-          const F4 bottom = load4(r0) * (1 - ax) + load4(r0 + 4) * ax;
-          const F4 top = load4(r1) * (1 - ax) + load4(r1 + 4) * ax;
-          store4(dst + k * 4, bottom * (1 - ay) + top * ay);
-        }
-        for (; k < n; ++k, hx += dx, hy += dy, hw += dw)
-          checked(k);
-      });
+      double hx = hx0, hy = hy0, hw = hw0;
+      const auto checked = [&](int k) {
+        const double inv = hw == 0 ? 0 : 1 / hw;
+        const double px = hw == 0 ? 1e300 : hx * inv, py = hw == 0 ? 1e300 : hy * inv;
+        // Only points that come from inside the source's extent; the rest of the bounding box is transparent.
+        if (!(px >= ex0 && px <= ex1 && py >= ey0 && py <= ey1))
+          store4(dst + k * 4, splat(0));
+        else
+          store4(dst + k * 4, sampleBilinearInside(src, px, py));
+      };
+      int k = 0;
+      for (; k < first; ++k, hx += dx, hy += dy, hw += dw)
+        checked(k);
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+      if (wide)
+        k = sampleRunWide(k, last, hx, hy, hw, dx, dy, dw, data, stride, ox, oy, dst);
+#endif
+      for (; k < last; ++k, hx += dx, hy += dy, hw += dw)
+        samplePoint(hx, hy, hw, data, stride, ox, oy, dst + k * 4);
+      for (; k < n; ++k, hx += dx, hy += dy, hw += dw)
+        checked(k);
     }
   });
   return out;

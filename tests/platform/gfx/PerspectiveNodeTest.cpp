@@ -109,9 +109,10 @@ TEST(PerspectiveNodeTest, RowRunsMatchTheDirectSampleInsideAndAtTheEdges) {
         if (std::abs(a.r - e.r) > 1e-5f || std::abs(a.g - e.g) > 1e-5f || std::abs(a.b - e.b) > 1e-5f ||
             std::abs(a.a - e.a) > 1e-5f) {
           ++reported;
-          ADD_FAILURE() << what << " pixel " << i % window.width() + window.x0 << ", " << i / window.width() + window.y0
-                        << ": (" << a.r << ", " << a.g << ", " << a.b << ", " << a.a << ") expected (" << e.r << ", "
-                        << e.g << ", " << e.b << ", " << e.a << ")";
+          const int at = static_cast<int>(i);
+          ADD_FAILURE() << what << " pixel " << at % window.width() + window.x0 << ", "
+                        << at / window.width() + window.y0 << ": (" << a.r << ", " << a.g << ", " << a.b << ", " << a.a
+                        << ") expected (" << e.r << ", " << e.g << ", " << e.b << ", " << e.a << ")";
         }
       }
     };
