@@ -8,6 +8,10 @@
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
 
+// The two-pixel vectors of the fringes loop stay inside always-inlined helpers and the loop itself; no call passes
+// one, so the differing conventions of the wide and baseline copies do not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace vidlark::gfx {
 
 Image channelFringesScreened(const Image& picture, double redShift, double blueShift, const Rect& crop) {
@@ -78,7 +82,21 @@ Tile ChannelFringesNode::evaluate(EvalContext& ctx, const PixelRect& region, std
     const float* redRow = row + static_cast<std::ptrdiff_t>(r.offset) * 4;
     const float* blueRow = row + static_cast<std::ptrdiff_t>(b.offset) * 4;
     simdDispatch([=]() VIDLARK_GFX_BODY {
-      for (int x = 0; x < n; ++x) {
+      // Two pixels a step, each lane's sums as below.
+      int x = 0;
+      for (; x + 2 <= n; x += 2) {
+        const F8 rc = load8(redRow + x * 4) * r.w0 + load8(redRow + x * 4 + 4) * r.w1;
+        const F8 bc = load8(blueRow + x * 4) * b.w0 + load8(blueRow + x * 4 + 4) * b.w1;
+        const F8 ra = alphaLanes(rc), ba = alphaLanes(bc);
+        const F8 alpha = ra + ba - ra * ba;
+        // Red's r, blue's b, the screened alpha, green cleared.
+        F8 s = __builtin_shuffle(rc, bc, I8{0, 1, 10, 3, 4, 5, 14, 7});
+        s = __builtin_shuffle(s, alpha, I8{0, 1, 2, 11, 4, 5, 6, 15});
+        s = reinterpret_cast<F8>(reinterpret_cast<I8>(s) & I8{-1, 0, -1, -1, -1, 0, -1, -1});
+        const F8 p = load8(row + x * 4);
+        store8(d + x * 4, s + p - s * p);
+      }
+      for (; x < n; ++x) {
         // The red copy is (r, 0, 0, a) and the blue one (0, 0, b, a), each sampled where it was moved from.
         const F4 rc = load4(redRow + x * 4) * r.w0 + load4(redRow + x * 4 + 4) * r.w1;
         const F4 bc = load4(blueRow + x * 4) * b.w0 + load4(blueRow + x * 4 + 4) * b.w1;
