@@ -5,6 +5,10 @@
 
 #include "platform/gfx/Simd.h"
 
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+#include <immintrin.h>
+#endif
+
 namespace vidlark::gfx::detail {
 
 Tile EvalContext::allocate(const PixelRect& rect) {
@@ -123,30 +127,74 @@ struct Planes {
   PlanarRun run(int x, int y, int n) { return {r, g, b, a, x, y, n}; }
 };
 
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+// Eight interleaved pixels into the four planes and back: a 4 x 4 transpose in each half of the registers once
+// pixels i and i + 4 share a register. Only moves, so the values are those of the plain loops.
+VIDLARK_GFX_WIDE int splitWide(const float* p, float* r, float* g, float* b, float* a, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const float* s = p + 4 * i;
+    const __m256 a0 = _mm256_loadu_ps(s), a1 = _mm256_loadu_ps(s + 8), a2 = _mm256_loadu_ps(s + 16),
+                 a3 = _mm256_loadu_ps(s + 24);
+    const __m256 p04 = _mm256_permute2f128_ps(a0, a2, 0x20), p15 = _mm256_permute2f128_ps(a0, a2, 0x31);
+    const __m256 p26 = _mm256_permute2f128_ps(a1, a3, 0x20), p37 = _mm256_permute2f128_ps(a1, a3, 0x31);
+    const __m256 rg01 = _mm256_unpacklo_ps(p04, p15), ba01 = _mm256_unpackhi_ps(p04, p15);
+    const __m256 rg23 = _mm256_unpacklo_ps(p26, p37), ba23 = _mm256_unpackhi_ps(p26, p37);
+    _mm256_storeu_ps(r + i, _mm256_shuffle_ps(rg01, rg23, 0x44));
+    _mm256_storeu_ps(g + i, _mm256_shuffle_ps(rg01, rg23, 0xEE));
+    _mm256_storeu_ps(b + i, _mm256_shuffle_ps(ba01, ba23, 0x44));
+    _mm256_storeu_ps(a + i, _mm256_shuffle_ps(ba01, ba23, 0xEE));
+  }
+  return i;
+}
+
+VIDLARK_GFX_WIDE int mergeWide(const float* r, const float* g, const float* b, const float* a, float* p, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 rv = _mm256_loadu_ps(r + i), gv = _mm256_loadu_ps(g + i), bv = _mm256_loadu_ps(b + i),
+                 av = _mm256_loadu_ps(a + i);
+    const __m256 rg01 = _mm256_unpacklo_ps(rv, gv), rg23 = _mm256_unpackhi_ps(rv, gv);
+    const __m256 ba01 = _mm256_unpacklo_ps(bv, av), ba23 = _mm256_unpackhi_ps(bv, av);
+    const __m256 p04 = _mm256_shuffle_ps(rg01, ba01, 0x44), p15 = _mm256_shuffle_ps(rg01, ba01, 0xEE);
+    const __m256 p26 = _mm256_shuffle_ps(rg23, ba23, 0x44), p37 = _mm256_shuffle_ps(rg23, ba23, 0xEE);
+    float* d = p + 4 * i;
+    _mm256_storeu_ps(d, _mm256_permute2f128_ps(p04, p15, 0x20));
+    _mm256_storeu_ps(d + 8, _mm256_permute2f128_ps(p26, p37, 0x20));
+    _mm256_storeu_ps(d + 16, _mm256_permute2f128_ps(p04, p15, 0x31));
+    _mm256_storeu_ps(d + 24, _mm256_permute2f128_ps(p26, p37, 0x31));
+  }
+  return i;
+}
+#endif
+
 void split(const float* p, Planes& q, int n) {
   float *r = q.r, *g = q.g, *b = q.b, *a = q.a;
-  simdDispatch([=]() VIDLARK_GFX_BODY {
-#pragma GCC ivdep
-    for (int i = 0; i < n; ++i) {
-      r[i] = p[4 * i];
-      g[i] = p[4 * i + 1];
-      b[i] = p[4 * i + 2];
-      a[i] = p[4 * i + 3];
-    }
-  });
+  int done = 0;
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+  if (wideLoops())
+    done = splitWide(p, r, g, b, a, n);
+#endif
+  for (int i = done; i < n; ++i) {
+    r[i] = p[4 * i];
+    g[i] = p[4 * i + 1];
+    b[i] = p[4 * i + 2];
+    a[i] = p[4 * i + 3];
+  }
 }
 
 void merge(const Planes& q, float* p, int n) {
   const float *r = q.r, *g = q.g, *b = q.b, *a = q.a;
-  simdDispatch([=]() VIDLARK_GFX_BODY {
-#pragma GCC ivdep
-    for (int i = 0; i < n; ++i) {
-      p[4 * i] = r[i];
-      p[4 * i + 1] = g[i];
-      p[4 * i + 2] = b[i];
-      p[4 * i + 3] = a[i];
-    }
-  });
+  int done = 0;
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+  if (wideLoops())
+    done = mergeWide(r, g, b, a, p, n);
+#endif
+  for (int i = done; i < n; ++i) {
+    p[4 * i] = r[i];
+    p[4 * i + 1] = g[i];
+    p[4 * i + 2] = b[i];
+    p[4 * i + 3] = a[i];
+  }
 }
 
 // Premultiplied to straight colour; colour 0 where alpha is not above 0.
