@@ -10,6 +10,10 @@
 #include "platform/gfx/ScaledCopies.h"
 #include "platform/gfx/Simd.h"
 
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+#include <immintrin.h>
+#endif
+
 // The two-pixel vectors of the copies' loop stay inside always-inlined helpers and the loop itself; no call passes
 // one, so the differing conventions of the wide and baseline copies do not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -35,8 +39,205 @@ Image scaledCopiesOver(const Image& base, const Image& picture, Point centre, st
 
 namespace detail {
 
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+namespace {
+
+// The planar loops keep each copy's resampled rows in blocks of eight pixels, a vector per channel, with the
+// pixels in the lane order of a 4 x 4 transpose within each half: lane l holds pixel kLanePixel[l] of the block.
+// Eight interleaved pixels turn into such a block, and back, by the same eight shuffles.
+constexpr int kLanePixel[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+constexpr int laneOfPixel(int m) {
+  return m % 2 == 0 ? m / 2 : 4 + m / 2;
+}
+
+// Where one copy's columns come from in the planar loops: each block of eight output columns takes its two taps
+// from the source row's planes at lo + base + lane[l] and one further on.
+struct PlanarTaps {
+  int lo = 0;
+  std::vector<int> base;
+  std::vector<std::uint8_t> lane;  // eight a block
+  std::vector<float> w0, w1;       // eight a block, in lane order; 0 past the copy's last column
+};
+
+VIDLARK_GFX_WIDE inline void transposeHalves(__m256& a, __m256& b, __m256& c, __m256& d) {
+  const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpacklo_ps(c, d);
+  const __m256 t2 = _mm256_unpackhi_ps(a, b), t3 = _mm256_unpackhi_ps(c, d);
+  a = _mm256_shuffle_ps(t0, t1, 0x44);
+  b = _mm256_shuffle_ps(t0, t1, 0xEE);
+  c = _mm256_shuffle_ps(t2, t3, 0x44);
+  d = _mm256_shuffle_ps(t2, t3, 0xEE);
+}
+
+// A product kept apart from the sum it feeds: the interleaved loops add two rounded products, and a fused
+// multiply-add there would change the last bit.
+VIDLARK_GFX_WIDE inline __m256 rounded(__m256 v) {
+  asm("" : "+x"(v));
+  return v;
+}
+
+VIDLARK_GFX_WIDE inline __m256 halves(const float* lo, const float* hi) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(hi), 1);
+}
+
+// The row weights applied to one channel of a copy's two rows, as the interleaved loop does.
+VIDLARK_GFX_WIDE inline __m256 mixRows(const float* lo, const float* hi, __m256 w0, __m256 w1) {
+  return _mm256_fmadd_ps(_mm256_loadu_ps(lo), w0, _mm256_mul_ps(_mm256_loadu_ps(hi), w1));
+}
+
+// count interleaved pixels into four planes of planeLen floats, in their order.
+VIDLARK_GFX_WIDE void splitPlanes(const float* px, int count, float* planes, int planeLen) {
+  float* r = planes;
+  float* g = planes + planeLen;
+  float* b = planes + 2 * planeLen;
+  float* a = planes + 3 * planeLen;
+  int m = 0;
+  for (; m + 8 <= count; m += 8) {
+    const float* p = px + m * 4;
+    __m256 v0 = halves(p, p + 16), v1 = halves(p + 4, p + 20), v2 = halves(p + 8, p + 24), v3 = halves(p + 12, p + 28);
+    transposeHalves(v0, v1, v2, v3);
+    _mm256_storeu_ps(r + m, v0);
+    _mm256_storeu_ps(g + m, v1);
+    _mm256_storeu_ps(b + m, v2);
+    _mm256_storeu_ps(a + m, v3);
+  }
+  for (; m < count; ++m) {
+    r[m] = px[m * 4];
+    g[m] = px[m * 4 + 1];
+    b[m] = px[m * 4 + 2];
+    a[m] = px[m * 4 + 3];
+  }
+}
+
+VIDLARK_GFX_WIDE inline __m256 resampledChannel(__m256i lane, __m256 w0, __m256 w1, const float* pc) {
+  const __m256 left = rounded(_mm256_mul_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(pc), lane), w0));
+  const __m256 right = rounded(_mm256_mul_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(pc + 1), lane), w1));
+  return _mm256_add_ps(left, right);
+}
+
+// One source row's blocks: each channel's two taps picked from the planes by a permute, the two
+// rounded products added, as the interleaved loop does for neighbouring taps.
+VIDLARK_GFX_WIDE void resampleBlocks(const float* planes, int planeLen, const PlanarTaps& t, float* __restrict d) {
+  const int blocks = static_cast<int>(t.base.size());
+  const int* __restrict base = t.base.data();
+  const std::uint8_t* __restrict lanes = t.lane.data();
+  const float* __restrict weights0 = t.w0.data();
+  const float* __restrict weights1 = t.w1.data();
+  const std::ptrdiff_t g = planeLen, b = 2 * g, a = 3 * g;
+  for (int bk = 0; bk < blocks; ++bk) {
+    const __m256i lane = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes + bk * 8)));
+    const __m256 w0 = _mm256_loadu_ps(weights0 + bk * 8);
+    const __m256 w1 = _mm256_loadu_ps(weights1 + bk * 8);
+    const float* p = planes + base[bk];
+    float* out = d + bk * 32;
+    _mm256_storeu_ps(out, resampledChannel(lane, w0, w1, p));
+    _mm256_storeu_ps(out + 8, resampledChannel(lane, w0, w1, p + g));
+    _mm256_storeu_ps(out + 16, resampledChannel(lane, w0, w1, p + b));
+    _mm256_storeu_ps(out + 24, resampledChannel(lane, w0, w1, p + a));
+  }
+}
+
+// The columns at the sides whose taps are not neighbours (or are clamped), worked out as the interleaved loop's
+// single columns are and put into their lanes.
+VIDLARK_GFX_WIDE void resampleSingle(const float* row, int k, int i0, int i1, float w0, float w1, float* d) {
+  const __m128 v = _mm_fmadd_ps(_mm_loadu_ps(row + i0 * 4), _mm_set1_ps(w0),
+                                _mm_mul_ps(_mm_loadu_ps(row + i1 * 4), _mm_set1_ps(w1)));
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, v);
+  float* block = d + (k / 8) * 32 + laneOfPixel(k % 8);
+  for (int c = 0; c < 4; ++c)
+    block[c * 8] = lanes[c];
+}
+
+struct PlanarLayer {
+  const float* bottom;
+  const float* top;
+  float w0, w1;
+};
+
+// Lays the layers' blocks, in order, over n interleaved pixels of from, into d (which may be from): each block is
+// turned into channel vectors, every layer blended onto it there, and turned back. Two blocks a step where there
+// are two, so that each layer's pointers and weights are fetched once for sixteen pixels.
+VIDLARK_GFX_WIDE void layBlocks(const float* from, float* d, int n, const PlanarLayer* layers, int m) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  int k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const float* in = from + k * 4;
+    __m256 r0 = _mm256_loadu_ps(in), g0 = _mm256_loadu_ps(in + 8), b0 = _mm256_loadu_ps(in + 16),
+           a0 = _mm256_loadu_ps(in + 24);
+    __m256 r1 = _mm256_loadu_ps(in + 32), g1 = _mm256_loadu_ps(in + 40), b1 = _mm256_loadu_ps(in + 48),
+           a1 = _mm256_loadu_ps(in + 56);
+    transposeHalves(r0, g0, b0, a0);
+    transposeHalves(r1, g1, b1, a1);
+    const int block = k * 4;
+    for (int j = 0; j < m; ++j) {
+      const float* lo = layers[j].bottom + block;
+      const float* hi = layers[j].top + block;
+      const __m256 w0 = _mm256_set1_ps(layers[j].w0), w1 = _mm256_set1_ps(layers[j].w1);
+      const __m256 sa0 = mixRows(lo + 24, hi + 24, w0, w1);
+      const __m256 sa1 = mixRows(lo + 56, hi + 56, w0, w1);
+      const __m256 below0 = _mm256_sub_ps(one, sa0);
+      const __m256 below1 = _mm256_sub_ps(one, sa1);
+      r0 = _mm256_fmadd_ps(r0, below0, mixRows(lo, hi, w0, w1));
+      g0 = _mm256_fmadd_ps(g0, below0, mixRows(lo + 8, hi + 8, w0, w1));
+      b0 = _mm256_fmadd_ps(b0, below0, mixRows(lo + 16, hi + 16, w0, w1));
+      a0 = _mm256_fmadd_ps(a0, below0, sa0);
+      r1 = _mm256_fmadd_ps(r1, below1, mixRows(lo + 32, hi + 32, w0, w1));
+      g1 = _mm256_fmadd_ps(g1, below1, mixRows(lo + 40, hi + 40, w0, w1));
+      b1 = _mm256_fmadd_ps(b1, below1, mixRows(lo + 48, hi + 48, w0, w1));
+      a1 = _mm256_fmadd_ps(a1, below1, sa1);
+    }
+    transposeHalves(r0, g0, b0, a0);
+    transposeHalves(r1, g1, b1, a1);
+    float* out = d + k * 4;
+    _mm256_storeu_ps(out, r0);
+    _mm256_storeu_ps(out + 8, g0);
+    _mm256_storeu_ps(out + 16, b0);
+    _mm256_storeu_ps(out + 24, a0);
+    _mm256_storeu_ps(out + 32, r1);
+    _mm256_storeu_ps(out + 40, g1);
+    _mm256_storeu_ps(out + 48, b1);
+    _mm256_storeu_ps(out + 56, a1);
+  }
+  for (; k < n; k += 8) {
+    const int valid = std::min(8, n - k);
+    alignas(32) float part[32];
+    const float* in = from + k * 4;
+    if (valid < 8) {
+      std::memcpy(part, in, sizeof(float) * 4 * static_cast<std::size_t>(valid));
+      std::memset(part + valid * 4, 0, sizeof(float) * 4 * static_cast<std::size_t>(8 - valid));
+      in = part;
+    }
+    __m256 r = _mm256_loadu_ps(in), g = _mm256_loadu_ps(in + 8), b = _mm256_loadu_ps(in + 16),
+           a = _mm256_loadu_ps(in + 24);
+    transposeHalves(r, g, b, a);
+    const int block = k * 4;
+    for (int j = 0; j < m; ++j) {
+      const float* lo = layers[j].bottom + block;
+      const float* hi = layers[j].top + block;
+      const __m256 w0 = _mm256_set1_ps(layers[j].w0), w1 = _mm256_set1_ps(layers[j].w1);
+      const __m256 sa = mixRows(lo + 24, hi + 24, w0, w1);
+      const __m256 below = _mm256_sub_ps(one, sa);
+      r = _mm256_fmadd_ps(r, below, mixRows(lo, hi, w0, w1));
+      g = _mm256_fmadd_ps(g, below, mixRows(lo + 8, hi + 8, w0, w1));
+      b = _mm256_fmadd_ps(b, below, mixRows(lo + 16, hi + 16, w0, w1));
+      a = _mm256_fmadd_ps(a, below, sa);
+    }
+    transposeHalves(r, g, b, a);
+    float* out = valid < 8 ? part : d + k * 4;
+    _mm256_storeu_ps(out, r);
+    _mm256_storeu_ps(out + 8, g);
+    _mm256_storeu_ps(out + 16, b);
+    _mm256_storeu_ps(out + 24, a);
+    if (valid < 8)
+      std::memcpy(d + k * 4, part, sizeof(float) * 4 * static_cast<std::size_t>(valid));
+  }
+}
+
+}  // namespace
+#endif
+
 ScaledCopiesNode::ScaledCopiesNode(NodeRef base, NodeRef picture, Point centre, std::vector<double> scales, float alpha,
-                                   const Rect& crop)
+                                   const Rect& crop, bool planarLoops)
     : Node(
           [&] {
             Rect e = base->extent();
@@ -48,7 +249,8 @@ ScaledCopiesNode::ScaledCopiesNode(NodeRef base, NodeRef picture, Point centre, 
       centre_(centre),
       scales_(std::move(scales)),
       alpha_(alpha),
-      crop_(PixelRect::centresInside(crop)) {
+      crop_(PixelRect::centresInside(crop)),
+      planarLoops_(planarLoops) {
   PixelRect d = inputs()[0]->domain();
   for (std::size_t i = 0; i < scales_.size(); ++i)
     d = d.united(copyDomain(i));
@@ -148,8 +350,55 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
       copies.push_back(std::move(c));
     }
   }
+  // The planar loops run where every block of eight columns of every copy takes its taps from at most eight
+  // neighbouring source columns (enlargements; a reduction takes the interleaved loops).
+  bool planar = false;
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+  std::vector<PlanarTaps> planarTaps;
+  if (planarLoops_ && wideLoops() && !copies.empty()) {
+    planar = true;
+    planarTaps.resize(copies.size());
+    for (std::size_t ci = 0; ci < copies.size() && planar; ++ci) {
+      const Copy& c = copies[ci];
+      const int n = c.area.width();
+      if (c.cols.empty())
+        continue;
+      PlanarTaps& t = planarTaps[ci];
+      t.lo = c.cols.front().i0;
+      const int blocks = (n + 7) / 8;
+      t.base.resize(static_cast<std::size_t>(blocks));
+      t.lane.assign(static_cast<std::size_t>(blocks) * 8, 0);
+      t.w0.assign(static_cast<std::size_t>(blocks) * 8, 0.0f);
+      t.w1.assign(static_cast<std::size_t>(blocks) * 8, 0.0f);
+      for (int bk = 0; bk < blocks && planar; ++bk) {
+        const int base = c.cols[static_cast<std::size_t>(bk) * 8].i0 - t.lo;
+        t.base[static_cast<std::size_t>(bk)] = base;
+        for (int l = 0; l < 8; ++l) {
+          const int k = bk * 8 + kLanePixel[l];
+          if (k >= n)
+            continue;
+          const Tap& tap = c.cols[static_cast<std::size_t>(k)];
+          const int at = tap.i0 - t.lo - base;
+          if (at < 0 || at > 7 || tap.i1 - t.lo > base + 8) {
+            planar = false;
+            break;
+          }
+          t.lane[static_cast<std::size_t>(bk * 8 + l)] = static_cast<std::uint8_t>(at);
+          t.w0[static_cast<std::size_t>(bk * 8 + l)] = tap.w0;
+          t.w1[static_cast<std::size_t>(bk * 8 + l)] = tap.w1;
+        }
+      }
+    }
+  }
+  // Source rows split into planes as the copies come to them, kept for the other copies in a ring of rows per band
+  // (the copies' rows at one output row lie within about an eighth of the frame's height of each other). Each plane
+  // row has room past the last column for the reads of the last block's further tap (kept clear).
+  const int planeLen = (src.rect.width() + 16) / 8 * 8;
+  constexpr int kRingRows = 128;
+#endif
   const float alpha = alpha_;
-  const std::size_t rowFloats = static_cast<std::size_t>(widest) * 4;
+  // Whole blocks of eight pixels, as the planar loops keep them.
+  const std::size_t rowFloats = static_cast<std::size_t>((widest + 7) / 8 * 8) * 4;
   const PixelRect baseArea = base.isEmpty() ? PixelRect::none() : base.rect.intersected(region);
   // Rows the base covers from side to side: the copies are laid straight from its pixels, never copied out first.
   const bool baseSpansRows = baseArea.x0 == region.x0 && baseArea.x1 == region.x1;
@@ -165,6 +414,25 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
       r.pixels[0].resize(rowFloats);
       r.pixels[1].resize(rowFloats);
     }
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+    std::shared_ptr<float> ring;
+    std::vector<int> ringRow;
+    if (planar) {
+      ring = ctx.buffers().acquire(static_cast<std::size_t>(planeLen) * 4 * kRingRows);
+      ringRow.assign(kRingRows, -1);
+    }
+    auto planesOf = [&](int j) -> const float* {
+      float* p = ring.get() + static_cast<std::ptrdiff_t>(j % kRingRows) * planeLen * 4;
+      if (ringRow[static_cast<std::size_t>(j % kRingRows)] != j) {
+        ringRow[static_cast<std::size_t>(j % kRingRows)] = j;
+        const int w = src.rect.width();
+        splitPlanes(src.data + static_cast<std::ptrdiff_t>(j) * src.stride, w, p, planeLen);
+        for (int c = 0; c < 4; ++c)
+          std::fill(p + c * planeLen + w, p + (c + 1) * planeLen, 0.0f);
+      }
+      return p;
+    };
+#endif
     auto resampled = [&](std::size_t ci, int j) -> const float* {
       Resampled& r = cache[ci];
       for (int s = 0; s < 2; ++s) {
@@ -177,6 +445,21 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
       float* d = r.pixels[s].data();
       const float* row = src.data + static_cast<std::ptrdiff_t>(j) * src.stride;
       const Copy& c = copies[ci];
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+      if (planar) {
+        const PlanarTaps& t = planarTaps[ci];
+        resampleBlocks(planesOf(j) + t.lo, planeLen, t, d);
+        auto single = [&](int k) {
+          const Tap& cx = c.cols[static_cast<std::size_t>(k)];
+          resampleSingle(row, k, cx.i0, cx.i1, cx.w0, cx.w1, d);
+        };
+        for (int k = 0; k < c.pairBegin; ++k)
+          single(k);
+        for (int k = c.pairEnd; k < c.area.width(); ++k)
+          single(k);
+        return d;
+      }
+#endif
       const Tap* cols = c.cols.data();
       const int n = c.area.width(), pairBegin = c.pairBegin, pairEnd = c.pairEnd;
       const float* pairWeights = c.pairWeights.data();
@@ -263,6 +546,16 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
         const int n = groupX1 - groupX0;
         const int m = grouped;
         const Layer* layers = group;
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+        if (planar) {
+          PlanarLayer planarLayers[kMaxGroup];
+          for (int j = 0; j < m; ++j)
+            planarLayers[j] = {layers[j].bottom, layers[j].top, layers[j].w0, layers[j].w1};
+          layBlocks(from, d, n, planarLayers, m);
+          grouped = 0;
+          return;
+        }
+#endif
         simdDispatch([=]() VIDLARK_GFX_BODY {
           // Eight pixels at a time in four registers, then two, then one (the same sums per lane in each).
           int k = 0;

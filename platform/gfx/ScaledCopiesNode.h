@@ -6,11 +6,13 @@
 
 namespace vidlark::gfx::detail {
 
-// See scaledCopiesOver(). Inputs: the base, then the picture.
+// See scaledCopiesOver(). Inputs: the base, then the picture. Where the wide loops run and every copy is an
+// enlargement (or the same size), the copies' rows are kept as channel planes; planarLoops = false keeps them
+// interleaved there too (the same bytes; tests compare the two).
 class ScaledCopiesNode final : public Node {
  public:
   ScaledCopiesNode(NodeRef base, NodeRef picture, Point centre, std::vector<double> scales, float alpha,
-                   const Rect& crop);
+                   const Rect& crop, bool planarLoops = true);
   PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
 
@@ -22,6 +24,7 @@ class ScaledCopiesNode final : public Node {
   std::vector<double> scales_;
   float alpha_;
   PixelRect crop_;
+  bool planarLoops_;
 };
 
 }  // namespace vidlark::gfx::detail

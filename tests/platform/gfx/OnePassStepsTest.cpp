@@ -13,6 +13,7 @@
 #include "platform/gfx/LayerStack.h"
 #include "platform/gfx/Node.h"
 #include "platform/gfx/ScaledCopies.h"
+#include "platform/gfx/ScaledCopiesNode.h"
 #include "platform/gfx/Simd.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
 
@@ -85,6 +86,46 @@ TEST(OnePassStepsTest, ScaledCopiesMatchTheChainOfTransformsFadesAndComposites) 
       detail::ScopedBaselineLoops hold;
       expectSamePixels(context, onePass, chain, {-4, -4, 94, 64}, 1e-5f, what + ", baseline loops");
     }
+  }
+}
+
+TEST(OnePassStepsTest, ScaledCopiesKeptAsChannelPlanesGiveTheInterleavedLoopsBytes) {
+  if (!detail::wideLoops())
+    GTEST_SKIP() << "the planar loops run only where the wide ones do";
+  Context context(2);
+  // Odd sizes, so that rows end inside a block of eight; 61 rows over two threads, so that bands start mid-copy.
+  const Image picture = detailed(53, 61);
+  const Image partialBase = detailed(31, 27).transformed(Affine::translation(7, 11));
+  struct Case {
+    Point centre;
+    std::vector<double> scales;
+    double alpha;
+    Rect crop;
+    const Image* base;
+  };
+  const std::vector<double> nine = {1.045, 1.09, 1.135, 1.18, 1.225, 1.27, 1.315, 1.36, 1.405};
+  // The same size (eight taps a block exactly), slight and strong enlargements, a crop past the picture (columns at
+  // the sides whose taps are clamped), copies cropped apart, and a reduction among them (the interleaved loops).
+  for (const Case& c : {Case{{26.5, 30.5}, nine, 0.24, {0, 0, 53, 61}, &picture},
+                        Case{{20.25, 41.75}, {1.0, 1.01, 3.0}, 0.6, {0, 0, 53, 61}, &picture},
+                        Case{{26.5, 30.5}, {1.3, 2.2}, 0.8, {-12.5, -9, 70, 80}, &picture},
+                        Case{{11.3, 9.6}, {1.15, 1.7}, 0.5, {2.5, 3, 45.5, 50}, &partialBase},
+                        Case{{26.5, 30.5}, {1.2, 0.7, 1.5}, 0.4, {0, 0, 53, 61}, &picture}}) {
+    auto copies = [&](bool planar) {
+      return Image(std::make_shared<detail::ScaledCopiesNode>(c.base->node(), picture.node(), c.centre, c.scales,
+                                                              static_cast<float>(c.alpha), c.crop, planar));
+    };
+    const PixelRect bounds{-14, -12, 72, 84};
+    const auto planar = context.renderPixels(copies(true), bounds);
+    const auto interleaved = context.renderPixels(copies(false), bounds);
+    ASSERT_EQ(planar.size(), interleaved.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < planar.size(); ++i) {
+      const Pixel& p = planar[i];
+      const Pixel& q = interleaved[i];
+      differing += (p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0) << c.scales.size() << " scales about (" << c.centre.x << ", " << c.centre.y << ")";
   }
 }
 
