@@ -49,42 +49,42 @@ Tile WarpNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
 }
 
 namespace {
+// Columns first ... last - 1 move by the same rows: their taps lie side by side, `offset` floats from the row's.
+struct ColumnRun {
+  int first, last;
+  std::ptrdiff_t offset;
+};
+
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
 // Columns [from, to) of a row whose taps need no clamping, two a step: the same sums, in the same order and with the
-// same fused multiply-adds, as the per-pixel loop. Neighbouring columns mostly move by the same rows, and then one
-// load of eight floats gives both pixels' left taps and the next one both right taps.
-VIDLARK_GFX_WIDE void unclampedRunWide(const float* rowStart, const std::ptrdiff_t* offsets, const float* fractions,
+// same fused multiply-adds, as the per-pixel loop. Within a run of columns that move by the same rows, one load of
+// eight floats gives two pixels' left taps and the next one their right taps; `weights` holds each column's row
+// fraction four times over, so that one load gives both pixels' fractions.
+VIDLARK_GFX_WIDE void unclampedRunWide(const float* rowStart, const std::vector<ColumnRun>& runs, const float* weights,
                                        std::ptrdiff_t stride, float ax, int from, int to, float* d) {
   const __m256 right = _mm256_set1_ps(ax), left = _mm256_set1_ps(1 - ax), one = _mm256_set1_ps(1);
-  int k = from;
-  for (; k + 2 <= to; k += 2) {
-    const float* p = rowStart + offsets[k] + k * 4;
-    __m256 a0, b0, a1, b1;  // left and right taps of the lower and the upper row, for both pixels
-    if (offsets[k + 1] == offsets[k]) {
-      a0 = _mm256_loadu_ps(p);
-      b0 = _mm256_loadu_ps(p + 4);
-      a1 = _mm256_loadu_ps(p + stride);
-      b1 = _mm256_loadu_ps(p + stride + 4);
-    } else {
-      const float* q = rowStart + offsets[k + 1] + (k + 1) * 4;
-      a0 = _mm256_loadu2_m128(q, p);
-      b0 = _mm256_loadu2_m128(q + 4, p + 4);
-      a1 = _mm256_loadu2_m128(q + stride, p + stride);
-      b1 = _mm256_loadu2_m128(q + stride + 4, p + stride + 4);
+  for (const ColumnRun& run : runs) {
+    const int first = std::max(run.first, from), last = std::min(run.last, to);
+    if (first >= last)
+      continue;
+    const float* taps = rowStart + run.offset;
+    int k = first;
+    for (; k + 2 <= last; k += 2) {
+      const float* p = taps + k * 4;
+      const __m256 ay = _mm256_loadu_ps(weights + k * 4);
+      const __m256 bottom = _mm256_fmadd_ps(_mm256_loadu_ps(p), left, _mm256_mul_ps(_mm256_loadu_ps(p + 4), right));
+      const __m256 top =
+          _mm256_fmadd_ps(_mm256_loadu_ps(p + stride), left, _mm256_mul_ps(_mm256_loadu_ps(p + stride + 4), right));
+      _mm256_storeu_ps(d + k * 4, _mm256_fmadd_ps(bottom, _mm256_sub_ps(one, ay), _mm256_mul_ps(top, ay)));
     }
-    const __m256 ay = _mm256_set_m128(_mm_broadcast_ss(fractions + k + 1), _mm_broadcast_ss(fractions + k));
-    const __m256 bottom = _mm256_fmadd_ps(a0, left, _mm256_mul_ps(b0, right));
-    const __m256 top = _mm256_fmadd_ps(a1, left, _mm256_mul_ps(b1, right));
-    _mm256_storeu_ps(d + k * 4, _mm256_fmadd_ps(bottom, _mm256_sub_ps(one, ay), _mm256_mul_ps(top, ay)));
-  }
-  if (k < to) {
-    const float* p = rowStart + offsets[k] + k * 4;
-    const __m128 ay = _mm_set1_ps(fractions[k]);
-    const __m128 bottom = _mm_fmadd_ps(_mm_loadu_ps(p), _mm256_castps256_ps128(left),
-                                       _mm_mul_ps(_mm_loadu_ps(p + 4), _mm256_castps256_ps128(right)));
-    const __m128 top = _mm_fmadd_ps(_mm_loadu_ps(p + stride), _mm256_castps256_ps128(left),
-                                    _mm_mul_ps(_mm_loadu_ps(p + stride + 4), _mm256_castps256_ps128(right)));
-    _mm_storeu_ps(d + k * 4, _mm_fmadd_ps(bottom, _mm_sub_ps(_mm256_castps256_ps128(one), ay), _mm_mul_ps(top, ay)));
+    if (k < last) {
+      const float* p = taps + k * 4;
+      const __m128 ay = _mm_loadu_ps(weights + k * 4);
+      const __m128 l = _mm256_castps256_ps128(left), r = _mm256_castps256_ps128(right);
+      const __m128 bottom = _mm_fmadd_ps(_mm_loadu_ps(p), l, _mm_mul_ps(_mm_loadu_ps(p + 4), r));
+      const __m128 top = _mm_fmadd_ps(_mm_loadu_ps(p + stride), l, _mm_mul_ps(_mm_loadu_ps(p + stride + 4), r));
+      _mm_storeu_ps(d + k * 4, _mm_fmadd_ps(bottom, _mm_sub_ps(_mm256_castps256_ps128(one), ay), _mm_mul_ps(top, ay)));
+    }
   }
 }
 #endif
@@ -142,6 +142,20 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
     rowOffset[static_cast<std::size_t>(k)] =
         static_cast<std::ptrdiff_t>(rowMove[static_cast<std::size_t>(k)]) * src.stride;
   [[maybe_unused]] const bool wide = wideLoops();
+  std::vector<ColumnRun> runs;
+  std::vector<float> weights;
+  if (wide) {
+    for (int k = 0; k < n; ++k) {
+      const std::ptrdiff_t offset = rowOffset[static_cast<std::size_t>(k)];
+      if (runs.empty() || runs.back().offset != offset)
+        runs.push_back({k, k + 1, offset});
+      else
+        runs.back().last = k + 1;
+    }
+    weights.resize(static_cast<std::size_t>(n) * 4);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+      std::fill_n(weights.begin() + static_cast<std::ptrdiff_t>(k * 4), 4, rowFraction[k]);
+  }
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const double dx = shiftX_ ? shiftX_(y + 0.5, arguments_) : 0.0;
@@ -184,7 +198,7 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
         const std::ptrdiff_t* offsets = rowOffset.data();
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
         if (wide)
-          unclampedRunWide(rowStart, offsets, fractions, stride, ax, inner0, inner1, d);
+          unclampedRunWide(rowStart, runs, weights.data(), stride, ax, inner0, inner1, d);
         else
 #endif
           simdDispatch([=]() VIDLARK_GFX_BODY {
