@@ -508,15 +508,18 @@ __attribute__((target("avx2"))) int sampleRunWide(int k, int last, double& hx, d
   // Pixel p's weight in all four lanes of the low half, pixel p + 1's in the high half.
   const __m256i pair0 = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), pair1 = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
   for (; k + 4 <= last; k += 4) {
-    alignas(32) double xs[4], ys[4], ws[4];
-    for (int p = 0; p < 4; ++p, hx += dx, hy += dy, hw += dw) {
-      xs[p] = hx;
-      ys[p] = hy;
-      ws[p] = hw;
-    }
-    const __m256d inv = _mm256_div_pd(one, _mm256_load_pd(ws));
-    const __m256d u = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_load_pd(xs), inv), half), vox);
-    const __m256d v = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_load_pd(ys), inv), half), voy);
+    // Four steps of each, gathered into registers.
+    const double x0 = hx, x1 = x0 + dx, x2 = x1 + dx, x3 = x2 + dx;
+    const double y0 = hy, y1 = y0 + dy, y2 = y1 + dy, y3 = y2 + dy;
+    const double w0 = hw, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
+    hx = x3 + dx;
+    hy = y3 + dy;
+    hw = w3 + dw;
+    const __m256d xs = _mm256_setr_pd(x0, x1, x2, x3), ys = _mm256_setr_pd(y0, y1, y2, y3);
+    const __m256d ws = _mm256_setr_pd(w0, w1, w2, w3);
+    const __m256d inv = _mm256_div_pd(one, ws);
+    const __m256d u = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(xs, inv), half), vox);
+    const __m256d v = _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(ys, inv), half), voy);
     const __m128i i = _mm256_cvttpd_epi32(u), j = _mm256_cvttpd_epi32(v);
     const __m128 ax = _mm256_cvtpd_ps(_mm256_sub_pd(u, _mm256_cvtepi32_pd(i)));
     const __m128 ay = _mm256_cvtpd_ps(_mm256_sub_pd(v, _mm256_cvtepi32_pd(j)));
