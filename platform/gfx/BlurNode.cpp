@@ -265,8 +265,8 @@ Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out,
       [&](int y0, int y1) {
         // Left unset: every slot is written before it is read (a band's ring is a few hundred kilobytes, which
         // clearing would push through memory for nothing).
-        const auto ring = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(ringRows) *
-                                                                  static_cast<std::size_t>(n));
+        const auto ring =
+            std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(ringRows) * static_cast<std::size_t>(n));
         const auto scratch = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(w + 2 * r) * 4);
         std::vector<const float*> rows(static_cast<std::size_t>(ringRows));
         auto slot = [&](int y) { return ring.get() + static_cast<std::ptrdiff_t>((y - y0 + r) % ringRows) * n; };
@@ -327,26 +327,41 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   const float norm = 1.0f / static_cast<float>(k * k);
   const int xa = reducedIn.x0 * k, xb = reducedIn.x1 * k;
   const int span = (xb - xa) * 4;
+  // The cells whose k columns all lie inside the source, [inside0, inside1) (floor and ceiling divisions, as the
+  // source may start left of 0).
+  const PixelRect& s = src.rect;
+  const int inside0 = std::clamp(s.x0 >= 0 ? (s.x0 + k - 1) / k : -((-s.x0) / k), reducedIn.x0, reducedIn.x1);
+  const int inside1 = std::clamp(s.x1 >= 0 ? s.x1 / k : -((-s.x1 + k - 1) / k), inside0, reducedIn.x1);
   ctx.parallelRows(sampled_ ? PixelRect::none() : reducedIn, [&](int j0, int j1) {
     std::vector<float> sum(static_cast<std::size_t>(span));
-    for (int j = j0; j < j1; ++j) {
-      const PixelRect& s = src.rect;
-      if (k == 2 && j * 2 >= s.y0 && j * 2 + 1 < s.y1 && xa >= s.x0 && xb <= s.x1) {
-        // Both rows inside the source: each cell straight from them, the same sums in the same order.
-        halveRows(src.at(xa, j * 2), src.at(xa, j * 2 + 1), reduced.row(j), reducedIn.width(), norm);
-        continue;
-      }
-      std::fill(sum.begin(), sum.end(), 0.0f);
+    // Cells [c0, c1) of row j summed over the source rows into `sum` and averaged.
+    auto cellsOf = [&](int j, int c0, int c1) {
+      if (c1 <= c0)
+        return;
+      const int from = c0 * k, to = c1 * k;
+      std::fill(sum.begin(), sum.begin() + static_cast<std::ptrdiff_t>(to - from) * 4, 0.0f);
       for (int sy = j * k; sy < j * k + k; ++sy)
-        addSourceRow(sum.data(), src, sy, xa, xb, edges);
-      float* dst = reduced.row(j);
-      for (int i = 0; i < reducedIn.width(); ++i) {
+        addSourceRow(sum.data(), src, sy, from, to, edges);
+      float* dst = reduced.at(c0, j);
+      for (int i = 0; i < c1 - c0; ++i) {
         const float* c = sum.data() + static_cast<std::ptrdiff_t>(i) * k * 4;
         F4 acc = load4(c);
         for (int q = 1; q < k; ++q)
           acc += load4(c + q * 4);
         store4(dst + static_cast<std::ptrdiff_t>(i) * 4, acc * norm);
       }
+    };
+    for (int j = j0; j < j1; ++j) {
+      if (k == 2 && j * 2 >= s.y0 && j * 2 + 1 < s.y1 && inside1 > inside0) {
+        // Both rows inside the source: the cells under it straight from them, the same sums in the same order; the
+        // cells at the sides (over the edges or past them) as any other row's.
+        halveRows(src.at(inside0 * 2, j * 2), src.at(inside0 * 2, j * 2 + 1), reduced.at(inside0, j), inside1 - inside0,
+                  norm);
+        cellsOf(j, reducedIn.x0, inside0);
+        cellsOf(j, inside1, reducedIn.x1);
+        continue;
+      }
+      cellsOf(j, reducedIn.x0, reducedIn.x1);
     }
   });
   // 2. The lessened Gaussian on the reduced grid (which covers all that it reads).
