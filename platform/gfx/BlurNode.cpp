@@ -167,6 +167,28 @@ void halveRows(const float* a, const float* b, float* __restrict dst, int n, flo
   });
 }
 
+// The K x K box average of K rows onto n cells: the rows' sum of each column, then those sums added from left to
+// right, times norm (the order in which the padded sums add them).
+template <int K>
+void averageCells(const float* const* rows, float* __restrict dst, int n, float norm) {
+  const float* r[K];
+  for (int q = 0; q < K; ++q)
+    r[q] = rows[q];
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    for (int i = 0; i < n; ++i) {
+      F4 acc = splat(0);
+      for (int q = 0; q < K; ++q) {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i * K + q) * 4;
+        F4 column = load4(r[0] + at);
+        for (int row = 1; row < K; ++row)
+          column += load4(r[row] + at);
+        acc = q == 0 ? column : acc + column;
+      }
+      store4(dst + static_cast<std::ptrdiff_t>(i) * 4, acc * norm);
+    }
+  });
+}
+
 void lerpRows(const float* __restrict a, const float* __restrict b, float t, float* __restrict dst, int n) {
   simdDispatch([=]() VIDLARK_GFX_BODY {
     for (int i = 0; i < n; ++i)
@@ -352,11 +374,18 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
       }
     };
     for (int j = j0; j < j1; ++j) {
-      if (k == 2 && j * 2 >= s.y0 && j * 2 + 1 < s.y1 && inside1 > inside0) {
-        // Both rows inside the source: the cells under it straight from them, the same sums in the same order; the
-        // cells at the sides (over the edges or past them) as any other row's.
-        halveRows(src.at(inside0 * 2, j * 2), src.at(inside0 * 2, j * 2 + 1), reduced.at(inside0, j), inside1 - inside0,
-                  norm);
+      if ((k == 2 || k == 4) && j * k >= s.y0 && j * k + k - 1 < s.y1 && inside1 > inside0) {
+        // All k rows inside the source: the cells under it straight from them, the same sums in the same order;
+        // the cells at the sides (over the edges or past them) as any other row's.
+        const int n = inside1 - inside0;
+        if (k == 2) {
+          halveRows(src.at(inside0 * 2, j * 2), src.at(inside0 * 2, j * 2 + 1), reduced.at(inside0, j), n, norm);
+        } else {
+          const float* rows[4];
+          for (int q = 0; q < 4; ++q)
+            rows[q] = src.at(inside0 * 4, j * 4 + q);
+          averageCells<4>(rows, reduced.at(inside0, j), n, norm);
+        }
         cellsOf(j, reducedIn.x0, inside0);
         cellsOf(j, inside1, reducedIn.x1);
         continue;
