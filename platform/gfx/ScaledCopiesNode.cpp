@@ -114,26 +114,35 @@ VIDLARK_GFX_WIDE inline __m256 resampledChannel(__m256i lane, __m256 w0, __m256 
   return _mm256_add_ps(left, right);
 }
 
-// One source row's blocks: each channel's two taps picked from the planes by a permute, the two
-// rounded products added, as the interleaved loop does for neighbouring taps.
+// One block of a source row (planes g floats apart): each channel's two taps picked from the planes by a permute,
+// the two rounded products added, as the interleaved loop does for neighbouring taps.
+VIDLARK_GFX_WIDE inline void resampleBlock(const float* p, std::ptrdiff_t g, const std::uint8_t* lanes,
+                                           const float* weights0, const float* weights1, float* out) {
+  const __m256i lane = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes)));
+  const __m256 w0 = _mm256_loadu_ps(weights0);
+  const __m256 w1 = _mm256_loadu_ps(weights1);
+  _mm256_storeu_ps(out, resampledChannel(lane, w0, w1, p));
+  _mm256_storeu_ps(out + 8, resampledChannel(lane, w0, w1, p + g));
+  _mm256_storeu_ps(out + 16, resampledChannel(lane, w0, w1, p + 2 * g));
+  _mm256_storeu_ps(out + 24, resampledChannel(lane, w0, w1, p + 3 * g));
+}
+
+// One source row's blocks, two a step.
 VIDLARK_GFX_WIDE void resampleBlocks(const float* planes, int planeLen, const PlanarTaps& t, float* __restrict d) {
   const int blocks = static_cast<int>(t.base.size());
   const int* __restrict base = t.base.data();
   const std::uint8_t* __restrict lanes = t.lane.data();
   const float* __restrict weights0 = t.w0.data();
   const float* __restrict weights1 = t.w1.data();
-  const std::ptrdiff_t g = planeLen, b = 2 * g, a = 3 * g;
-  for (int bk = 0; bk < blocks; ++bk) {
-    const __m256i lane = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes + bk * 8)));
-    const __m256 w0 = _mm256_loadu_ps(weights0 + bk * 8);
-    const __m256 w1 = _mm256_loadu_ps(weights1 + bk * 8);
-    const float* p = planes + base[bk];
-    float* out = d + bk * 32;
-    _mm256_storeu_ps(out, resampledChannel(lane, w0, w1, p));
-    _mm256_storeu_ps(out + 8, resampledChannel(lane, w0, w1, p + g));
-    _mm256_storeu_ps(out + 16, resampledChannel(lane, w0, w1, p + b));
-    _mm256_storeu_ps(out + 24, resampledChannel(lane, w0, w1, p + a));
+  const std::ptrdiff_t g = planeLen;
+  int bk = 0;
+  for (; bk + 2 <= blocks; bk += 2) {
+    resampleBlock(planes + base[bk], g, lanes + bk * 8, weights0 + bk * 8, weights1 + bk * 8, d + bk * 32);
+    resampleBlock(planes + base[bk + 1], g, lanes + bk * 8 + 8, weights0 + bk * 8 + 8, weights1 + bk * 8 + 8,
+                  d + bk * 32 + 32);
   }
+  if (bk < blocks)
+    resampleBlock(planes + base[bk], g, lanes + bk * 8, weights0 + bk * 8, weights1 + bk * 8, d + bk * 32);
 }
 
 // The columns at the sides whose taps are not neighbours (or are clamped), worked out as the interleaved loop's
@@ -402,223 +411,230 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
   const PixelRect baseArea = base.isEmpty() ? PixelRect::none() : base.rect.intersected(region);
   // Rows the base covers from side to side: the copies are laid straight from its pixels, never copied out first.
   const bool baseSpansRows = baseArea.x0 == region.x0 && baseArea.x1 == region.x1;
-  ctx.parallelRows(region, [&](int y0, int y1) {
-    // Each copy's source rows resampled across (the column taps applied), two per copy: an enlargement reads each
-    // source row for several output rows, and the row below's pair is usually the next row's as well.
-    struct Resampled {
-      int row[2] = {-1, -1};
-      std::vector<float> pixels[2];
-    };
-    std::vector<Resampled> cache(copies.size());
-    for (Resampled& r : cache) {
-      r.pixels[0].resize(rowFloats);
-      r.pixels[1].resize(rowFloats);
-    }
+  // One band a thread where the planar loops run: every band splits the source rows its copies reach (most of the
+  // frame's), so more bands would split most rows again, and the rows cost the same everywhere.
+  const int threads = ctx.pool().threadCount();
+  const int minBand = planar ? std::max(8, (region.height() + threads - 1) / threads) : 8;
+  ctx.parallelRows(
+      region,
+      [&](int y0, int y1) {
+        // Each copy's source rows resampled across (the column taps applied), two per copy: an enlargement reads each
+        // source row for several output rows, and the row below's pair is usually the next row's as well.
+        struct Resampled {
+          int row[2] = {-1, -1};
+          std::vector<float> pixels[2];
+        };
+        std::vector<Resampled> cache(copies.size());
+        for (Resampled& r : cache) {
+          r.pixels[0].resize(rowFloats);
+          r.pixels[1].resize(rowFloats);
+        }
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
-    std::shared_ptr<float> ring;
-    std::vector<int> ringRow;
-    if (planar) {
-      ring = ctx.buffers().acquire(static_cast<std::size_t>(planeLen) * 4 * kRingRows);
-      ringRow.assign(kRingRows, -1);
-    }
-    auto planesOf = [&](int j) -> const float* {
-      float* p = ring.get() + static_cast<std::ptrdiff_t>(j % kRingRows) * planeLen * 4;
-      if (ringRow[static_cast<std::size_t>(j % kRingRows)] != j) {
-        ringRow[static_cast<std::size_t>(j % kRingRows)] = j;
-        const int w = src.rect.width();
-        splitPlanes(src.data + static_cast<std::ptrdiff_t>(j) * src.stride, w, p, planeLen);
-        for (int c = 0; c < 4; ++c)
-          std::fill(p + c * planeLen + w, p + (c + 1) * planeLen, 0.0f);
-      }
-      return p;
-    };
+        std::shared_ptr<float> ring;
+        std::vector<int> ringRow;
+        if (planar) {
+          ring = ctx.buffers().acquire(static_cast<std::size_t>(planeLen) * 4 * kRingRows);
+          ringRow.assign(kRingRows, -1);
+        }
+        auto planesOf = [&](int j) -> const float* {
+          float* p = ring.get() + static_cast<std::ptrdiff_t>(j % kRingRows) * planeLen * 4;
+          if (ringRow[static_cast<std::size_t>(j % kRingRows)] != j) {
+            ringRow[static_cast<std::size_t>(j % kRingRows)] = j;
+            const int w = src.rect.width();
+            splitPlanes(src.data + static_cast<std::ptrdiff_t>(j) * src.stride, w, p, planeLen);
+            for (int c = 0; c < 4; ++c)
+              std::fill(p + c * planeLen + w, p + (c + 1) * planeLen, 0.0f);
+          }
+          return p;
+        };
 #endif
-    auto resampled = [&](std::size_t ci, int j) -> const float* {
-      Resampled& r = cache[ci];
-      for (int s = 0; s < 2; ++s) {
-        if (r.row[s] == j)
-          return r.pixels[s].data();
-      }
-      // Replace the slot of the lower row: output rows move upwards through the source.
-      const int s = r.row[0] < r.row[1] ? 0 : 1;
-      r.row[s] = j;
-      float* d = r.pixels[s].data();
-      const float* row = src.data + static_cast<std::ptrdiff_t>(j) * src.stride;
-      const Copy& c = copies[ci];
+        auto resampled = [&](std::size_t ci, int j) -> const float* {
+          Resampled& r = cache[ci];
+          for (int s = 0; s < 2; ++s) {
+            if (r.row[s] == j)
+              return r.pixels[s].data();
+          }
+          // Replace the slot of the lower row: output rows move upwards through the source.
+          const int s = r.row[0] < r.row[1] ? 0 : 1;
+          r.row[s] = j;
+          float* d = r.pixels[s].data();
+          const float* row = src.data + static_cast<std::ptrdiff_t>(j) * src.stride;
+          const Copy& c = copies[ci];
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
-      if (planar) {
-        const PlanarTaps& t = planarTaps[ci];
-        resampleBlocks(planesOf(j) + t.lo, planeLen, t, d);
-        auto single = [&](int k) {
-          const Tap& cx = c.cols[static_cast<std::size_t>(k)];
-          resampleSingle(row, k, cx.i0, cx.i1, cx.w0, cx.w1, d);
-        };
-        for (int k = 0; k < c.pairBegin; ++k)
-          single(k);
-        for (int k = c.pairEnd; k < c.area.width(); ++k)
-          single(k);
-        return d;
-      }
+          if (planar) {
+            const PlanarTaps& t = planarTaps[ci];
+            resampleBlocks(planesOf(j) + t.lo, planeLen, t, d);
+            auto single = [&](int k) {
+              const Tap& cx = c.cols[static_cast<std::size_t>(k)];
+              resampleSingle(row, k, cx.i0, cx.i1, cx.w0, cx.w1, d);
+            };
+            for (int k = 0; k < c.pairBegin; ++k)
+              single(k);
+            for (int k = c.pairEnd; k < c.area.width(); ++k)
+              single(k);
+            return d;
+          }
 #endif
-      const Tap* cols = c.cols.data();
-      const int n = c.area.width(), pairBegin = c.pairBegin, pairEnd = c.pairEnd;
-      const float* pairWeights = c.pairWeights.data();
-      const int* pairOffsets = c.pairOffsets.data();
-      simdDispatch([=]() VIDLARK_GFX_BODY {
-        auto single = [&](int k) {
-          const Tap& cx = cols[k];
-          store4(d + k * 4, load4(row + cx.i0 * 4) * cx.w0 + load4(row + cx.i1 * 4) * cx.w1);
+          const Tap* cols = c.cols.data();
+          const int n = c.area.width(), pairBegin = c.pairBegin, pairEnd = c.pairEnd;
+          const float* pairWeights = c.pairWeights.data();
+          const int* pairOffsets = c.pairOffsets.data();
+          simdDispatch([=]() VIDLARK_GFX_BODY {
+            auto single = [&](int k) {
+              const Tap& cx = cols[k];
+              store4(d + k * 4, load4(row + cx.i0 * 4) * cx.w0 + load4(row + cx.i1 * 4) * cx.w1);
+            };
+            for (int k = 0; k < pairBegin; ++k)
+              single(k);
+            // Both taps in one load: the pixel pair times its weights, the halves added; four output pixels a step.
+            const int pairs = pairEnd - pairBegin;
+            const float* w = pairWeights;
+            const int* at = pairOffsets;
+            float* dp = d + pairBegin * 4;
+            auto halvesAdded = [](F8 a, F8 b) VIDLARK_GFX_BODY {
+              return __builtin_shuffle(a, b, I8{0, 1, 2, 3, 8, 9, 10, 11}) +
+                     __builtin_shuffle(a, b, I8{4, 5, 6, 7, 12, 13, 14, 15});
+            };
+            // The two weights spread over the lanes of their two pixels.
+            auto spread = [](const float* wk)
+                              VIDLARK_GFX_BODY { return F8{wk[0], wk[0], wk[0], wk[0], wk[1], wk[1], wk[1], wk[1]}; };
+            int k = 0;
+            for (; k + 4 <= pairs; k += 4) {
+              const F8 a = load8(row + at[k]) * spread(w + k * 2);
+              const F8 b = load8(row + at[k + 1]) * spread(w + k * 2 + 2);
+              const F8 c = load8(row + at[k + 2]) * spread(w + k * 2 + 4);
+              const F8 e = load8(row + at[k + 3]) * spread(w + k * 2 + 6);
+              store8(dp + k * 4, halvesAdded(a, b));
+              store8(dp + k * 4 + 8, halvesAdded(c, e));
+            }
+            for (; k < pairs; ++k) {
+              const F8 v = load8(row + at[k]) * spread(w + k * 2);
+              store4(dp + k * 4, F4{v[0], v[1], v[2], v[3]} + F4{v[4], v[5], v[6], v[7]});
+            }
+            for (int k2 = pairEnd; k2 < n; ++k2)
+              single(k2);
+          });
+          return d;
         };
-        for (int k = 0; k < pairBegin; ++k)
-          single(k);
-        // Both taps in one load: the pixel pair times its weights, the halves added; four output pixels a step.
-        const int pairs = pairEnd - pairBegin;
-        const float* w = pairWeights;
-        const int* at = pairOffsets;
-        float* dp = d + pairBegin * 4;
-        auto halvesAdded = [](F8 a, F8 b) VIDLARK_GFX_BODY {
-          return __builtin_shuffle(a, b, I8{0, 1, 2, 3, 8, 9, 10, 11}) +
-                 __builtin_shuffle(a, b, I8{4, 5, 6, 7, 12, 13, 14, 15});
-        };
-        // The two weights spread over the lanes of their two pixels.
-        auto spread = [](const float* wk)
-                          VIDLARK_GFX_BODY { return F8{wk[0], wk[0], wk[0], wk[0], wk[1], wk[1], wk[1], wk[1]}; };
-        int k = 0;
-        for (; k + 4 <= pairs; k += 4) {
-          const F8 a = load8(row + at[k]) * spread(w + k * 2);
-          const F8 b = load8(row + at[k + 1]) * spread(w + k * 2 + 2);
-          const F8 c = load8(row + at[k + 2]) * spread(w + k * 2 + 4);
-          const F8 e = load8(row + at[k + 3]) * spread(w + k * 2 + 6);
-          store8(dp + k * 4, halvesAdded(a, b));
-          store8(dp + k * 4 + 8, halvesAdded(c, e));
-        }
-        for (; k < pairs; ++k) {
-          const F8 v = load8(row + at[k]) * spread(w + k * 2);
-          store4(dp + k * 4, F4{v[0], v[1], v[2], v[3]} + F4{v[4], v[5], v[6], v[7]});
-        }
-        for (int k2 = pairEnd; k2 < n; ++k2)
-          single(k2);
-      });
-      return d;
-    };
-    for (int y = y0; y < y1; ++y) {
-      float* outRow = out.row(y);
-      const bool baseRow = !inPlace && y >= baseArea.y0 && y < baseArea.y1;
-      // Whether the output row holds what lies below the copies yet (the base, or transparent where it has none).
-      bool ready = inPlace;
-      auto fillBelow = [&] {
-        if (!baseRow) {
-          std::memset(outRow, 0, sizeof(float) * 4 * static_cast<std::size_t>(region.width()));
-        } else {
-          const std::size_t before = static_cast<std::size_t>(baseArea.x0 - region.x0) * 4;
-          const std::size_t inside = static_cast<std::size_t>(baseArea.width()) * 4;
-          const std::size_t after = static_cast<std::size_t>(region.x1 - baseArea.x1) * 4;
-          std::memset(outRow, 0, sizeof(float) * before);
-          std::memcpy(outRow + before, base.at(baseArea.x0, y), sizeof(float) * inside);
-          std::memset(outRow + before + inside, 0, sizeof(float) * after);
-        }
-        ready = true;
-      };
-      // Copies over the same columns are laid one after the other while each output pixel stays in a register;
-      // the order of the blends is the copies' order. The fade is taken into the row weights.
-      struct Layer {
-        const float* bottom;
-        const float* top;
-        float w0, w1;
-      };
-      constexpr int kMaxGroup = 16;
-      Layer group[kMaxGroup];
-      int grouped = 0, groupX0 = 0, groupX1 = 0;
-      auto flush = [&] {
-        if (grouped == 0)
-          return;
-        // The first group of a row over all of a row the base spans reads the base itself.
-        const float* from;
-        if (!ready && baseRow && baseSpansRows && groupX0 == region.x0 && groupX1 == region.x1) {
-          from = base.at(groupX0, y);
-          ready = true;
-        } else {
+        for (int y = y0; y < y1; ++y) {
+          float* outRow = out.row(y);
+          const bool baseRow = !inPlace && y >= baseArea.y0 && y < baseArea.y1;
+          // Whether the output row holds what lies below the copies yet (the base, or transparent where it has none).
+          bool ready = inPlace;
+          auto fillBelow = [&] {
+            if (!baseRow) {
+              std::memset(outRow, 0, sizeof(float) * 4 * static_cast<std::size_t>(region.width()));
+            } else {
+              const std::size_t before = static_cast<std::size_t>(baseArea.x0 - region.x0) * 4;
+              const std::size_t inside = static_cast<std::size_t>(baseArea.width()) * 4;
+              const std::size_t after = static_cast<std::size_t>(region.x1 - baseArea.x1) * 4;
+              std::memset(outRow, 0, sizeof(float) * before);
+              std::memcpy(outRow + before, base.at(baseArea.x0, y), sizeof(float) * inside);
+              std::memset(outRow + before + inside, 0, sizeof(float) * after);
+            }
+            ready = true;
+          };
+          // Copies over the same columns are laid one after the other while each output pixel stays in a register;
+          // the order of the blends is the copies' order. The fade is taken into the row weights.
+          struct Layer {
+            const float* bottom;
+            const float* top;
+            float w0, w1;
+          };
+          constexpr int kMaxGroup = 16;
+          Layer group[kMaxGroup];
+          int grouped = 0, groupX0 = 0, groupX1 = 0;
+          auto flush = [&] {
+            if (grouped == 0)
+              return;
+            // The first group of a row over all of a row the base spans reads the base itself.
+            const float* from;
+            if (!ready && baseRow && baseSpansRows && groupX0 == region.x0 && groupX1 == region.x1) {
+              from = base.at(groupX0, y);
+              ready = true;
+            } else {
+              if (!ready)
+                fillBelow();
+              from = out.at(groupX0, y);
+            }
+            float* d = out.at(groupX0, y);
+            const int n = groupX1 - groupX0;
+            const int m = grouped;
+            const Layer* layers = group;
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+            if (planar) {
+              PlanarLayer planarLayers[kMaxGroup];
+              for (int j = 0; j < m; ++j)
+                planarLayers[j] = {layers[j].bottom, layers[j].top, layers[j].w0, layers[j].w1};
+              layBlocks(from, d, n, planarLayers, m);
+              grouped = 0;
+              return;
+            }
+#endif
+            simdDispatch([=]() VIDLARK_GFX_BODY {
+              // Eight pixels at a time in four registers, then two, then one (the same sums per lane in each).
+              int k = 0;
+              for (; k + 8 <= n; k += 8) {
+                F8 a0 = load8(from + k * 4), a1 = load8(from + k * 4 + 8), a2 = load8(from + k * 4 + 16),
+                   a3 = load8(from + k * 4 + 24);
+                for (int j = 0; j < m; ++j) {
+                  const float* b = layers[j].bottom + k * 4;
+                  const float* t = layers[j].top + k * 4;
+                  const float w0 = layers[j].w0, w1 = layers[j].w1;
+                  const F8 s0 = load8(b) * w0 + load8(t) * w1;
+                  const F8 s1 = load8(b + 8) * w0 + load8(t + 8) * w1;
+                  const F8 s2 = load8(b + 16) * w0 + load8(t + 16) * w1;
+                  const F8 s3 = load8(b + 24) * w0 + load8(t + 24) * w1;
+                  a0 = s0 + a0 * (1 - alphaLanes(s0));
+                  a1 = s1 + a1 * (1 - alphaLanes(s1));
+                  a2 = s2 + a2 * (1 - alphaLanes(s2));
+                  a3 = s3 + a3 * (1 - alphaLanes(s3));
+                }
+                store8(d + k * 4, a0);
+                store8(d + k * 4 + 8, a1);
+                store8(d + k * 4 + 16, a2);
+                store8(d + k * 4 + 24, a3);
+              }
+              for (; k + 2 <= n; k += 2) {
+                F8 acc = load8(from + k * 4);
+                for (int j = 0; j < m; ++j) {
+                  const Layer& l = layers[j];
+                  const F8 s = load8(l.bottom + k * 4) * l.w0 + load8(l.top + k * 4) * l.w1;
+                  acc = s + acc * (1 - alphaLanes(s));
+                }
+                store8(d + k * 4, acc);
+              }
+              for (; k < n; ++k) {
+                F4 acc = load4(from + k * 4);
+                for (int j = 0; j < m; ++j) {
+                  const Layer& l = layers[j];
+                  const F4 s = load4(l.bottom + k * 4) * l.w0 + load4(l.top + k * 4) * l.w1;
+                  acc = s + acc * (1 - s[3]);
+                }
+                store4(d + k * 4, acc);
+              }
+            });
+            grouped = 0;
+          };
+          for (std::size_t ci = 0; ci < copies.size(); ++ci) {
+            const Copy& c = copies[ci];
+            if (y < c.area.y0 || y >= c.area.y1)
+              continue;
+            const Tap& ry = c.rows[static_cast<std::size_t>(y - c.area.y0)];
+            if (ry.w0 == 0 && ry.w1 == 0)
+              continue;  // a transparent row of the copy leaves what lies below
+            if (grouped > 0 && (c.area.x0 != groupX0 || c.area.x1 != groupX1 || grouped == kMaxGroup))
+              flush();
+            groupX0 = c.area.x0;
+            groupX1 = c.area.x1;
+            group[grouped++] = {resampled(ci, ry.i0), resampled(ci, ry.i1), ry.w0 * alpha, ry.w1 * alpha};
+          }
+          flush();
           if (!ready)
             fillBelow();
-          from = out.at(groupX0, y);
         }
-        float* d = out.at(groupX0, y);
-        const int n = groupX1 - groupX0;
-        const int m = grouped;
-        const Layer* layers = group;
-#if VIDLARK_GFX_HAS_WIDE_LOOPS
-        if (planar) {
-          PlanarLayer planarLayers[kMaxGroup];
-          for (int j = 0; j < m; ++j)
-            planarLayers[j] = {layers[j].bottom, layers[j].top, layers[j].w0, layers[j].w1};
-          layBlocks(from, d, n, planarLayers, m);
-          grouped = 0;
-          return;
-        }
-#endif
-        simdDispatch([=]() VIDLARK_GFX_BODY {
-          // Eight pixels at a time in four registers, then two, then one (the same sums per lane in each).
-          int k = 0;
-          for (; k + 8 <= n; k += 8) {
-            F8 a0 = load8(from + k * 4), a1 = load8(from + k * 4 + 8), a2 = load8(from + k * 4 + 16),
-               a3 = load8(from + k * 4 + 24);
-            for (int j = 0; j < m; ++j) {
-              const float* b = layers[j].bottom + k * 4;
-              const float* t = layers[j].top + k * 4;
-              const float w0 = layers[j].w0, w1 = layers[j].w1;
-              const F8 s0 = load8(b) * w0 + load8(t) * w1;
-              const F8 s1 = load8(b + 8) * w0 + load8(t + 8) * w1;
-              const F8 s2 = load8(b + 16) * w0 + load8(t + 16) * w1;
-              const F8 s3 = load8(b + 24) * w0 + load8(t + 24) * w1;
-              a0 = s0 + a0 * (1 - alphaLanes(s0));
-              a1 = s1 + a1 * (1 - alphaLanes(s1));
-              a2 = s2 + a2 * (1 - alphaLanes(s2));
-              a3 = s3 + a3 * (1 - alphaLanes(s3));
-            }
-            store8(d + k * 4, a0);
-            store8(d + k * 4 + 8, a1);
-            store8(d + k * 4 + 16, a2);
-            store8(d + k * 4 + 24, a3);
-          }
-          for (; k + 2 <= n; k += 2) {
-            F8 acc = load8(from + k * 4);
-            for (int j = 0; j < m; ++j) {
-              const Layer& l = layers[j];
-              const F8 s = load8(l.bottom + k * 4) * l.w0 + load8(l.top + k * 4) * l.w1;
-              acc = s + acc * (1 - alphaLanes(s));
-            }
-            store8(d + k * 4, acc);
-          }
-          for (; k < n; ++k) {
-            F4 acc = load4(from + k * 4);
-            for (int j = 0; j < m; ++j) {
-              const Layer& l = layers[j];
-              const F4 s = load4(l.bottom + k * 4) * l.w0 + load4(l.top + k * 4) * l.w1;
-              acc = s + acc * (1 - s[3]);
-            }
-            store4(d + k * 4, acc);
-          }
-        });
-        grouped = 0;
-      };
-      for (std::size_t ci = 0; ci < copies.size(); ++ci) {
-        const Copy& c = copies[ci];
-        if (y < c.area.y0 || y >= c.area.y1)
-          continue;
-        const Tap& ry = c.rows[static_cast<std::size_t>(y - c.area.y0)];
-        if (ry.w0 == 0 && ry.w1 == 0)
-          continue;  // a transparent row of the copy leaves what lies below
-        if (grouped > 0 && (c.area.x0 != groupX0 || c.area.x1 != groupX1 || grouped == kMaxGroup))
-          flush();
-        groupX0 = c.area.x0;
-        groupX1 = c.area.x1;
-        group[grouped++] = {resampled(ci, ry.i0), resampled(ci, ry.i1), ry.w0 * alpha, ry.w1 * alpha};
-      }
-      flush();
-      if (!ready)
-        fillBelow();
-    }
-  });
+      },
+      minBand);
   return out;
 }
 
