@@ -459,6 +459,37 @@ void bloomRow(const float* p, const float* q, float* d, float k, int n) {
 
 }  // namespace
 
+namespace {
+
+// Pixels [x, x + n) of row y of the tile: in place when it covers them, else copied into `scratch` with
+// transparent pixels where it has none.
+const float* rowOf(const Tile& tile, int x, int y, int n, std::vector<float>& scratch) {
+  const PixelRect& r = tile.rect;
+  if (!tile.isEmpty() && y >= r.y0 && y < r.y1 && x >= r.x0 && x + n <= r.x1)
+    return tile.at(x, y);
+  scratch.resize(static_cast<std::size_t>(n) * 4);
+  copyRow(tile, y, x, x + n, scratch.data());
+  return scratch.data();
+}
+
+}  // namespace
+
+std::optional<std::size_t> BlendNode::combinedInput() const {
+  if (mode_ == Mode::multiply)
+    return std::nullopt;
+  return 0;
+}
+
+void BlendNode::combineRow(float* row, const Tile& other, int x, int y, int n) const {
+  std::vector<float> scratch;
+  blendRunUnfused(row, row, rowOf(other, x, y, n, scratch), n, sourceScale_, mode_ == Mode::sourceOver);
+}
+
+void BloomCombineNode::combineRow(float* row, const Tile& other, int x, int y, int n) const {
+  std::vector<float> scratch;
+  bloomRow(rowOf(other, x, y, n, scratch), row, row, intensity_, n);
+}
+
 Tile BloomCombineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   const Tile& glow = inputs[1];
   ctx.countPixels(region.area());

@@ -19,6 +19,9 @@ class BlendNode final : public Node {
   BlendNode(NodeRef source, NodeRef background, Mode mode);
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
   Mode mode() const { return mode_; }
+  // Over and screen: the source's rows blended onto the background as they are finished.
+  std::optional<std::size_t> combinedInput() const override;
+  void combineRow(float* row, const Tile& other, int x, int y, int n) const override;
 
  private:
   Mode mode_;
@@ -103,6 +106,9 @@ class BloomCombineNode final : public Node {
  public:
   BloomCombineNode(NodeRef input, NodeRef blurred, float intensity);
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  // The glow's rows added to the picture as the blur finishes them.
+  std::optional<std::size_t> combinedInput() const override { return 1; }
+  void combineRow(float* row, const Tile& other, int x, int y, int n) const override;
 
  private:
   float intensity_;

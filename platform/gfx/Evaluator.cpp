@@ -1,6 +1,7 @@
 #include "platform/gfx/Evaluator.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gfx/CompositeNodes.h"
 
@@ -73,6 +74,36 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChai
     producer.rowStages = std::move(stages);
     entries_[node].ranInProducer = true;
   }
+  // A node that combines an input of its own with another picture runs inside that input's evaluation, when the
+  // input (or the chain it tops) comes from a node that finishes its rows and feeds nothing else, covers the whole
+  // region, and the other picture is worked out before it.
+  std::unordered_map<const Node*, std::size_t> position;
+  for (std::size_t i = 0; i < order_.size(); ++i)
+    position[order_[i]] = i;
+  for (const Node* node : order_) {
+    const auto which = node->combinedInput();
+    if (!which || node->inputs().size() != 2)
+      continue;
+    const Node* finished = node->inputs()[*which].get();
+    const Node* other = node->inputs()[1 - *which].get();
+    Entry& e = entries_[node];
+    Entry& f = entries_[finished];
+    if (finished == other || e.region.isEmpty() || f.consumers != 1 || f.fused || f.region != e.region)
+      continue;
+    const Node* producer = finished;
+    if (finished->isPointStage()) {
+      if (!f.ranInProducer)
+        continue;
+      chainOf(finished, &producer);
+    }
+    Entry& p = entries_[producer];
+    if (producer->isPointStage() || !producer->finishesRows() || p.consumers != 1 || p.combiner != nullptr ||
+        p.region != e.region || position.at(other) > position.at(producer))
+      continue;
+    p.combiner = node;
+    p.combinerOther = other;
+    e.combinedInProducer = true;
+  }
 }
 
 std::vector<const Node*> Evaluator::chainOf(const Node* top, const Node** base) const {
@@ -124,17 +155,41 @@ void Evaluator::run(bool stopBeforeRootChain, const Node* skip) {
       tiles.push_back(takeInput(input.get()));
     if (entry.region.isEmpty())
       continue;
-    if (entry.rowStages.empty()) {
+    if (entry.combinedInProducer) {
+      entry.tile = combinedResult(*node, entry.region, tiles);
+      continue;
+    }
+    if (entry.rowStages.empty() && entry.combiner == nullptr) {
       entry.tile = node->evaluate(ctx_, entry.region, tiles);
       continue;
     }
-    ctx_.setRowStages(&entry.rowStages);
+    ctx_.setRowStages(entry.rowStages.empty() ? nullptr : &entry.rowStages);
+    if (entry.combiner != nullptr)
+      ctx_.setRowCombine(entry.combiner, &entries_.at(entry.combinerOther).tile);
     entry.tile = node->evaluate(ctx_, entry.region, tiles);
     ctx_.setRowStages(nullptr);
+    ctx_.setRowCombine(nullptr, nullptr);
     // Counted as the chain's own pass would count them.
     if (!entry.tile.isEmpty())
       ctx_.countPixels(entry.tile.rect.area());
   }
+}
+
+Tile Evaluator::combinedResult(const Node& node, const PixelRect& region, std::vector<Tile>& tiles) {
+  const std::size_t which = *node.combinedInput();
+  Tile& finished = tiles[which];
+  const Tile& other = tiles[1 - which];
+  // Counted as the node's own pass would count them.
+  ctx_.countPixels(region.area());
+  if (!finished.isEmpty() && finished.rect == region)
+    return std::move(finished);
+  // The producer left some of the region out (it had no pixels there): there the result is the other picture's.
+  Tile out = ctx_.copyOf(other, region);
+  const PixelRect done = finished.isEmpty() ? PixelRect::none() : finished.rect.intersected(region);
+  for (int y = done.y0; y < done.y1; ++y)
+    std::memcpy(out.at(done.x0, y), finished.at(done.x0, y),
+                sizeof(float) * 4 * static_cast<std::size_t>(done.width()));
+  return out;
 }
 
 Tile Evaluator::evaluate(const NodeRef& root, const PixelRect& bounds) {

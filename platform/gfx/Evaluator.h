@@ -35,6 +35,11 @@ class Evaluator {
     // of that chain: whether its stages already ran so.
     std::vector<const Node*> rowStages;
     bool ranInProducer = false;
+    // For a node that finishes its rows: the node that combines them with `combinerOther` inside its evaluation;
+    // for that node: whether it ran so.
+    const Node* combiner = nullptr;
+    const Node* combinerOther = nullptr;
+    bool combinedInProducer = false;
     Tile tile;
   };
   // rootChainInSink: the root's chain of point stages is run by evaluateInto() itself.
@@ -44,6 +49,8 @@ class Evaluator {
   // The stages of the chain that ends at top (first applied first) and the node below it.
   std::vector<const Node*> chainOf(const Node* top, const Node** base) const;
   Tile takeInput(const Node* input);
+  // The result of a node whose combination ran inside its finished input's producer (tiles: its inputs).
+  Tile combinedResult(const Node& node, const PixelRect& region, std::vector<Tile>& tiles);
 
   EvalContext& ctx_;
   std::vector<const Node*> order_;  // children before parents

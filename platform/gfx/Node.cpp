@@ -65,8 +65,12 @@ void EvalContext::parallelRows(const PixelRect& rect, const std::function<void(i
 }
 
 void EvalContext::finishRow(float* row, int x, int y, int n) const {
-  if (rowStages_ != nullptr && n > 0)
+  if (n <= 0)
+    return;
+  if (rowStages_ != nullptr)
     applyPointStages(*rowStages_, row, row, x, y, n);
+  if (combiner_ != nullptr)
+    combiner_->combineRow(row, *combinerOther_, x, y, n);
 }
 
 Node::Node(Rect extent, std::vector<NodeRef> inputs)
@@ -81,6 +85,8 @@ PixelRect Node::inputRegion(std::size_t, const PixelRect& region) const {
 void Node::applyRow(float*, int, int, int) const {}
 
 void Node::applyPlanar(const PlanarRun&, bool) const {}
+
+void Node::combineRow(float*, const Tile&, int, int, int) const {}
 
 Tile PointNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   return runPointStages(ctx, {this}, std::move(inputs[0]), region);

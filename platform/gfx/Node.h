@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/gfx/BufferPool.h"
@@ -42,10 +43,16 @@ class EvalContext {
   BufferPool& buffers() { return buffers_; }
 
   // The point stages that the node being evaluated is to run over each row it writes (see Node::finishesRows()),
-  // set by the evaluator around that node's evaluate(); none otherwise.
+  // set by the evaluator around that node's evaluate(); none otherwise. After them, a node that combines the rows
+  // with another input's pixels (see Node::combinedInput()) may run too, reading `other`.
   void setRowStages(const std::vector<const Node*>* stages) { rowStages_ = stages; }
-  bool finishingRows() const { return rowStages_ != nullptr; }
-  // Runs those stages in place over n pixels of row y from column x (nothing when there are none).
+  void setRowCombine(const Node* combiner, const Tile* other) {
+    combiner_ = combiner;
+    combinerOther_ = other;
+  }
+  bool finishingRows() const { return rowStages_ != nullptr || combiner_ != nullptr; }
+  // Runs those stages (and the combination) in place over n pixels of row y from column x (nothing when there are
+  // none).
   void finishRow(float* row, int x, int y, int n) const;
 
  private:
@@ -53,6 +60,8 @@ class EvalContext {
   BufferPool& buffers_;
   std::int64_t evaluatedPixels_ = 0;
   const std::vector<const Node*>* rowStages_ = nullptr;
+  const Node* combiner_ = nullptr;
+  const Tile* combinerOther_ = nullptr;
 };
 
 class Node {
@@ -94,6 +103,15 @@ class Node {
   // written: the chain of point stages that is its only consumer then runs while each row is still in the cache,
   // instead of as a pass of its own over the whole tile.
   virtual bool finishesRows() const { return false; }
+
+  // A node of two inputs whose pixel depends only on its inputs' pixels at the same place, and is the other
+  // input's pixel wherever input `combinedInput()` has none. When that input is only this node's and comes from a
+  // node that finishes its rows, the evaluator has combineRow() run on each of those rows as it is finished, in
+  // place, and takes the finished tile as this node's result, instead of a pass of its own over both pictures.
+  virtual std::optional<std::size_t> combinedInput() const { return std::nullopt; }
+  // Combines n pixels of row y from column x of the finished input (in place) with `other`, the other input's
+  // tile (transparent outside it).
+  virtual void combineRow(float* row, const Tile& other, int x, int y, int n) const;
 
  protected:
   void setDomain(const PixelRect& domain) { domain_ = domain; }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gfx/CompositeNodes.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Filter.h"
 #include "platform/gfx/Node.h"
@@ -128,6 +129,62 @@ TEST(RowStagesTest, AChainAfterAGradientBlendFinishesEveryRowOfThePicture) {
   }
   // The corner is darkened by the vignette, far from the gradient.
   EXPECT_LT(insideBlend[0].b, 0.45f);
+}
+
+TEST(RowStagesTest, BlendsAndBloomsOfAFinishedPictureGiveTheirOwnPassesPixels) {
+  // A blurred, graded and faded copy of a picture laid over or screened onto that picture, and a bloom: the blend
+  // runs inside the blur as it finishes each row. The same pixels as when the blurred copy is written out first,
+  // also where the picture covers only part of the blur (the rows and columns around it read as transparent).
+  Context context(2);
+  const Image whole = test::makeImage(47, 31, [](int x, int y) {
+    const float a = (x < 4 && y < 4) ? 0.0f : 0.55f + 0.45f * float((x * 7 + y * 3) % 11) / 10;
+    return Pixel{a * float(x % 9) / 8, a * float(y % 7) / 6, a * float((x + y) % 5) / 4, a};
+  });
+  const PixelRect bounds{-12, -12, 60, 44};
+  auto expectSame = [&](const Image& actual, const Image& expected, float tolerance, const std::string& what) {
+    const auto a = context.renderPixels(actual, bounds);
+    const auto e = context.renderPixels(expected, bounds);
+    ASSERT_EQ(a.size(), e.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ASSERT_NEAR(a[i].r, e[i].r, tolerance) << what << ", pixel " << i;
+      ASSERT_NEAR(a[i].g, e[i].g, tolerance) << what << ", pixel " << i;
+      ASSERT_NEAR(a[i].b, e[i].b, tolerance) << what << ", pixel " << i;
+      ASSERT_NEAR(a[i].a, e[i].a, tolerance) << what << ", pixel " << i;
+    }
+  };
+  for (const Image& picture : {whole, whole.cropped({5.5, 3, 30, 20})}) {
+    for (const double fade : {1.0, 0.4}) {
+      const Image glow = picture.gaussianBlurred(2.5)
+                             .applyingFilter("CIColorControls", {{"inputBrightness", 0.05}})
+                             .applyingFilter("CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, fade}}});
+      const Image written = context.renderToImage(glow, bounds);
+      for (const char* blend : {"CISourceOverCompositing", "CIScreenBlendMode"}) {
+        const Image inBlur = glow.applyingFilter(blend, {{kCIInputBackgroundImageKey, picture}});
+        const Image apart = written.applyingFilter(blend, {{kCIInputBackgroundImageKey, picture}});
+        expectSame(inBlur, apart, 1e-6f, std::string(blend) + " " + std::to_string(fade));
+      }
+    }
+    const Image bloom = picture.applyingFilter("CIBloom", {{kCIInputRadiusKey, 3.0}, {kCIInputIntensityKey, 0.6}});
+    const Image blurred = context.renderToImage(picture.gaussianBlurred(3.0), bounds);
+    const Image bloomApart(std::make_shared<detail::BloomCombineNode>(picture.node(), blurred.node(), 0.6f));
+    expectSame(bloom, bloomApart, 0, "bloom");
+  }
+}
+
+TEST(RowStagesTest, ABlendWaitsForABackgroundWorkedOutAfterTheFinishedPicture) {
+  // The ramp comes before the background in the evaluation order, so its rows cannot be blended as they are
+  // finished: the blend runs as a pass of its own and the ramp's rows are left as they are.
+  Context context(2);
+  auto ramp = std::make_shared<RampNode>(Rect{0, 0, 24, 16});
+  const Image background = test::makeImage(24, 16, [](int x, int y) { return test::grey(float((x + y) % 5) / 4); })
+                               .gaussianBlurred(1.5)
+                               .cropped({0, 0, 24, 16});
+  const Image screened = Image(ramp).applyingFilter("CIScreenBlendMode", {{kCIInputBackgroundImageKey, background}});
+  const auto pixels = context.renderPixels(screened, {0, 0, 24, 16});
+  EXPECT_EQ(ramp->finishedRows, 0);
+  const auto under = context.renderPixels(background, {0, 0, 24, 16});
+  // Screen of the ramp's first pixel (0, 0, 0.25, 1) onto the background.
+  EXPECT_NEAR(pixels[0].b, 0.25f + under[0].b - 0.25f * under[0].b, 1e-6f);
 }
 
 }  // namespace
