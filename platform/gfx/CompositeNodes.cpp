@@ -74,10 +74,12 @@ BlendNode::BlendNode(NodeRef source, NodeRef background, Mode mode)
 
 namespace {
 
-// n pixels of source (times k) laid over or screened onto under, into o (which may be either of them): two pixels a
-// step in the wide copy, with every multiply and add rounded on its own as the baseline copy rounds them.
-void blendRunUnfused(float* o, const float* source, const float* under, int n, float k, bool over) {
-  exactDispatch([=]() VIDLARK_GFX_BODY {
+// n pixels of source (times k) laid over or screened onto under, into o (which may be either of them), two pixels
+// a step in the wide copy. Unfused: every multiply and add rounded on its own as the baseline copy rounds them (for
+// blends that stand in for passes the baseline worked out); fused: as the wide copy contracts them.
+template <bool Unfused>
+void blendRun(float* o, const float* source, const float* under, int n, float k, bool over) {
+  auto body = [=]() VIDLARK_GFX_BODY {
     if (over) {
       int i = 0;
       for (; i + 2 <= n; i += 2) {
@@ -94,7 +96,15 @@ void blendRunUnfused(float* o, const float* source, const float* under, int n, f
         o[i] = v + under[i] - v * under[i];
       }
     }
-  });
+  };
+  if constexpr (Unfused)
+    exactDispatch(body);
+  else
+    simdDispatch(body);
+}
+
+void blendRunUnfused(float* o, const float* source, const float* under, int n, float k, bool over) {
+  blendRun<true>(o, source, under, n, k, over);
 }
 
 }  // namespace
@@ -157,23 +167,7 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
         std::memcpy(d, bp, sizeof(float) * before);
         std::memcpy(d + before + inside, bp + before + inside,
                     sizeof(float) * (static_cast<std::size_t>(region.width()) * 4 - before - inside));
-        const float* sp = s.at(area.x0, y);
-        float* o = d + before;
-        const float* under = bp + before;
-        const int n = area.width();
-        simdDispatch([=]() VIDLARK_GFX_BODY {
-          if (over) {
-            for (int i = 0; i < n; ++i) {
-              const F4 src = load4(sp + i * 4) * k;
-              store4(o + i * 4, src + load4(under + i * 4) * (1 - src[3]));
-            }
-          } else {
-            for (int i = 0; i < n * 4; ++i) {
-              const float v = sp[i] * k;
-              o[i] = v + under[i] - v * under[i];
-            }
-          }
-        });
+        blendRun<false>(d + before, s.at(area.x0, y), bp + before, area.width(), k, over);
       }
     });
     return out;
@@ -414,22 +408,6 @@ BloomCombineNode::BloomCombineNode(NodeRef input, NodeRef blurred, float intensi
 
 namespace {
 
-// Pixels [x0, x1) of row y of src into out, transparent where src has none.
-void copyRow(const Tile& src, int y, int x0, int x1, float* out) {
-  if (x1 <= x0)
-    return;
-  const PixelRect& s = src.rect;
-  if (src.isEmpty() || y < s.y0 || y >= s.y1) {
-    std::memset(out, 0, sizeof(float) * 4 * static_cast<std::size_t>(x1 - x0));
-    return;
-  }
-  const int a = std::clamp(s.x0, x0, x1), b = std::clamp(s.x1, a, x1);
-  std::memset(out, 0, sizeof(float) * 4 * static_cast<std::size_t>(a - x0));
-  std::memcpy(out + static_cast<std::ptrdiff_t>(a - x0) * 4, src.at(a, y),
-              sizeof(float) * 4 * static_cast<std::size_t>(b - a));
-  std::memset(out + static_cast<std::ptrdiff_t>(b - x0) * 4, 0, sizeof(float) * 4 * static_cast<std::size_t>(x1 - b));
-}
-
 // Two-pixel vectors stay inside the always-inlined loop below; no call passes one.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -468,7 +446,7 @@ const float* rowOf(const Tile& tile, int x, int y, int n, std::vector<float>& sc
   if (!tile.isEmpty() && y >= r.y0 && y < r.y1 && x >= r.x0 && x + n <= r.x1)
     return tile.at(x, y);
   scratch.resize(static_cast<std::size_t>(n) * 4);
-  copyRow(tile, y, x, x + n, scratch.data());
+  copyRowOf(tile, y, x, x + n, scratch.data());
   return scratch.data();
 }
 
@@ -510,20 +488,20 @@ Tile BloomCombineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
     for (int y = y0; y < y1; ++y) {
       float* d = out.row(y);
       if (area.isEmpty() || y < area.y0 || y >= area.y1) {
-        copyRow(input, y, region.x0, region.x1, d);
+        copyRowOf(input, y, region.x0, region.x1, d);
         continue;
       }
       float* mid = d + static_cast<std::ptrdiff_t>(area.x0 - region.x0) * 4;
       const bool covered = !input.isEmpty() && y >= input.rect.y0 && y < input.rect.y1 && input.rect.x0 <= area.x0 &&
                            input.rect.x1 >= area.x1;
-      copyRow(input, y, region.x0, area.x0, d);
+      copyRowOf(input, y, region.x0, area.x0, d);
       if (covered) {
         bloomRow(input.at(area.x0, y), glow.at(area.x0, y), mid, k, area.width());
       } else {
-        copyRow(input, y, area.x0, area.x1, mid);
+        copyRowOf(input, y, area.x0, area.x1, mid);
         bloomRow(mid, glow.at(area.x0, y), mid, k, area.width());
       }
-      copyRow(input, y, area.x1, region.x1, mid + static_cast<std::ptrdiff_t>(area.width()) * 4);
+      copyRowOf(input, y, area.x1, region.x1, mid + static_cast<std::ptrdiff_t>(area.width()) * 4);
     }
   });
   return out;

@@ -37,21 +37,9 @@ Tile EvalContext::copyOf(const Tile& src, const PixelRect& rect) {
   Tile t = allocate(rect);
   if (t.isEmpty())
     return t;
-  const PixelRect overlap = src.isEmpty() ? PixelRect::none() : src.rect.intersected(rect);
   parallelRows(rect, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      float* out = t.row(y);
-      if (overlap.isEmpty() || y < overlap.y0 || y >= overlap.y1) {
-        std::memset(out, 0, sizeof(float) * 4 * static_cast<std::size_t>(rect.width()));
-        continue;
-      }
-      const std::size_t before = static_cast<std::size_t>(overlap.x0 - rect.x0) * 4;
-      const std::size_t inside = static_cast<std::size_t>(overlap.width()) * 4;
-      const std::size_t after = static_cast<std::size_t>(rect.x1 - overlap.x1) * 4;
-      std::memset(out, 0, sizeof(float) * before);
-      std::memcpy(out + before, src.at(overlap.x0, y), sizeof(float) * inside);
-      std::memset(out + before + inside, 0, sizeof(float) * after);
-    }
+    for (int y = y0; y < y1; ++y)
+      copyRowOf(src, y, rect.x0, rect.x1, t.row(y));
   });
   return t;
 }

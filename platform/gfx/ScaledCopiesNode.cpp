@@ -522,16 +522,7 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
           // Whether the output row holds what lies below the copies yet (the base, or transparent where it has none).
           bool ready = inPlace;
           auto fillBelow = [&] {
-            if (!baseRow) {
-              std::memset(outRow, 0, sizeof(float) * 4 * static_cast<std::size_t>(region.width()));
-            } else {
-              const std::size_t before = static_cast<std::size_t>(baseArea.x0 - region.x0) * 4;
-              const std::size_t inside = static_cast<std::size_t>(baseArea.width()) * 4;
-              const std::size_t after = static_cast<std::size_t>(region.x1 - baseArea.x1) * 4;
-              std::memset(outRow, 0, sizeof(float) * before);
-              std::memcpy(outRow + before, base.at(baseArea.x0, y), sizeof(float) * inside);
-              std::memset(outRow + before + inside, 0, sizeof(float) * after);
-            }
+            copyRowOf(base, y, region.x0, region.x1, outRow);
             ready = true;
           };
           // Copies over the same columns are laid one after the other while each output pixel stays in a register;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include "platform/gfx/PixelRect.h"
@@ -41,5 +43,22 @@ struct Tile {
     return t;
   }
 };
+
+// Pixels [x0, x1) of row y of src into out, transparent where src has none.
+inline void copyRowOf(const Tile& src, int y, int x0, int x1, float* out) {
+  if (x1 <= x0)
+    return;
+  const PixelRect& s = src.rect;
+  if (src.isEmpty() || y < s.y0 || y >= s.y1) {
+    std::memset(out, 0, sizeof(float) * 4 * static_cast<std::size_t>(x1 - x0));
+    return;
+  }
+  const int a = std::clamp(s.x0, x0, x1), b = std::clamp(s.x1, a, x1);
+  std::memset(out, 0, sizeof(float) * 4 * static_cast<std::size_t>(a - x0));
+  if (b > a)
+    std::memcpy(out + static_cast<std::ptrdiff_t>(a - x0) * 4, src.at(a, y),
+                sizeof(float) * 4 * static_cast<std::size_t>(b - a));
+  std::memset(out + static_cast<std::ptrdiff_t>(b - x0) * 4, 0, sizeof(float) * 4 * static_cast<std::size_t>(x1 - b));
+}
 
 }  // namespace vidlark::gfx
