@@ -441,24 +441,7 @@ TEST(FastPathTest, RotatedResamplingMatchesTheDirectSampleAtTheSourceEdges) {
     for (int y = window.y0; y < window.y1; ++y) {
       for (int x = window.x0; x < window.x1; ++x) {
         const Point s = inv.map({x + 0.5, y + 0.5});
-        const double u = s.x - 0.5, v = s.y - 0.5;
-        const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
-        const double ax = u - i, ay = v - j;
-        double sum[4] = {0, 0, 0, 0};
-        const auto tap = [&](int px, int py, double wt) {
-          if (px < crop.x0 || px >= crop.x1 || py < crop.y0 || py >= crop.y1)
-            return;
-          const Pixel p = fill(px, py);
-          sum[0] += p.r * wt;
-          sum[1] += p.g * wt;
-          sum[2] += p.b * wt;
-          sum[3] += p.a * wt;
-        };
-        tap(i, j, (1 - ax) * (1 - ay));
-        tap(i + 1, j, ax * (1 - ay));
-        tap(i, j + 1, (1 - ax) * ay);
-        tap(i + 1, j + 1, ax * ay);
-        expected.push_back({float(sum[0]), float(sum[1]), float(sum[2]), float(sum[3])});
+        expected.push_back(test::bilinearReference(fill, crop, s.x, s.y));
       }
     }
     const Image turned = source.transformed(transform);

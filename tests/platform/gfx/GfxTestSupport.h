@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/PixelRect.h"
 
 namespace vidlark::gfx::test {
 
@@ -19,6 +21,30 @@ Image makeImage(int w, int h, F f) {
       pixels.push_back(f(x, y));
   }
   return Image::fromPixels(w, h, std::move(pixels));
+}
+
+// The bilinear sample at (sx, sy) (pixel centres at i + 0.5) of the picture fill(x, y) over crop, transparent
+// outside it, summed in double precision: the reference that resampling paths are checked against.
+template <typename F>
+Pixel bilinearReference(const F& fill, const PixelRect& crop, double sx, double sy) {
+  const double u = sx - 0.5, v = sy - 0.5;
+  const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
+  const double ax = u - i, ay = v - j;
+  double sum[4] = {0, 0, 0, 0};
+  const auto tap = [&](int px, int py, double wt) {
+    if (px < crop.x0 || px >= crop.x1 || py < crop.y0 || py >= crop.y1)
+      return;
+    const Pixel p = fill(px, py);
+    sum[0] += p.r * wt;
+    sum[1] += p.g * wt;
+    sum[2] += p.b * wt;
+    sum[3] += p.a * wt;
+  };
+  tap(i, j, (1 - ax) * (1 - ay));
+  tap(i + 1, j, ax * (1 - ay));
+  tap(i, j + 1, (1 - ax) * ay);
+  tap(i + 1, j + 1, ax * ay);
+  return {float(sum[0]), float(sum[1]), float(sum[2]), float(sum[3])};
 }
 
 inline Pixel grey(float v, float a = 1) {

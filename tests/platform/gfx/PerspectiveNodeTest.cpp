@@ -46,24 +46,7 @@ std::vector<Pixel> reference(const Rect& extent, const PixelRect& crop, const st
         out.push_back({0, 0, 0, 0});
         continue;
       }
-      const double u = s.x - 0.5, v = s.y - 0.5;
-      const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
-      const double ax = u - i, ay = v - j;
-      double sum[4] = {0, 0, 0, 0};
-      const auto tap = [&](int px, int py, double wt) {
-        if (px < crop.x0 || px >= crop.x1 || py < crop.y0 || py >= crop.y1)
-          return;
-        const Pixel p = fill(px, py);
-        sum[0] += p.r * wt;
-        sum[1] += p.g * wt;
-        sum[2] += p.b * wt;
-        sum[3] += p.a * wt;
-      };
-      tap(i, j, (1 - ax) * (1 - ay));
-      tap(i + 1, j, ax * (1 - ay));
-      tap(i, j + 1, (1 - ax) * ay);
-      tap(i + 1, j + 1, ax * ay);
-      out.push_back({float(sum[0]), float(sum[1]), float(sum[2]), float(sum[3])});
+      out.push_back(test::bilinearReference(fill, crop, s.x, s.y));
     }
   }
   return out;
