@@ -29,6 +29,7 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChai
       if (inserted)
         stack.push_back({child, 0});
     } else {
+      entries_[f.node].position = order_.size();
       order_.push_back(f.node);
       stack.pop_back();
     }
@@ -77,9 +78,6 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChai
   // A node that combines an input of its own with another picture runs inside that input's evaluation, when the
   // input (or the chain it tops) comes from a node that finishes its rows and feeds nothing else, covers the whole
   // region, and the other picture is worked out before it.
-  std::unordered_map<const Node*, std::size_t> position;
-  for (std::size_t i = 0; i < order_.size(); ++i)
-    position[order_[i]] = i;
   for (const Node* node : order_) {
     const auto which = node->combinedInput();
     if (!which || node->inputs().size() != 2)
@@ -98,7 +96,7 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChai
     }
     Entry& p = entries_[producer];
     if (producer->isPointStage() || !producer->finishesRows() || p.consumers != 1 || p.combiner != nullptr ||
-        p.region != e.region || position.at(other) > position.at(producer))
+        p.region != e.region || entries_[other].position > p.position)
       continue;
     p.combiner = node;
     p.combinerOther = other;

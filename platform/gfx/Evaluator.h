@@ -40,6 +40,7 @@ class Evaluator {
     const Node* combiner = nullptr;
     const Node* combinerOther = nullptr;
     bool combinedInProducer = false;
+    std::size_t position = 0;  // in order_
     Tile tile;
   };
   // rootChainInSink: the root's chain of point stages is run by evaluateInto() itself.
