@@ -132,12 +132,31 @@ VIDLARK_GFX_WIDE int raiseEights(const FixedPower& power, float* values, int n, 
   __m256 c[Degree + 1];
   for (int j = 0; j <= Degree; ++j)
     c[j] = _mm256_set1_ps(coefficients[j]);
+  // The table's entries for [2^-15, 2), where colour values lie, in two registers: a pair of permutes picks them
+  // far faster than a gather, which takes the rest.
+  constexpr int kWindowFirst = 112;
+  const __m256 windowLow = _mm256_loadu_ps(scale + kWindowFirst);
+  const __m256 windowHigh = _mm256_loadu_ps(scale + kWindowFirst + 8);
+  const __m256i windowFirst = _mm256_set1_epi32(kWindowFirst);
+  const __m256i zero = _mm256_setzero_si256();
   int k = 0;
   for (; k + 8 <= n; k += 8) {
     const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(values + k));
     const __m256i magnitude = _mm256_and_si256(bits, magnitudeMask);
     const __m256i field = _mm256_srli_epi32(magnitude, 23);
-    const __m256 s = _mm256_i32gather_ps(scale, field, 4);
+    const __m256i slot = _mm256_sub_epi32(field, windowFirst);
+    const __m256i zeroField = _mm256_cmpeq_epi32(field, zero);
+    // In the window: 0 <= slot < 16. Zero lanes have a table entry of 0, which the permutes give them too.
+    const __m256i inWindow = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(slot, 4), zero), zeroField);
+    __m256 s;
+    if (_mm256_movemask_epi8(inWindow) == -1) {
+      const __m256 picked = _mm256_blendv_ps(_mm256_permutevar8x32_ps(windowLow, slot),
+                                             _mm256_permutevar8x32_ps(windowHigh, slot),
+                                             _mm256_castsi256_ps(_mm256_slli_epi32(slot, 28)));
+      s = _mm256_andnot_ps(_mm256_castsi256_ps(zeroField), picked);
+    } else {
+      s = _mm256_i32gather_ps(scale, field, 4);
+    }
     const __m256 missing = _mm256_cmp_ps(s, _mm256_setzero_ps(), _CMP_EQ_OQ);
     const __m256 byTable =
         zeroByTable ? _mm256_castsi256_ps(_mm256_cmpeq_epi32(field, _mm256_setzero_si256())) : _mm256_setzero_ps();

@@ -31,6 +31,14 @@ TEST(FixedPowerTest, FollowsStdPowAcrossTheRangeInBothLoops) {
     if (xs.size() % 7 == 0)
       xs.push_back(0);
   }
+  // Colour values side by side with ones far above and below them, so that runs mix lanes of every kind.
+  for (float x = 1e-6f; x < 4; x *= 1.09f) {
+    xs.push_back(x);
+    xs.push_back(x * 1e-4f);
+    xs.push_back(x * 64);
+    xs.push_back(0);
+    xs.push_back(-x);
+  }
   for (const float e : {0.9f, 0.5f, 1.0f / 2.2f, 2.2f, 3.0f, 1.0f, -1.0f, 12.0f}) {
     const FixedPower power(e);
     EXPECT_EQ(power.fitted(), e != 12.0f) << e;
