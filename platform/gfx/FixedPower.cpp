@@ -150,9 +150,9 @@ VIDLARK_GFX_WIDE int raiseEights(const FixedPower& power, float* values, int n, 
     const __m256i inWindow = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(slot, 4), zero), zeroField);
     __m256 s;
     if (_mm256_movemask_epi8(inWindow) == -1) {
-      const __m256 picked = _mm256_blendv_ps(_mm256_permutevar8x32_ps(windowLow, slot),
-                                             _mm256_permutevar8x32_ps(windowHigh, slot),
-                                             _mm256_castsi256_ps(_mm256_slli_epi32(slot, 28)));
+      const __m256 picked =
+          _mm256_blendv_ps(_mm256_permutevar8x32_ps(windowLow, slot), _mm256_permutevar8x32_ps(windowHigh, slot),
+                           _mm256_castsi256_ps(_mm256_slli_epi32(slot, 28)));
       s = _mm256_andnot_ps(_mm256_castsi256_ps(zeroField), picked);
     } else {
       s = _mm256_i32gather_ps(scale, field, 4);
