@@ -67,21 +67,27 @@ void encodeRow(const float* p, std::uint8_t* out, int n, bool wide) {
   constexpr float kSteps = static_cast<float>(detail::kEncodeSteps);
   constexpr int kBlock = 64;
   alignas(64) std::int32_t ib[kBlock], ig[kBlock], ir[kBlock];
-  alignas(64) float alpha[kBlock];
+  alignas(64) float fr[kBlock], fg[kBlock], fb[kBlock], alpha[kBlock];
   for (int x0 = 0; x0 < n; x0 += kBlock) {
     const int m = std::min(kBlock, n - x0);
     const float* q = p + static_cast<std::ptrdiff_t>(x0) * 4;
+    // Split into planes first, so that the positions are worked out by plain vector loops.
+    detail::splitIntoPlanes(q, fr, fg, fb, alpha, m);
     std::int32_t* __restrict pr = ir;
     std::int32_t* __restrict pg = ig;
     std::int32_t* __restrict pb = ib;
-    float* __restrict pa = alpha;
+    const float* __restrict qr = fr;
+    const float* __restrict qg = fg;
+    const float* __restrict qb = fb;
     detail::simdDispatch([=]() VIDLARK_GFX_BODY {
       // max before min also sends NaN to 0, so that no position falls outside the table.
+      auto position = [](float c) {
+        return static_cast<std::int32_t>(std::min(1.0f, std::max(0.0f, c)) * kSteps + 0.5f);
+      };
       for (int i = 0; i < m; ++i) {
-        pr[i] = static_cast<std::int32_t>(std::min(1.0f, std::max(0.0f, q[4 * i])) * kSteps + 0.5f);
-        pg[i] = static_cast<std::int32_t>(std::min(1.0f, std::max(0.0f, q[4 * i + 1])) * kSteps + 0.5f);
-        pb[i] = static_cast<std::int32_t>(std::min(1.0f, std::max(0.0f, q[4 * i + 2])) * kSteps + 0.5f);
-        pa[i] = q[4 * i + 3];
+        pr[i] = position(qr[i]);
+        pg[i] = position(qg[i]);
+        pb[i] = position(qb[i]);
       }
     });
     std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x0) * 4;

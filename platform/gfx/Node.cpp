@@ -161,8 +161,9 @@ VIDLARK_GFX_WIDE int mergeWide(const float* r, const float* g, const float* b, c
 }
 #endif
 
-void split(const float* p, Planes& q, int n) {
-  float *r = q.r, *g = q.g, *b = q.b, *a = q.a;
+}  // namespace
+
+void splitIntoPlanes(const float* p, float* r, float* g, float* b, float* a, int n) {
   int done = 0;
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
   if (wideLoops())
@@ -174,6 +175,12 @@ void split(const float* p, Planes& q, int n) {
     b[i] = p[4 * i + 2];
     a[i] = p[4 * i + 3];
   }
+}
+
+namespace {
+
+void split(const float* p, Planes& q, int n) {
+  splitIntoPlanes(p, q.r, q.g, q.b, q.a, n);
 }
 
 void merge(const Planes& q, float* p, int n) {

@@ -148,6 +148,9 @@ Tile runPointStages(EvalContext& ctx, const std::vector<const Node*>& stages, Ti
 // Runs the stages over n pixels of row y from column x: reads src, writes dst (which may be src).
 void applyPointStages(const std::vector<const Node*>& stages, const float* src, float* dst, int x, int y, int n);
 
+// n interleaved pixels into four planes (the same values, only moved).
+void splitIntoPlanes(const float* p, float* r, float* g, float* b, float* a, int n);
+
 // Row helpers for filters that work on straight colour: unpremultiply, change, premultiply.
 inline void unpremultiply(float* p, float& r, float& g, float& b, float& a) {
   a = p[3];

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -595,6 +596,48 @@ TEST(FastPathTest, CameraPixelsDecodeTheSameInBothLoopCopies) {
       ASSERT_EQ(wide[i].b, baseline[i].b) << i;
       ASSERT_EQ(wide[i].a, baseline[i].a) << i;
     }
+  }
+}
+
+TEST(FastPathTest, ChannelsOutsideTheRangeEncodeAsTheNearestEndInBothLoopCopies) {
+  if (!detail::wideLoops())
+    GTEST_SKIP() << "this processor has no AVX2 with FMA: only the baseline loops run here";
+  // Opaque pixels whose channels lie below 0, above 1 or are NaN, in runs long enough for the vector loops: below 0
+  // and NaN take the first code, above 1 the last.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::uint8_t* table = detail::srgb8FromLinear();
+  struct Case {
+    float value;
+    std::uint8_t code;
+  };
+  const std::vector<Case> cases{{-0.5f, table[0]},
+                                {nan, table[0]},
+                                {1.5f, table[detail::kEncodeSteps]},
+                                {-std::numeric_limits<float>::infinity(), table[0]},
+                                {std::numeric_limits<float>::infinity(), table[detail::kEncodeSteps]},
+                                {0.5f, table[detail::kEncodeSteps / 2 + 1]}};
+  constexpr int kWidth = 70;
+  std::vector<Pixel> pixels;
+  for (int i = 0; i < kWidth; ++i) {
+    const auto& c = cases[static_cast<std::size_t>(i) % cases.size()];
+    const auto& d = cases[static_cast<std::size_t>(i / 3) % cases.size()];
+    pixels.push_back({c.value, d.value, c.value, 1});
+  }
+  const Image picture = Image::fromPixels(kWidth, 1, pixels);
+  Context context(1);
+  std::vector<std::uint8_t> wide(std::size_t(kWidth) * 4), baseline(wide.size());
+  context.render(picture, {0, 0, kWidth, 1}, wide.data(), kWidth * 4);
+  {
+    detail::ScopedBaselineLoops hold;
+    context.render(picture, {0, 0, kWidth, 1}, baseline.data(), kWidth * 4);
+  }
+  EXPECT_EQ(wide, baseline);
+  for (int i = 0; i < kWidth; ++i) {
+    const auto& c = cases[static_cast<std::size_t>(i) % cases.size()];
+    const auto& d = cases[static_cast<std::size_t>(i / 3) % cases.size()];
+    ASSERT_EQ(wide[std::size_t(i) * 4], c.code) << c.value;
+    ASSERT_EQ(wide[std::size_t(i) * 4 + 1], d.code) << d.value;
+    ASSERT_EQ(wide[std::size_t(i) * 4 + 2], c.code) << c.value;
   }
 }
 
