@@ -134,10 +134,12 @@ Tile Bgra8SourceNode::evaluate(EvalContext& ctx, const PixelRect& region, std::v
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
       if (wide) {
         decodeRowWide(src, dst, region.width(), lin, premul);
+        ctx.finishRow(dst, region.x0, y, region.width());
         continue;
       }
 #endif
       decodeRow(src, dst, region.width(), lin, premul);
+      ctx.finishRow(dst, region.x0, y, region.width());
     }
   });
   return out;

@@ -14,6 +14,7 @@ class Bgra8SourceNode final : public Node {
   Bgra8SourceNode(const std::uint8_t* data, int width, int height, int stride, std::shared_ptr<const void> owner,
                   Point origin);
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  bool finishesRows() const override { return true; }
 
  private:
   const std::uint8_t* data_;

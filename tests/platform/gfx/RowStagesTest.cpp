@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/CompositeNodes.h"
 #include "platform/gfx/Context.h"
@@ -97,6 +99,32 @@ TEST(RowStagesTest, ChainsAfterANodeThatFinishesItsRowsRunInsideIt) {
   const auto expected = context.renderPixels(reference, window);
   for (std::size_t i = 0; i < fromImage.size(); ++i)
     ASSERT_EQ(fromImage[i].r, expected[i].r) << "pixel " << i;
+}
+
+TEST(RowStagesTest, AChainAfterACameraPictureRunsAsItsRowsAreDecoded) {
+  // Opaque and translucent BGRA rows, graded and laid over a clear picture (so not the end of the render): the same
+  // pixels as the grading of the decoded picture kept apart.
+  constexpr int kW = 29, kH = 11;
+  std::vector<std::uint8_t> bytes(std::size_t(kW) * kH * 4);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] =
+        i % 4 == 3 ? static_cast<std::uint8_t>(i / 4 % 5 == 0 ? 128 : 255) : static_cast<std::uint8_t>(i * 37 % 128);
+  const Image camera = Image::fromBGRA8(bytes.data(), kW, kH, kW * 4, nullptr);
+  Context context(2);
+  const PixelRect window{0, 0, kW, kH};
+  auto graded = [](const Image& picture) {
+    return picture.applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.3}, {kCIInputContrastKey, 1.2}})
+        .compositedOver(Image::constantColor({0, 0, 0, 0}).cropped({0, 0, kW, kH}));
+  };
+  const auto actual = context.renderPixels(graded(camera), window);
+  const auto expected = context.renderPixels(graded(context.renderToImage(camera, window)), window);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    ASSERT_EQ(actual[i].r, expected[i].r) << "pixel " << i;
+    ASSERT_EQ(actual[i].g, expected[i].g) << "pixel " << i;
+    ASSERT_EQ(actual[i].b, expected[i].b) << "pixel " << i;
+    ASSERT_EQ(actual[i].a, expected[i].a) << "pixel " << i;
+  }
 }
 
 TEST(RowStagesTest, AChainAfterAGradientBlendFinishesEveryRowOfThePicture) {
