@@ -128,10 +128,11 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
             for (int i = 0; i < n; ++i)
               d[i] *= sp[i];
           });
-          continue;
+        } else {
+          for (int x = region.x0; x < region.x1; ++x)
+            store4(d + (x - region.x0) * 4, load4(d + (x - region.x0) * 4) * pixelAt(s, x, y));
         }
-        for (int x = region.x0; x < region.x1; ++x, d += 4)
-          store4(d, load4(d) * pixelAt(s, x, y));
+        ctx.finishRow(d, region.x0, y, region.width());
       }
     });
     return out;
@@ -144,8 +145,10 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
   if (!b.isEmpty() && !b.isUnique() && s.isUnique() && s.rect == region && b.rect.contains(region)) {
     Tile out = std::move(inputs[0]);
     ctx.parallelRows(region, [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y)
+      for (int y = y0; y < y1; ++y) {
         blendRunUnfused(out.row(y), out.row(y), b.at(region.x0, y), region.width(), k, over);
+        ctx.finishRow(out.row(y), region.x0, y, region.width());
+      }
     });
     return out;
   }
@@ -160,22 +163,27 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
         const float* bp = b.at(region.x0, y);
         if (y < area.y0 || y >= area.y1) {
           std::memcpy(d, bp, sizeof(float) * 4 * static_cast<std::size_t>(region.width()));
-          continue;
+        } else {
+          const std::size_t before = static_cast<std::size_t>(area.x0 - region.x0) * 4;
+          const std::size_t inside = static_cast<std::size_t>(area.width()) * 4;
+          std::memcpy(d, bp, sizeof(float) * before);
+          std::memcpy(d + before + inside, bp + before + inside,
+                      sizeof(float) * (static_cast<std::size_t>(region.width()) * 4 - before - inside));
+          blendRun<false>(d + before, s.at(area.x0, y), bp + before, area.width(), k, over);
         }
-        const std::size_t before = static_cast<std::size_t>(area.x0 - region.x0) * 4;
-        const std::size_t inside = static_cast<std::size_t>(area.width()) * 4;
-        std::memcpy(d, bp, sizeof(float) * before);
-        std::memcpy(d + before + inside, bp + before + inside,
-                    sizeof(float) * (static_cast<std::size_t>(region.width()) * 4 - before - inside));
-        blendRun<false>(d + before, s.at(area.x0, y), bp + before, area.width(), k, over);
+        ctx.finishRow(d, region.x0, y, region.width());
       }
     });
     return out;
   }
   Tile out = writableCopy(ctx, std::move(inputs[1]), region);
-  ctx.parallelRows(area, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y)
-      blendRunUnfused(out.at(area.x0, y), s.at(area.x0, y), out.at(area.x0, y), area.width(), k, over);
+  // Every row of the result is finished when rows are to be, the source's own once it is on them.
+  ctx.parallelRows(ctx.finishingRows() ? out.rect : area, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      if (!area.isEmpty() && y >= area.y0 && y < area.y1)
+        blendRunUnfused(out.at(area.x0, y), s.at(area.x0, y), out.at(area.x0, y), area.width(), k, over);
+      ctx.finishRow(out.row(y), out.rect.x0, y, out.rect.width());
+    }
   });
   return out;
 }

@@ -18,6 +18,7 @@ class BlendNode final : public Node {
   enum class Mode { sourceOver, screen, multiply };
   BlendNode(NodeRef source, NodeRef background, Mode mode);
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  bool finishesRows() const override { return true; }
   Mode mode() const { return mode_; }
   // Over and screen: the source's rows blended onto the background as they are finished.
   std::optional<std::size_t> combinedInput() const override;

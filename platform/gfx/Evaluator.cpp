@@ -59,26 +59,31 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChai
     if (input->isPointStage() && e.consumers == 1)
       e.fused = true;
   }
-  // A chain whose base finishes its rows and feeds nothing else runs inside the base's evaluation.
+  // One walk in evaluation order, so that each node's inputs are settled before it is:
+  // - A chain whose base finishes its rows and feeds nothing else runs inside the base's evaluation, unless the base
+  //   itself runs inside its own input's (below): then the chain is a pass of its own.
+  // - A node that combines an input of its own with another picture runs inside that input's evaluation, when the
+  //   input (or the chain it tops) comes from a node that finishes its rows and feeds nothing else, covers the whole
+  //   region, and the other picture is worked out before it. Such a node never runs an evaluation of its own, so
+  //   nothing else is combined into it.
   for (const Node* node : order_) {
-    if (!node->isPointStage() || entries_[node].fused || (rootChainInSink && node == root_))
+    if (node->isPointStage()) {
+      if (entries_[node].fused || (rootChainInSink && node == root_))
+        continue;
+      const Node* base = nullptr;
+      std::vector<const Node*> stages;
+      for (const Node* s : chainOf(node, &base)) {
+        if (!s->isIdentityStage())
+          stages.push_back(s);
+      }
+      Entry& producer = entries_[base];
+      if (stages.empty() || base->isPointStage() || !base->finishesRows() || producer.consumers != 1 ||
+          producer.combinedInProducer)
+        continue;
+      producer.rowStages = std::move(stages);
+      entries_[node].ranInProducer = true;
       continue;
-    const Node* base = nullptr;
-    std::vector<const Node*> stages;
-    for (const Node* s : chainOf(node, &base)) {
-      if (!s->isIdentityStage())
-        stages.push_back(s);
     }
-    Entry& producer = entries_[base];
-    if (stages.empty() || base->isPointStage() || !base->finishesRows() || producer.consumers != 1)
-      continue;
-    producer.rowStages = std::move(stages);
-    entries_[node].ranInProducer = true;
-  }
-  // A node that combines an input of its own with another picture runs inside that input's evaluation, when the
-  // input (or the chain it tops) comes from a node that finishes its rows and feeds nothing else, covers the whole
-  // region, and the other picture is worked out before it.
-  for (const Node* node : order_) {
     const auto which = node->combinedInput();
     if (!which || node->inputs().size() != 2)
       continue;
@@ -96,7 +101,7 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChai
     }
     Entry& p = entries_[producer];
     if (producer->isPointStage() || !producer->finishesRows() || p.consumers != 1 || p.combiner != nullptr ||
-        p.region != e.region || entries_[other].position > p.position)
+        p.combinedInProducer || p.region != e.region || entries_[other].position > p.position)
       continue;
     p.combiner = node;
     p.combinerOther = other;

@@ -216,6 +216,11 @@ bool AffineNode::wholePixelShift(int* dx, int* dy) const {
   return transform_.isTranslation() && nearInteger(transform_.tx, dx) && nearInteger(transform_.ty, dy);
 }
 
+bool AffineNode::finishesRows() const {
+  int dx = 0, dy = 0;
+  return !wholePixelShift(&dx, &dy);
+}
+
 PixelRect AffineNode::inputRegion(std::size_t, const PixelRect& region) const {
   int dx = 0, dy = 0;
   if (wholePixelShift(&dx, &dy))
@@ -274,6 +279,7 @@ Tile AffineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector
         float* dst = out.row(y);
         if (ry.w0 == 0 && ry.w1 == 0) {
           std::memset(dst, 0, sizeof(float) * 4 * static_cast<std::size_t>(region.width()));
+          ctx.finishRow(dst, region.x0, y, region.width());
           continue;
         }
         const float* r0 = src.data + static_cast<std::ptrdiff_t>(ry.i0) * src.stride;
@@ -289,6 +295,7 @@ Tile AffineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector
             store4(dst + k * 4, bottom * w0 + top * w1);
           }
         });
+        ctx.finishRow(dst, region.x0, y, n);
       }
     });
     return out;
@@ -349,6 +356,7 @@ Tile AffineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector
         for (; k < n; ++k, u += du, v += dv)
           checked(k);
       });
+      ctx.finishRow(dst, region.x0, y, n);
     }
   });
   return out;

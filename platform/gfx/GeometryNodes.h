@@ -48,6 +48,8 @@ class AffineNode final : public Node {
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
   // The whole-pixel move when the transform is one, else false.
   bool wholePixelShift(int* dx, int* dy) const;
+  // Resampled rows are finished as they are written (a whole-pixel move shares its input's pixels instead).
+  bool finishesRows() const override;
 
  private:
   Affine transform_;

@@ -2,13 +2,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/CompositeNodes.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 #include "platform/gfx/Node.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
 
@@ -196,6 +199,78 @@ TEST(RowStagesTest, BlendsAndBloomsOfAFinishedPictureGiveTheirOwnPassesPixels) {
     const Image blurred = context.renderToImage(picture.gaussianBlurred(3.0), bounds);
     const Image bloomApart(std::make_shared<detail::BloomCombineNode>(picture.node(), blurred.node(), 0.6f));
     expectSame(bloom, bloomApart, 0, "bloom");
+  }
+}
+
+TEST(RowStagesTest, AChainAfterAResampledPictureRunsOnEveryRowOfIt) {
+  // Rotated, scaled (reaching past the picture's rows, which come out clear) and moved by whole pixels (which shares
+  // the picture's pixels), then graded under a composite: the same pixels as the grading of the resampled picture
+  // kept apart.
+  Context context(2);
+  const Image picture = test::makeImage(37, 23, [](int x, int y) {
+    return Pixel{0.2f + 0.02f * float(x % 9), 0.1f + 0.03f * float(y % 6), 0.4f, 1};
+  });
+  const PixelRect window{-6, -6, 44, 30};
+  const Image clear = Image::constantColor({0, 0, 0, 0}).cropped(window.toRect());
+  auto graded = [&](const Image& resampled) {
+    return resampled.applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.5}, {kCIInputBrightnessKey, 0.1}})
+        .compositedOver(clear);
+  };
+  struct Case {
+    const char* what;
+    Affine transform;
+  };
+  for (const Case& c : {Case{"rotated", Affine::translation(18, 11).rotated(0.3).translated(-18, -11)},
+                        Case{"scaled", Affine::translation(18, 11).scaled(0.8, 1.3).translated(-18, -11)},
+                        Case{"moved", Affine::translation(3, -2)}}) {
+    const Image resampled = picture.transformed(c.transform);
+    const auto actual = context.renderPixels(graded(resampled), window);
+    const auto expected = context.renderPixels(graded(context.renderToImage(resampled, window)), window);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+      ASSERT_EQ(actual[i].r, expected[i].r) << c.what << ", pixel " << i;
+      ASSERT_EQ(actual[i].b, expected[i].b) << c.what << ", pixel " << i;
+      ASSERT_EQ(actual[i].a, expected[i].a) << c.what << ", pixel " << i;
+    }
+  }
+}
+
+TEST(RowStagesTest, ABlendThatFinishesRowsForOthersRunsItsOwnPass) {
+  // Edges of a picture screened back onto that picture, then graded, or laid over that picture once more: the
+  // screen runs inside the edges' rows, so the grading (or the second blend) cannot run inside the screen's, which
+  // has no evaluation of its own then. The same pixels as with the edges kept as a picture first.
+  Context context(2);
+  const Rect extent{0, 0, 31, 17};
+  // Translucent, so that laying the screened picture over it changes what the screen gave.
+  const Image background = test::makeImage(31, 17, [](int x, int y) {
+    const float v = float((x * 3 + y * y) % 7) / 6, a = 0.3f + 0.1f * float(x % 4);
+    return Pixel{v * a, v * a, 0.5f * a, a};
+  });
+  const Image clear = Image::constantColor({0, 0, 0, 0}).cropped(extent);
+  using Recipe = std::function<Image(const Image&)>;
+  const Recipe graded = [&](const Image& edges) {
+    return edges.applyingFilter("CIScreenBlendMode", {{kCIInputBackgroundImageKey, background}})
+        .applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.2}, {kCIInputContrastKey, 1.4}})
+        .compositedOver(clear);
+  };
+  const Recipe covered = [&](const Image& edges) {
+    return edges.applyingFilter("CIScreenBlendMode", {{kCIInputBackgroundImageKey, background}})
+        .compositedOver(background)
+        .compositedOver(clear);
+  };
+  const PixelRect window{0, 0, 31, 17};
+  const Image edges = filters::edges(background, 2.0);
+  const Image kept = context.renderToImage(edges, window);
+  for (const auto& [what, recipe] : {std::pair{"graded", graded}, std::pair{"covered", covered}}) {
+    const auto actual = context.renderPixels(recipe(edges), window);
+    const auto expected = context.renderPixels(recipe(kept), window);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+      ASSERT_NEAR(actual[i].r, expected[i].r, 1e-6f) << what << ", pixel " << i;
+      ASSERT_NEAR(actual[i].g, expected[i].g, 1e-6f) << what << ", pixel " << i;
+      ASSERT_NEAR(actual[i].b, expected[i].b, 1e-6f) << what << ", pixel " << i;
+      ASSERT_NEAR(actual[i].a, expected[i].a, 1e-6f) << what << ", pixel " << i;
+    }
   }
 }
 
