@@ -162,18 +162,20 @@ void Evaluator::run(bool stopBeforeRootChain, const Node* skip) {
       entry.tile = combinedResult(*node, entry.region, tiles);
       continue;
     }
-    if (entry.rowStages.empty() && entry.combiner == nullptr) {
+    if (entry.rowStages.empty() && entry.combiner == nullptr && entry.rowSink == nullptr) {
       entry.tile = node->evaluate(ctx_, entry.region, tiles);
       continue;
     }
     ctx_.setRowStages(entry.rowStages.empty() ? nullptr : &entry.rowStages);
     if (entry.combiner != nullptr)
       ctx_.setRowCombine(entry.combiner, &entries_.at(entry.combinerOther).tile);
+    ctx_.setRowSink(entry.rowSink);
     entry.tile = node->evaluate(ctx_, entry.region, tiles);
     ctx_.setRowStages(nullptr);
     ctx_.setRowCombine(nullptr, nullptr);
+    ctx_.setRowSink(nullptr);
     // Counted as the chain's own pass would count them.
-    if (!entry.tile.isEmpty())
+    if (!entry.tile.isEmpty() && (!entry.rowStages.empty() || entry.combiner != nullptr))
       ctx_.countPixels(entry.tile.rect.area());
   }
 }
@@ -219,6 +221,18 @@ void Evaluator::evaluateInto(const NodeRef& root, const PixelRect& bounds, const
   const auto* bands = dynamic_cast<const RowBandsNode*>(base);
   if (bands != nullptr && entries_[base].consumers > 1)
     bands = nullptr;
+  // A base that finishes its rows, feeds only the root's chain and runs an evaluation of its own hands each row to
+  // the chain and the sink as it finishes it.
+  Entry& under = entries_[base];
+  if (bands == nullptr && !base->isPointStage() && base->finishesRows() && !region.isEmpty() &&
+      (base == root_ || under.consumers == 1) && !under.combinedInProducer && under.combiner == nullptr &&
+      under.rowStages.empty() && under.region == region) {
+    under.rowStages = stages;
+    under.rowSink = &rowSink;
+    run(true);
+    entries_.clear();
+    return;
+  }
   run(true, bands);
   std::vector<Tile> sources;
   if (bands != nullptr) {

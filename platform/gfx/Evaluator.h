@@ -22,7 +22,8 @@ class Evaluator {
   // As evaluate(), but a trailing chain of point stages is run row by row straight into rowSink(y, pixels, x0, n)
   // (called for every row of bounds that has pixels, possibly from several threads, each row once), so the last
   // full-size tile is never written.
-  using RowSink = std::function<void(int y, const float* pixels, int x0, int n)>;
+  // When the node under that chain finishes its rows, the chain and the sink run inside it, row by row.
+  using RowSink = detail::RowSink;
   void evaluateInto(const NodeRef& root, const PixelRect& bounds, const RowSink& rowSink);
 
  private:
@@ -40,6 +41,8 @@ class Evaluator {
     const Node* combiner = nullptr;
     const Node* combinerOther = nullptr;
     bool combinedInProducer = false;
+    // For the node under the root's chain: the render's sink, which its finished rows go to.
+    const RowSink* rowSink = nullptr;
     std::size_t position = 0;  // in order_
     Tile tile;
   };

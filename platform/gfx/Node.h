@@ -20,6 +20,8 @@ namespace vidlark::gfx::detail {
 class Node;
 struct PlanarRun;
 using NodeRef = std::shared_ptr<const Node>;
+// Takes finished rows of a render: n pixels of row y from column x0 (see Evaluator::evaluateInto()).
+using RowSink = std::function<void(int y, const float* pixels, int x0, int n)>;
 
 // What a node's evaluation may use: the worker pool, the buffer pool, and the count of evaluated pixels.
 class EvalContext {
@@ -50,9 +52,12 @@ class EvalContext {
     combiner_ = combiner;
     combinerOther_ = other;
   }
-  bool finishingRows() const { return rowStages_ != nullptr || combiner_ != nullptr; }
-  // Runs those stages (and the combination) in place over n pixels of row y from column x (nothing when there are
-  // none).
+  // Where the node being evaluated is the last before the end of the render, its finished rows go on to the
+  // render's row sink (after the stages), instead of being written out as a tile and read back.
+  void setRowSink(const RowSink* sink) { sink_ = sink; }
+  bool finishingRows() const { return rowStages_ != nullptr || combiner_ != nullptr || sink_ != nullptr; }
+  // Runs those stages (and the combination) in place over n pixels of row y from column x, then hands the row to
+  // the sink (nothing when there are none).
   void finishRow(float* row, int x, int y, int n) const;
 
  private:
@@ -62,6 +67,7 @@ class EvalContext {
   const std::vector<const Node*>* rowStages_ = nullptr;
   const Node* combiner_ = nullptr;
   const Tile* combinerOther_ = nullptr;
+  const RowSink* sink_ = nullptr;
 };
 
 class Node {

@@ -68,8 +68,9 @@ TEST(RowStagesTest, ChainsAfterANodeThatFinishesItsRowsRunInsideIt) {
           .applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.4}, {kCIInputContrastKey, 1.3}})
           .applyingFilter("CIHueAdjust", {{kCIInputAngleKey, 0.7}});
 
-  // Laid over a picture, the chain is not the end of the render; at the end of a rendered frame it runs in the
-  // final pass; with the ramp read twice it runs as a pass of its own.
+  // Laid over a picture, the chain is not the end of the render; at the end of a rendered frame it runs inside the
+  // ramp too, each row going on to the render as it is finished; with the ramp read twice it runs as a pass of its
+  // own.
   const Image clear = Image::constantColor({0, 0, 0, 0}).cropped(window.toRect());
   const Image band = ramp.cropped({0, 16, 40, 3});
   struct Case {
@@ -79,7 +80,7 @@ TEST(RowStagesTest, ChainsAfterANodeThatFinishesItsRowsRunInsideIt) {
     bool insideNode;
   };
   for (const Case& c : {Case{"under a composite", chain.compositedOver(clear), reference, true},
-                        Case{"at the end of the render", chain, reference, false},
+                        Case{"at the end of the render", chain, reference, true},
                         Case{"with the ramp read twice", chain.compositedOver(band),
                              reference.compositedOver(kept.cropped({0, 16, 40, 3})), false}}) {
     const auto expected = context.renderPixels(c.reference, window);
@@ -132,7 +133,8 @@ TEST(RowStagesTest, AChainAfterACameraPictureRunsAsItsRowsAreDecoded) {
 
 TEST(RowStagesTest, AChainAfterAGradientBlendFinishesEveryRowOfThePicture) {
   // A small gradient screened onto a larger picture, then vignetted: the vignette runs inside the blend, on the
-  // gradient's rows and on all the others; as the root of a frame it runs in the final pass instead.
+  // gradient's rows and on all the others, under a composite and as the root of a frame (where the rows then go
+  // straight to the render).
   Context context(2);
   const Image picture = test::makeImage(53, 37, [](int x, int y) {
     return Pixel{0.3f + 0.01f * float(x % 7), 0.2f + 0.02f * float(y % 5), 0.5f, 1};
@@ -149,14 +151,14 @@ TEST(RowStagesTest, AChainAfterAGradientBlendFinishesEveryRowOfThePicture) {
                         .cropped(picture.extent())
                         .applyingFilter("CIVignette", {{kCIInputIntensityKey, 0.8}, {kCIInputRadiusKey, 1.2}});
   const PixelRect window{0, 0, 53, 37};
-  const auto inFinalPass = context.renderPixels(lit, window);
+  const auto asRoot = context.renderPixels(lit, window);
   const auto insideBlend =
       context.renderPixels(lit.compositedOver(Image::constantColor({0, 0, 0, 0}).cropped(window.toRect())), window);
-  ASSERT_EQ(insideBlend.size(), inFinalPass.size());
+  ASSERT_EQ(insideBlend.size(), asRoot.size());
   for (std::size_t i = 0; i < insideBlend.size(); ++i) {
-    ASSERT_EQ(insideBlend[i].r, inFinalPass[i].r) << "pixel " << i;
-    ASSERT_EQ(insideBlend[i].b, inFinalPass[i].b) << "pixel " << i;
-    ASSERT_EQ(insideBlend[i].a, inFinalPass[i].a) << "pixel " << i;
+    ASSERT_EQ(insideBlend[i].r, asRoot[i].r) << "pixel " << i;
+    ASSERT_EQ(insideBlend[i].b, asRoot[i].b) << "pixel " << i;
+    ASSERT_EQ(insideBlend[i].a, asRoot[i].a) << "pixel " << i;
   }
   // The corner is darkened by the vignette, far from the gradient.
   EXPECT_LT(insideBlend[0].b, 0.45f);
