@@ -51,26 +51,28 @@ Image fade(const Image& image, double alpha) {
   return image.applyingFilter("CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, alpha}}});
 }
 
+// Copies of a picture scaled about `centre` by each of `scales`, faded to `alpha`, over `base`, cropped to `crop`.
+struct ZoomCase {
+  Point centre;
+  std::vector<double> scales;
+  double alpha;
+  Rect crop;
+  const Image* base;
+};
+
 TEST(OnePassStepsTest, ScaledCopiesMatchTheChainOfTransformsFadesAndComposites) {
   Context context(2);
   const Image picture = detailed(90, 60);
   // A base of its own that covers only part of the rows and columns (odd sizes, off the origin): where it spans a
   // row the copies are laid straight from it, elsewhere it is copied out first or the row starts transparent.
   const Image partialBase = detailed(51, 33).transformed(Affine::translation(17, 9));
-  struct Case {
-    Point centre;
-    std::vector<double> scales;
-    double alpha;
-    Rect crop;
-    const Image* base;
-  };
   const std::vector<double> nine = {1.075, 1.15, 1.225, 1.3, 1.375, 1.45, 1.525, 1.6, 1.675};
-  for (const Case& c : {Case{{45, 30}, nine, 0.24, {0, 0, 90, 60}, &picture},
-                        Case{{20.5, 41.25}, {1.0, 0.5, 2.0}, 0.7, {0, 0, 90, 60}, &picture},
-                        Case{{45, 30}, {1.3}, 1.0, {10.5, 5, 60, 40}, &picture},
-                        Case{{45, 30}, nine, 0.24, {0, 0, 90, 60}, &partialBase},
-                        Case{{30.5, 20}, {0.6, 1.1}, 0.5, {3, 2, 83.5, 57}, &partialBase},
-                        Case{{45, 30}, {0.5}, 0.8, {0, 0, 90, 60}, &partialBase}}) {
+  for (const ZoomCase& c : {ZoomCase{{45, 30}, nine, 0.24, {0, 0, 90, 60}, &picture},
+                            ZoomCase{{20.5, 41.25}, {1.0, 0.5, 2.0}, 0.7, {0, 0, 90, 60}, &picture},
+                            ZoomCase{{45, 30}, {1.3}, 1.0, {10.5, 5, 60, 40}, &picture},
+                            ZoomCase{{45, 30}, nine, 0.24, {0, 0, 90, 60}, &partialBase},
+                            ZoomCase{{30.5, 20}, {0.6, 1.1}, 0.5, {3, 2, 83.5, 57}, &partialBase},
+                            ZoomCase{{45, 30}, {0.5}, 0.8, {0, 0, 90, 60}, &partialBase}}) {
     Image chain = *c.base;
     for (double s : c.scales) {
       const Affine m = Affine::translation(c.centre.x, c.centre.y).scaled(s, s).translated(-c.centre.x, -c.centre.y);
@@ -96,21 +98,14 @@ TEST(OnePassStepsTest, ScaledCopiesKeptAsChannelPlanesGiveTheInterleavedLoopsByt
   // Odd sizes, so that rows end inside a block of eight; 61 rows over two threads, so that bands start mid-copy.
   const Image picture = detailed(53, 61);
   const Image partialBase = detailed(31, 27).transformed(Affine::translation(7, 11));
-  struct Case {
-    Point centre;
-    std::vector<double> scales;
-    double alpha;
-    Rect crop;
-    const Image* base;
-  };
   const std::vector<double> nine = {1.045, 1.09, 1.135, 1.18, 1.225, 1.27, 1.315, 1.36, 1.405};
   // The same size (eight taps a block exactly), slight and strong enlargements, a crop past the picture (columns at
   // the sides whose taps are clamped), copies cropped apart, and a reduction among them (the interleaved loops).
-  for (const Case& c : {Case{{26.5, 30.5}, nine, 0.24, {0, 0, 53, 61}, &picture},
-                        Case{{20.25, 41.75}, {1.0, 1.01, 3.0}, 0.6, {0, 0, 53, 61}, &picture},
-                        Case{{26.5, 30.5}, {1.3, 2.2}, 0.8, {-12.5, -9, 70, 80}, &picture},
-                        Case{{11.3, 9.6}, {1.15, 1.7}, 0.5, {2.5, 3, 45.5, 50}, &partialBase},
-                        Case{{26.5, 30.5}, {1.2, 0.7, 1.5}, 0.4, {0, 0, 53, 61}, &picture}}) {
+  for (const ZoomCase& c : {ZoomCase{{26.5, 30.5}, nine, 0.24, {0, 0, 53, 61}, &picture},
+                            ZoomCase{{20.25, 41.75}, {1.0, 1.01, 3.0}, 0.6, {0, 0, 53, 61}, &picture},
+                            ZoomCase{{26.5, 30.5}, {1.3, 2.2}, 0.8, {-12.5, -9, 70, 80}, &picture},
+                            ZoomCase{{11.3, 9.6}, {1.15, 1.7}, 0.5, {2.5, 3, 45.5, 50}, &partialBase},
+                            ZoomCase{{26.5, 30.5}, {1.2, 0.7, 1.5}, 0.4, {0, 0, 53, 61}, &picture}}) {
     auto copies = [&](bool planar) {
       return Image(std::make_shared<detail::ScaledCopiesNode>(c.base->node(), picture.node(), c.centre, c.scales,
                                                               static_cast<float>(c.alpha), c.crop, planar));

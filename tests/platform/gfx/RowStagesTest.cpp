@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,23 @@
 // row by row; anywhere else it runs as a pass of its own. Either way the picture is the same.
 namespace vidlark::gfx {
 namespace {
+
+// Whether two renders hold the same pixels, every channel within `tolerance` (0: the same values); says where not.
+::testing::AssertionResult samePixels(const std::vector<Pixel>& actual, const std::vector<Pixel>& expected,
+                                      float tolerance = 0) {
+  if (actual.size() != expected.size())
+    return ::testing::AssertionFailure() << actual.size() << " pixels against " << expected.size();
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    const Pixel& a = actual[i];
+    const Pixel& e = expected[i];
+    if (!(std::abs(a.r - e.r) <= tolerance && std::abs(a.g - e.g) <= tolerance && std::abs(a.b - e.b) <= tolerance &&
+          std::abs(a.a - e.a) <= tolerance))
+      return ::testing::AssertionFailure()
+             << "pixel " << i << " is (" << a.r << ", " << a.g << ", " << a.b << ", " << a.a << "), not (" << e.r
+             << ", " << e.g << ", " << e.b << ", " << e.a << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
 
 // Writes a ramp over its region and lets the context finish each row, counting the rows that the finishing changed
 // (which it does only when the evaluator handed it stages).
@@ -120,15 +138,8 @@ TEST(RowStagesTest, AChainAfterACameraPictureRunsAsItsRowsAreDecoded) {
     return picture.applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.3}, {kCIInputContrastKey, 1.2}})
         .compositedOver(Image::constantColor({0, 0, 0, 0}).cropped({0, 0, kW, kH}));
   };
-  const auto actual = context.renderPixels(graded(camera), window);
-  const auto expected = context.renderPixels(graded(context.renderToImage(camera, window)), window);
-  ASSERT_EQ(actual.size(), expected.size());
-  for (std::size_t i = 0; i < actual.size(); ++i) {
-    ASSERT_EQ(actual[i].r, expected[i].r) << "pixel " << i;
-    ASSERT_EQ(actual[i].g, expected[i].g) << "pixel " << i;
-    ASSERT_EQ(actual[i].b, expected[i].b) << "pixel " << i;
-    ASSERT_EQ(actual[i].a, expected[i].a) << "pixel " << i;
-  }
+  EXPECT_TRUE(samePixels(context.renderPixels(graded(camera), window),
+                         context.renderPixels(graded(context.renderToImage(camera, window)), window)));
 }
 
 TEST(RowStagesTest, AChainAfterAGradientBlendFinishesEveryRowOfThePicture) {
@@ -226,14 +237,9 @@ TEST(RowStagesTest, AChainAfterAResampledPictureRunsOnEveryRowOfIt) {
                         Case{"scaled", Affine::translation(18, 11).scaled(0.8, 1.3).translated(-18, -11)},
                         Case{"moved", Affine::translation(3, -2)}}) {
     const Image resampled = picture.transformed(c.transform);
-    const auto actual = context.renderPixels(graded(resampled), window);
-    const auto expected = context.renderPixels(graded(context.renderToImage(resampled, window)), window);
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-      ASSERT_EQ(actual[i].r, expected[i].r) << c.what << ", pixel " << i;
-      ASSERT_EQ(actual[i].b, expected[i].b) << c.what << ", pixel " << i;
-      ASSERT_EQ(actual[i].a, expected[i].a) << c.what << ", pixel " << i;
-    }
+    EXPECT_TRUE(samePixels(context.renderPixels(graded(resampled), window),
+                           context.renderPixels(graded(context.renderToImage(resampled, window)), window)))
+        << c.what;
   }
 }
 
@@ -264,15 +270,9 @@ TEST(RowStagesTest, ABlendThatFinishesRowsForOthersRunsItsOwnPass) {
   const Image edges = filters::edges(background, 2.0);
   const Image kept = context.renderToImage(edges, window);
   for (const auto& [what, recipe] : {std::pair{"graded", graded}, std::pair{"covered", covered}}) {
-    const auto actual = context.renderPixels(recipe(edges), window);
-    const auto expected = context.renderPixels(recipe(kept), window);
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-      ASSERT_NEAR(actual[i].r, expected[i].r, 1e-6f) << what << ", pixel " << i;
-      ASSERT_NEAR(actual[i].g, expected[i].g, 1e-6f) << what << ", pixel " << i;
-      ASSERT_NEAR(actual[i].b, expected[i].b, 1e-6f) << what << ", pixel " << i;
-      ASSERT_NEAR(actual[i].a, expected[i].a, 1e-6f) << what << ", pixel " << i;
-    }
+    EXPECT_TRUE(
+        samePixels(context.renderPixels(recipe(edges), window), context.renderPixels(recipe(kept), window), 1e-6f))
+        << what;
   }
 }
 
