@@ -1,7 +1,5 @@
 #include "extension/CameraExtensionDeviceSource.h"
 
-#include <cstring>
-
 #include "extension/CameraExtensionIdentity.h"
 #include "extension/FrameFill.h"
 #include "platform/cmio/FatalError.h"
@@ -118,12 +116,18 @@ void CameraExtensionDeviceSource::cancelTimer() {
 
 void CameraExtensionDeviceSource::generateFrame() {
   auto created = bufferPool_->createPixelBuffer(bufferAuxAttributes_);
+  if ((created.status != cmio::Status::success || !created.buffer) && lastSent_) {
+    // The picture kept for a busy tick gives its buffer up to the clients: all five are theirs.
+    lastSent_.reset();
+    created = bufferPool_->createPixelBuffer(bufferAuxAttributes_);
+  }
   if (created.status != cmio::Status::success || !created.buffer) {
     logger_.error(messages::outOfPixelBuffers(cmio::statusCode(created.status)));
     return;
   }
-  cmio::PixelBuffer& buffer = *created.buffer;
+  std::shared_ptr<cmio::PixelBuffer> picture = created.buffer;
   {
+    cmio::PixelBuffer& buffer = *created.buffer;
     cmio::PixelBufferLock lock(buffer, cmio::PixelBuffer::LockFlags::readWrite);
     std::uint8_t* base = lock.baseAddress();
     if (base == nullptr) {
@@ -138,34 +142,32 @@ void CameraExtensionDeviceSource::generateFrame() {
     if (!frameBuffer_) {
       frameBuffer_ = FrameBridge::openSharedBuffer(false);  // tried again on every tick until it works
     }
-    previousFrame_.resize(FrameBridge::bufferLength);  // allocated on the first tick only
     auto outcome = SharedFrameBuffer::CopyResult::stale;
     if (frameBuffer_) {
-      outcome =
-          frameBuffer_->copyFrameIfFresh(context_.wallClockSeconds(), previousFrame_.data(), FrameBridge::bytesPerRow);
+      outcome = frameBuffer_->copyFrameIfFresh(context_.wallClockSeconds(), base, buffer.bytesPerRow());
     }
-    // Busy: the application is mid-frame for longer than the copy waits; the previous picture goes out once more.
-    if (outcome != SharedFrameBuffer::CopyResult::busy) {
-      previousIsFrame_ = outcome == SharedFrameBuffer::CopyResult::copied;
-    }
-    if (previousIsFrame_) {
-      for (int row = 0; row < FrameBridge::height; ++row) {
-        std::memcpy(base + static_cast<std::size_t>(row) * buffer.bytesPerRow(),
-                    previousFrame_.data() + static_cast<std::size_t>(row) * FrameBridge::bytesPerRow,
-                    FrameBridge::bytesPerRow);
-      }
-    } else {
+    if (outcome == SharedFrameBuffer::CopyResult::busy && lastSent_) {
+      // The application is mid-frame for longer than the copy waits: the previous picture goes out once more.
+      picture = lastSent_;
+    } else if (outcome == SharedFrameBuffer::CopyResult::busy && previousIsFrame_) {
+      // That picture's buffer went to the clients, who still show it: nothing this tick rather than a grey flash.
+      return;
+    } else if (outcome != SharedFrameBuffer::CopyResult::copied) {
       fillWithDarkGrey(base, buffer.width(), buffer.height(), buffer.bytesPerRow());
+      previousIsFrame_ = false;
+    } else {
+      previousIsFrame_ = true;
     }
   }
 
   cmio::SampleTiming timing;
   timing.presentationTimeStamp = context_.hostTime();
-  auto sample = cmio::SampleBuffer::createReadyWithImageBuffer(created.buffer, *videoDescription_, timing);
+  auto sample = cmio::SampleBuffer::createReadyWithImageBuffer(picture, *videoDescription_, timing);
   if (!sample) {
     logger_.error(messages::failedToCreateSampleBuffer(sample.error().code));
     return;
   }
+  lastSent_ = picture;
   streamSource_->stream().send(sample.value(), cmio::StreamDiscontinuity::none,
                                hostTimeInNanoseconds(timing.presentationTimeStamp));
 }

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "extension/CameraExtensionStreamSource.h"
 #include "platform/cmio/Context.h"
@@ -49,9 +48,9 @@ class CameraExtensionDeviceSource final : public cmio::DeviceSource {
   bool startStreaming();
   // Uncounts a client; the last one to leave cancels the timer.
   void stopStreaming();
-  // One tick: takes a pool buffer, fills it from the shared frame buffer (or, while the application holds that
-  // buffer, with the picture sent last) or with the fill colour, and sends it. A pool buffer without memory is
-  // not sent.
+  // One tick: takes a pool buffer, fills it from the shared frame buffer or with the fill colour, and sends it;
+  // while the application holds the shared buffer, the buffer sent last goes out again instead. A pool buffer
+  // without memory is not sent.
   void generateFrame();
 
  private:
@@ -71,9 +70,10 @@ class CameraExtensionDeviceSource final : public cmio::DeviceSource {
   dispatch::SerialQueue timerQueue_{"outputTimerQueue"};
   // Touched only by ticks, on timerQueue_.
   std::optional<SharedFrameBuffer> frameBuffer_;
-  // The picture last sent, as pixels of our own (5,120 bytes a row) rather than a pool buffer kept back, so that
-  // every pool buffer stays free for clients. It holds a frame only while previousIsFrame_; else the fill went out.
-  std::vector<std::uint8_t> previousFrame_;
+  // The buffer last sent, kept to go out again while the application holds frame.raw (one copy a tick, no copy of
+  // our own); given up whenever the pool has no other buffer left for a tick. previousIsFrame_: a frame went out
+  // last, not the fill.
+  std::shared_ptr<cmio::PixelBuffer> lastSent_;
   bool previousIsFrame_ = false;
 };
 

@@ -230,23 +230,49 @@ TEST_F(ExtensionTest, AtMostFiveBuffersAreOutAndTicksBeyondThatSendNothing) {
   EXPECT_EQ(host_.frameCount(), 1u);
 }
 
-TEST_F(ExtensionTest, ThePumpKeepsNoPoolBufferBackForItself) {
+TEST_F(ExtensionTest, ThePictureKeptForABusyTickGivesItsBufferUpToClients) {
   host_.setHeldSampleLimit(std::size_t{0});  // the client lets every sample go at once
   host_.startStream(host_.connectClient(std::nullopt));
   settle();
   const auto pixels = patternFrame(6);
   publishFrame(pixels, host_.wallClockSeconds());
-  tick(2);
-  EXPECT_EQ(device().bufferPool()->outstandingCount(), 0u) << "all five stay free for clients";
+  tick();
+  ASSERT_EQ(device().bufferPool()->outstandingCount(), 1u) << "the pump keeps the buffer it sent last";
 
-  // The previous picture, kept as the pump's own pixels, still goes out while the application holds the buffer.
-  host_.setHeldSampleLimit(std::size_t{1});
+  // Clients take the other four: the next tick still sends, from the buffer the pump kept.
+  std::vector<std::shared_ptr<cmio::PixelBuffer>> clients;
+  for (int i = 0; i < 4; ++i) {
+    clients.push_back(device().bufferPool()->createPixelBuffer({.allocationThreshold = 5}).buffer);
+    ASSERT_NE(clients.back(), nullptr);
+  }
+  host_.clearFrames();
+  const auto next = patternFrame(8);
+  publishFrame(next, host_.wallClockSeconds());
+  tick();
+  EXPECT_EQ(host_.frameCount(), 1u);
+  EXPECT_EQ(device().bufferPool()->outstandingCount(), 5u);
+  const auto messages = host_.log().messages();
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [](const std::string& m) { return m.starts_with("Out of pixel buffers"); }),
+            0);
+
+  // The client holds all five, the last one sent among them: the pump lets go of it and that tick sends nothing.
+  clients.clear();
+  host_.clearFrames();
+  host_.setHeldSampleLimit(std::nullopt);
+  tick(6);
+  EXPECT_EQ(host_.frameCount(), 5u);
+  // A busy tick then has no previous picture of its own to send: nothing goes out, never the grey fill.
+  host_.clearFrames();
   const int fd = ::open((container() / "frame.raw").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   tick();
-  EXPECT_EQ(pixelsOf(*lastFrame().sample), pixels);
+  EXPECT_EQ(host_.frameCount(), 0u);
   ::close(fd);
+  tick();
+  ASSERT_EQ(host_.frameCount(), 1u);
+  EXPECT_EQ(pixelsOf(*lastFrame().sample), next);
 }
 
 TEST_F(ExtensionTest, APoolBufferWithoutMemoryIsNotSent) {
