@@ -61,8 +61,9 @@ VIDLARK_GFX_WIDE bool encodeOpaqueRun(const std::int32_t* ib, const std::int32_t
 #endif
 
 // Encodes n working-space pixels as premultiplied sRGB BGRA8. Opaque pixels (nearly all of a frame) take the
-// table alone; their table positions are worked out by a vector loop first.
-void encodeRow(const float* p, std::uint8_t* out, int n, bool wide) {
+// table alone; their table positions are worked out by a vector loop first, and their codes read eight at a time by
+// gathers where those are fast (gathers: gatherLoops()).
+void encodeRow(const float* p, std::uint8_t* out, int n, bool gathers) {
   const std::uint8_t* lut = detail::srgb8FromLinear();
   constexpr float kSteps = static_cast<float>(detail::kEncodeSteps);
   constexpr int kBlock = 64;
@@ -93,7 +94,7 @@ void encodeRow(const float* p, std::uint8_t* out, int n, bool wide) {
     std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x0) * 4;
     for (int i = 0; i < m; ++i, o += 4) {
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
-      if (wide && i + 8 <= m && encodeOpaqueRun(ib + i, ig + i, ir + i, alpha + i, lut, o)) {
+      if (gathers && i + 8 <= m && encodeOpaqueRun(ib + i, ig + i, ir + i, alpha + i, lut, o)) {
         i += 7;
         o += 28;
         continue;
@@ -131,13 +132,13 @@ RenderStats Context::render(const Image& image, const Rect& bounds, std::uint8_t
   // Rows top first: picture row y goes to memory row (b.y1 - 1 - y).
   auto rowOf = [&](int y) { return destination + static_cast<std::ptrdiff_t>(b.y1 - 1 - y) * rowBytes; };
   std::vector<unsigned char> written(static_cast<std::size_t>(b.height()), 0);
-  const bool wide = detail::wideLoops();
+  const bool gathers = detail::gatherLoops();
   evaluator.evaluateInto(image.node(), b, [&](int y, const float* pixels, int x0, int n) {
     std::uint8_t* row = rowOf(y);
     const std::size_t before = static_cast<std::size_t>(x0 - b.x0) * 4;
     const std::size_t after = static_cast<std::size_t>(b.x1 - (x0 + n)) * 4;
     std::memset(row, 0, before);
-    encodeRow(pixels, row + before, n, wide);
+    encodeRow(pixels, row + before, n, gathers);
     std::memset(row + before + static_cast<std::size_t>(n) * 4, 0, after);
     written[static_cast<std::size_t>(y - b.y0)] = 1;
   });

@@ -27,6 +27,20 @@ class ScopedBaselineLoops {
   ScopedBaselineLoops& operator=(const ScopedBaselineLoops&) = delete;
 };
 
+// Whether the wide copies read tables by vector gathers: not on processors whose gathers are microcoded, slower than
+// eight plain loads (AMD's family 17h cores), unless a ScopedGatherLoops is alive. Only where wideLoops().
+bool gatherLoops();
+
+// While one lives, the wide copies read tables by gathers on every processor (process-wide; for tests that compare
+// the gathering loops with the others on any machine).
+class ScopedGatherLoops {
+ public:
+  ScopedGatherLoops();
+  ~ScopedGatherLoops();
+  ScopedGatherLoops(const ScopedGatherLoops&) = delete;
+  ScopedGatherLoops& operator=(const ScopedGatherLoops&) = delete;
+};
+
 // The body is taken by value: its captures then live in registers rather than behind a pointer that every store
 // in the loop might change, which would keep the loop from being vectorised. Bodies capture by value ([=]),
 // pointers and numbers only.

@@ -56,10 +56,11 @@ void decodeRow(const std::uint8_t* src, float* dst, int n, const float* lin, con
 }
 
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
-// Eight pixels a step where all eight are opaque (a camera picture) or all clear (most of a drawn layer): the
-// table is read by gathers and the channels transposed into RGBA floats. Mixed runs take the pixel path, so the
-// values are the same to the bit.
-VIDLARK_GFX_WIDE void decodeRowWide(const std::uint8_t* src, float* dst, int n, const float* lin, const float* premul) {
+// Eight pixels a step where all eight are clear (most of a drawn layer) or, with gathers, all opaque (a camera
+// picture): the table is read by gathers and the channels transposed into RGBA floats. Other runs take the pixel
+// path, so the values are the same to the bit.
+VIDLARK_GFX_WIDE void decodeRowWide(const std::uint8_t* src, float* dst, int n, const float* lin, const float* premul,
+                                    bool gathers) {
   const __m256i low = _mm256_set1_epi32(0xff);
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
   const __m256 one = _mm256_set1_ps(1.0f);
@@ -75,7 +76,7 @@ VIDLARK_GFX_WIDE void decodeRowWide(const std::uint8_t* src, float* dst, int n, 
       _mm256_storeu_ps(p + 24, zero);
       continue;
     }
-    if (!_mm256_testc_si256(px, opaque)) {
+    if (!gathers || !_mm256_testc_si256(px, opaque)) {
       for (int k = 0; k < 8; ++k)
         decodePixel(src + (i + k) * 4, p + k * 4, lin, premul);
       continue;
@@ -124,6 +125,7 @@ Tile Bgra8SourceNode::evaluate(EvalContext& ctx, const PixelRect& region, std::v
   const float* premul = linearPremultipliedTable();
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
   const bool wide = wideLoops();
+  const bool gathers = gatherLoops();
 #endif
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
@@ -133,7 +135,7 @@ Tile Bgra8SourceNode::evaluate(EvalContext& ctx, const PixelRect& region, std::v
       float* dst = out.row(y);
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
       if (wide) {
-        decodeRowWide(src, dst, region.width(), lin, premul);
+        decodeRowWide(src, dst, region.width(), lin, premul, gathers);
         ctx.finishRow(dst, region.x0, y, region.width());
         continue;
       }

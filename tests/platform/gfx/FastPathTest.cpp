@@ -558,7 +558,7 @@ TEST(FastPathTest, WideLoopsMatchTheBaselineLoops) {
   }
 }
 
-TEST(FastPathTest, CameraPixelsDecodeTheSameInBothLoopCopies) {
+TEST(FastPathTest, PixelsDecodeTheSameInBothLoopCopies) {
   if (!detail::wideLoops())
     GTEST_SKIP() << "this processor has no AVX2 with FMA: only the baseline loops run here";
   // Rows of eight-pixel runs that are all opaque, all clear or mixed (premultiplied: no channel above alpha), at an
@@ -580,21 +580,44 @@ TEST(FastPathTest, CameraPixelsDecodeTheSameInBothLoopCopies) {
       p[3] = static_cast<std::uint8_t>(a);
     }
   }
+  // And every alpha with every channel value (those above alpha too, as a drawn layer should never hold them), each
+  // in a different channel in turn, in runs of eight that mix alphas.
+  constexpr int kGrid = 256;
+  std::vector<std::uint8_t> grid(std::size_t(kGrid) * kGrid * 4);
+  for (int y = 0; y < kGrid; ++y) {
+    for (int x = 0; x < kGrid; ++x) {
+      std::uint8_t* p = grid.data() + (std::size_t(y) * kGrid + x) * 4;
+      const int a = (y + x / 32) % 256;
+      p[x % 3] = static_cast<std::uint8_t>(x);
+      p[(x + 1) % 3] = static_cast<std::uint8_t>(255 - x);
+      p[(x + 2) % 3] = static_cast<std::uint8_t>(a / 2);
+      p[3] = static_cast<std::uint8_t>(a);
+    }
+  }
   const Image picture = Image::fromBGRA8(bytes.data(), kWidth, kHeight, kWidth * 4, nullptr);
+  const Image allAlphas = Image::fromBGRA8(grid.data(), kGrid, kGrid, kGrid * 4, nullptr);
   Context context(2);
-  for (const PixelRect& window : {PixelRect{0, 0, kWidth, kHeight}, PixelRect{3, 1, 42, 6}, PixelRect{-5, 0, 20, 3}}) {
-    const auto wide = context.renderPixels(picture, window);
-    std::vector<Pixel> baseline;
+  for (const auto& [source, window] :
+       {std::pair{picture, PixelRect{0, 0, kWidth, kHeight}}, std::pair{picture, PixelRect{3, 1, 42, 6}},
+        std::pair{picture, PixelRect{-5, 0, 20, 3}}, std::pair{allAlphas, PixelRect{0, 0, kGrid, kGrid}}}) {
+    std::vector<Pixel> baseline, gathered;
     {
       detail::ScopedBaselineLoops hold;
-      baseline = context.renderPixels(picture, window);
+      baseline = context.renderPixels(source, window);
     }
-    ASSERT_EQ(wide.size(), baseline.size());
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-      ASSERT_EQ(wide[i].r, baseline[i].r) << i;
-      ASSERT_EQ(wide[i].g, baseline[i].g) << i;
-      ASSERT_EQ(wide[i].b, baseline[i].b) << i;
-      ASSERT_EQ(wide[i].a, baseline[i].a) << i;
+    {
+      detail::ScopedGatherLoops hold;
+      gathered = context.renderPixels(source, window);
+    }
+    // The wide copy as this processor runs it (with or without gathers), and with gathers.
+    for (const auto& wide : {context.renderPixels(source, window), gathered}) {
+      ASSERT_EQ(wide.size(), baseline.size());
+      for (std::size_t i = 0; i < wide.size(); ++i) {
+        ASSERT_EQ(wide[i].r, baseline[i].r) << i;
+        ASSERT_EQ(wide[i].g, baseline[i].g) << i;
+        ASSERT_EQ(wide[i].b, baseline[i].b) << i;
+        ASSERT_EQ(wide[i].a, baseline[i].a) << i;
+      }
     }
   }
 }
@@ -625,13 +648,18 @@ TEST(FastPathTest, ChannelsOutsideTheRangeEncodeAsTheNearestEndInBothLoopCopies)
   }
   const Image picture = Image::fromPixels(kWidth, 1, pixels);
   Context context(1);
-  std::vector<std::uint8_t> wide(std::size_t(kWidth) * 4), baseline(wide.size());
+  std::vector<std::uint8_t> wide(std::size_t(kWidth) * 4), baseline(wide.size()), gathered(wide.size());
   context.render(picture, {0, 0, kWidth, 1}, wide.data(), kWidth * 4);
   {
     detail::ScopedBaselineLoops hold;
     context.render(picture, {0, 0, kWidth, 1}, baseline.data(), kWidth * 4);
   }
+  {
+    detail::ScopedGatherLoops hold;
+    context.render(picture, {0, 0, kWidth, 1}, gathered.data(), kWidth * 4);
+  }
   EXPECT_EQ(wide, baseline);
+  EXPECT_EQ(gathered, baseline);
   for (int i = 0; i < kWidth; ++i) {
     const auto& c = cases[static_cast<std::size_t>(i) % cases.size()];
     const auto& d = cases[static_cast<std::size_t>(i / 3) % cases.size()];
@@ -646,7 +674,8 @@ TEST(FastPathTest, OpaqueRunsEncodeToTheTablesCodes) {
     GTEST_SKIP() << "this processor has no AVX2 with FMA: only the baseline loops run here";
   // Channel values on exact table positions (so both loop copies find the same position), opaque in runs broken
   // by translucent and clear pixels, at an odd width: the gathered codes must be the table's, byte for byte, and
-  // the whole row what the baseline copy writes.
+  // the whole row what the baseline copy writes (and what the wide copy writes where this processor's gathers are
+  // slow and it reads the table without them).
   constexpr int kWidth = 83, kHeight = 3;
   const std::uint8_t* table = detail::srgb8FromLinear();
   constexpr int kPositions = detail::kEncodeSteps + 1;
@@ -665,13 +694,18 @@ TEST(FastPathTest, OpaqueRunsEncodeToTheTablesCodes) {
   const Image picture = Image::fromPixels(kWidth, kHeight, pixels);
   Context context(2);
   const Rect bounds{0, 0, kWidth, kHeight};
-  std::vector<std::uint8_t> wide(std::size_t(kWidth) * kHeight * 4), baseline(wide.size());
-  context.render(picture, bounds, wide.data(), kWidth * 4);
+  std::vector<std::uint8_t> wide(std::size_t(kWidth) * kHeight * 4), baseline(wide.size()), other(wide.size());
+  {
+    detail::ScopedGatherLoops hold;
+    context.render(picture, bounds, wide.data(), kWidth * 4);
+  }
+  context.render(picture, bounds, other.data(), kWidth * 4);
   {
     detail::ScopedBaselineLoops hold;
     context.render(picture, bounds, baseline.data(), kWidth * 4);
   }
   EXPECT_EQ(wide, baseline);
+  EXPECT_EQ(other, baseline);
   int opaque = 0;
   for (int i = 0; i < kWidth * kHeight; ++i) {
     if (positions[i][0] < 0)
