@@ -13,6 +13,7 @@
 #include "effects/KeptLayer.h"
 #include "effects/ScanBands.h"
 #include "effects/TearBarStep.h"
+#include "platform/gfx/ChannelFringes.h"
 #include "platform/gfx/Filters.h"
 #include "platform/text/LayerCanvas.h"
 #include "platform/text/TextLine.h"
@@ -69,14 +70,7 @@ gfx::Image applyVHSWave(const gfx::Image& picture, double time) {
 }
 
 gfx::Image splitChannels(const gfx::Image& picture, double offset) {
-  const gfx::Vector zero(0, 0, 0, 0);
-  namespace filters = gfx::filters;
-  const gfx::Image red =
-      filters::colorMatrix(picture, {.green = zero, .blue = zero}).transformed(gfx::Affine::translation(offset, 0));
-  const gfx::Image blue =
-      filters::colorMatrix(picture, {.red = zero, .green = zero}).transformed(gfx::Affine::translation(-offset, 0));
-  const gfx::Image green = filters::colorMatrix(picture, {.red = zero, .blue = zero});
-  return filters::screenBlend(filters::screenBlend(red, green), blue);
+  return gfx::channelsSplitScreened(picture, offset, -offset, gfx::Rect::infinite());
 }
 
 bool vhsReadoutVisible(double time) {

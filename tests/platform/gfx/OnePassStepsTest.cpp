@@ -178,6 +178,40 @@ TEST(OnePassStepsTest, ChannelFringesMatchTheChainOfColourMatricesMovesAndScreen
   }
 }
 
+TEST(OnePassStepsTest, SplitChannelsMatchTheChainOfColourMatricesMovesAndScreensToTheBit) {
+  Context context(2);
+  const Image picture = detailed(70, 40).transformed(Affine::translation(3, -2));
+  auto only = [&](const char* kept) {
+    const Vector zero{0, 0, 0, 0};
+    FilterParameters cleared;
+    for (const char* channel : {"inputRVector", "inputGVector", "inputBVector"}) {
+      if (std::string(channel) != kept)
+        cleared.emplace_back(channel, zero);
+    }
+    return picture.applyingFilter("CIColorMatrix", cleared);
+  };
+  auto screen = [](const Image& top, const Image& bottom) {
+    return top.applyingFilter("CIScreenBlendMode", {{kCIInputBackgroundImageKey, bottom}});
+  };
+  struct Case {
+    int red, blue;
+    Rect crop;
+  };
+  for (const Case& c :
+       {Case{5, -5, picture.extent()}, Case{5, -5, Rect::infinite()}, Case{3, 0, {10, 5, 40.5, 20}},
+        Case{-2, 4, {-10, -10, 100, 60}}, Case{0, 0, picture.extent()}, Case{40, -1, picture.extent()}}) {
+    const Image red = only("inputRVector").transformed(Affine::translation(c.red, 0));
+    const Image blue = only("inputBVector").transformed(Affine::translation(c.blue, 0));
+    const Image chain = screen(screen(red, only("inputGVector")), blue).cropped(c.crop);
+    const Image onePass = channelsSplitScreened(picture, c.red, c.blue, c.crop);
+    const std::string what = "shifts " + std::to_string(c.red) + ", " + std::to_string(c.blue);
+    EXPECT_EQ(onePass.extent(), chain.extent()) << what;
+    expectSamePixels(context, onePass, chain, {-50, -6, 120, 44}, 0, what);
+    detail::ScopedBaselineLoops hold;
+    expectSamePixels(context, onePass, chain, {-50, -6, 120, 44}, 0, what + ", baseline loops");
+  }
+}
+
 TEST(OnePassStepsTest, RadialGradientsAreBlendedWithoutBeingWrittenOut) {
   // A cropped gradient screened or laid over is worked out row by row; the same gradient rendered to pixels first
   // goes through the ordinary blend. Backgrounds: kept pixels that cover the gradient, a smaller worked-out picture
