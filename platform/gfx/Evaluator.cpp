@@ -65,7 +65,7 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChai
   // - A node that combines an input of its own with another picture runs inside that input's evaluation, when the
   //   input (or the chain it tops) comes from a node that finishes its rows and feeds nothing else, covers the whole
   //   region, and the other picture is worked out before it. Such a node never runs an evaluation of its own, so
-  //   nothing else is combined into it.
+  //   nothing else is combined into it; a chain that it alone feeds runs there after the combination.
   for (const Node* node : order_) {
     if (node->isPointStage()) {
       if (entries_[node].fused || (rootChainInSink && node == root_))
@@ -77,8 +77,15 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChai
           stages.push_back(s);
       }
       Entry& producer = entries_[base];
-      if (stages.empty() || base->isPointStage() || !base->finishesRows() || producer.consumers != 1 ||
-          producer.combinedInProducer)
+      if (stages.empty() || base->isPointStage() || producer.consumers != 1)
+        continue;
+      if (producer.combinedInProducer) {
+        // The base runs inside its own input's evaluation: the chain runs there too, after the combination.
+        producer.afterStages = std::move(stages);
+        entries_[node].ranInProducer = true;
+        continue;
+      }
+      if (!base->finishesRows())
         continue;
       producer.rowStages = std::move(stages);
       entries_[node].ranInProducer = true;
@@ -106,6 +113,7 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChai
     p.combiner = node;
     p.combinerOther = other;
     e.combinedInProducer = true;
+    e.combinedInto = producer;
   }
 }
 
@@ -168,7 +176,8 @@ void Evaluator::run(bool stopBeforeRootChain, const Node* skip) {
     }
     ctx_.setRowStages(entry.rowStages.empty() ? nullptr : &entry.rowStages);
     if (entry.combiner != nullptr)
-      ctx_.setRowCombine(entry.combiner, &entries_.at(entry.combinerOther).tile);
+      ctx_.setRowCombine(entry.combiner, &entries_.at(entry.combinerOther).tile,
+                         &entries_.at(entry.combiner).afterStages);
     ctx_.setRowSink(entry.rowSink);
     entry.tile = node->evaluate(ctx_, entry.region, tiles);
     ctx_.setRowStages(nullptr);
@@ -184,16 +193,30 @@ Tile Evaluator::combinedResult(const Node& node, const PixelRect& region, std::v
   const std::size_t which = *node.combinedInput();
   Tile& finished = tiles[which];
   const Tile& other = tiles[1 - which];
-  // Counted as the node's own pass would count them.
+  const Entry& e = entries_.at(&node);
+  // Counted as the node's own pass, and the chain after it, would count them.
   ctx_.countPixels(region.area());
+  if (!e.afterStages.empty())
+    ctx_.countPixels(region.area());
   if (!finished.isEmpty() && finished.rect == region)
     return std::move(finished);
-  // The producer left some of the region out (it had no pixels there): there the result is the other picture's.
+  // The producer left some of the region out (it had no pixels there): there the result is the other picture's,
+  // with the chain after the node run over it. The rows that went to the sink go again, whole.
   Tile out = ctx_.copyOf(other, region);
+  if (!e.afterStages.empty()) {
+    ctx_.parallelRows(region, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y)
+        applyPointStages(e.afterStages, out.row(y), out.row(y), region.x0, y, region.width());
+    });
+  }
   const PixelRect done = finished.isEmpty() ? PixelRect::none() : finished.rect.intersected(region);
   for (int y = done.y0; y < done.y1; ++y)
     std::memcpy(out.at(done.x0, y), finished.at(done.x0, y),
                 sizeof(float) * 4 * static_cast<std::size_t>(done.width()));
+  if (e.rowSink != nullptr) {
+    for (int y = region.y0; y < region.y1; ++y)
+      (*e.rowSink)(y, out.row(y), region.x0, region.width());
+  }
   return out;
 }
 
@@ -223,15 +246,29 @@ void Evaluator::evaluateInto(const NodeRef& root, const PixelRect& bounds, const
     bands = nullptr;
   // A base that finishes its rows, feeds only the root's chain and runs an evaluation of its own hands each row to
   // the chain and the sink as it finishes it.
+  // A base combined inside its input's producer has the chain run after the combination there, and the producer
+  // hands the rows on.
   Entry& under = entries_[base];
-  if (bands == nullptr && !base->isPointStage() && base->finishesRows() && !region.isEmpty() &&
-      (base == root_ || under.consumers == 1) && !under.combinedInProducer && under.combiner == nullptr &&
-      under.rowStages.empty() && under.region == region) {
+  const bool feedsOnlyTheChain = bands == nullptr && !base->isPointStage() && !region.isEmpty() &&
+                                 (base == root_ || under.consumers == 1) && under.region == region;
+  if (feedsOnlyTheChain && base->finishesRows() && !under.combinedInProducer && under.combiner == nullptr &&
+      under.rowStages.empty()) {
     under.rowStages = stages;
     under.rowSink = &rowSink;
     run(true);
     entries_.clear();
     return;
+  }
+  if (feedsOnlyTheChain && under.combinedInProducer && under.afterStages.empty()) {
+    Entry& producer = entries_[under.combinedInto];
+    if (producer.rowSink == nullptr && producer.region == region) {
+      under.afterStages = stages;
+      under.rowSink = &rowSink;
+      producer.rowSink = &rowSink;
+      run(true);
+      entries_.clear();
+      return;
+    }
   }
   run(true, bands);
   std::vector<Tile> sources;

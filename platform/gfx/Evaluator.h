@@ -41,7 +41,13 @@ class Evaluator {
     const Node* combiner = nullptr;
     const Node* combinerOther = nullptr;
     bool combinedInProducer = false;
-    // For the node under the root's chain: the render's sink, which its finished rows go to.
+    // For a node combined so: the stages of the chain it alone feeds, run right after the combination there (the
+    // chain's top then only takes the node's tile), and the node it ran inside.
+    std::vector<const Node*> afterStages;
+    const Node* combinedInto = nullptr;
+    // For the node under the root's chain, or the one that a node combined inside its evaluation is: the render's
+    // sink, which its finished rows go to (and, on the combined node, what its rows are handed to when the one it
+    // ran inside left some of them out).
     const RowSink* rowSink = nullptr;
     std::size_t position = 0;  // in order_
     Tile tile;

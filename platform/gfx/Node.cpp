@@ -59,6 +59,8 @@ void EvalContext::finishRow(float* row, int x, int y, int n) const {
     applyPointStages(*rowStages_, row, row, x, y, n);
   if (combiner_ != nullptr)
     combiner_->combineRow(row, *combinerOther_, x, y, n);
+  if (combinedStages_ != nullptr)
+    applyPointStages(*combinedStages_, row, row, x, y, n);
   if (sink_ != nullptr)
     (*sink_)(y, row, x, n);
 }

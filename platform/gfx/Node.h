@@ -48,9 +48,11 @@ class EvalContext {
   // set by the evaluator around that node's evaluate(); none otherwise. After them, a node that combines the rows
   // with another input's pixels (see Node::combinedInput()) may run too, reading `other`.
   void setRowStages(const std::vector<const Node*>* stages) { rowStages_ = stages; }
-  void setRowCombine(const Node* combiner, const Tile* other) {
+  // `after`: the point stages of the chain that follows the combining node, run on each row once it is combined.
+  void setRowCombine(const Node* combiner, const Tile* other, const std::vector<const Node*>* after = nullptr) {
     combiner_ = combiner;
     combinerOther_ = other;
+    combinedStages_ = after != nullptr && !after->empty() ? after : nullptr;
   }
   // Where the node being evaluated is the last before the end of the render, its finished rows go on to the
   // render's row sink (after the stages), instead of being written out as a tile and read back.
@@ -67,6 +69,7 @@ class EvalContext {
   const std::vector<const Node*>* rowStages_ = nullptr;
   const Node* combiner_ = nullptr;
   const Tile* combinerOther_ = nullptr;
+  const std::vector<const Node*>* combinedStages_ = nullptr;
   const RowSink* sink_ = nullptr;
 };
 

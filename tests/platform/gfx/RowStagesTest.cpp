@@ -243,10 +243,33 @@ TEST(RowStagesTest, AChainAfterAResampledPictureRunsOnEveryRowOfIt) {
   }
 }
 
-TEST(RowStagesTest, ABlendThatFinishesRowsForOthersRunsItsOwnPass) {
-  // Edges of a picture screened back onto that picture, then graded, or laid over that picture once more: the
-  // screen runs inside the edges' rows, so the grading (or the second blend) cannot run inside the screen's, which
-  // has no evaluation of its own then. The same pixels as with the edges kept as a picture first.
+// Half of its input, dimmed, over the left half of its region only (the rest it leaves out: no pixels there); each
+// row it writes is finished.
+class LeftHalfNode final : public detail::Node {
+ public:
+  explicit LeftHalfNode(detail::NodeRef input) : Node(input->extent(), {input}) {}
+  bool finishesRows() const override { return true; }
+  Tile evaluate(detail::EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override {
+    const PixelRect half{region.x0, region.y0, region.x0 + region.width() / 2, region.y1};
+    Tile out = ctx.allocate(half);
+    ctx.countPixels(half.area());
+    for (int y = half.y0; y < half.y1; ++y) {
+      for (int x = half.x0; x < half.x1; ++x) {
+        const float* p = inputs[0].at(x, y);
+        for (int c = 0; c < 4; ++c)
+          out.at(x, y)[c] = 0.5f * p[c];
+      }
+      ctx.finishRow(out.row(y), half.x0, y, half.width());
+    }
+    return out;
+  }
+};
+
+TEST(RowStagesTest, AChainAfterABlendThatRunsInsideItsInputRunsThereToo) {
+  // Edges of a picture (or half of it, dimmed) screened back onto that picture: the screen runs inside the edges'
+  // rows. A grading after it runs there too, after the screen, both under a composite and at the end of the render;
+  // a second blend after it runs as a pass of its own. Where the edges' node leaves part of the picture out, the
+  // screen there is the picture itself, graded. The same pixels as with the edges kept as a picture first.
   Context context(2);
   const Rect extent{0, 0, 31, 17};
   // Translucent, so that laying the screened picture over it changes what the screen gave.
@@ -256,23 +279,26 @@ TEST(RowStagesTest, ABlendThatFinishesRowsForOthersRunsItsOwnPass) {
   });
   const Image clear = Image::constantColor({0, 0, 0, 0}).cropped(extent);
   using Recipe = std::function<Image(const Image&)>;
-  const Recipe graded = [&](const Image& edges) {
+  const Recipe atTheEnd = [&](const Image& edges) {
     return edges.applyingFilter("CIScreenBlendMode", {{kCIInputBackgroundImageKey, background}})
-        .applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.2}, {kCIInputContrastKey, 1.4}})
-        .compositedOver(clear);
+        .applyingFilter("CIColorControls", {{kCIInputSaturationKey, 0.2}, {kCIInputContrastKey, 1.4}});
   };
+  const Recipe graded = [&](const Image& edges) { return atTheEnd(edges).compositedOver(clear); };
   const Recipe covered = [&](const Image& edges) {
     return edges.applyingFilter("CIScreenBlendMode", {{kCIInputBackgroundImageKey, background}})
         .compositedOver(background)
         .compositedOver(clear);
   };
   const PixelRect window{0, 0, 31, 17};
-  const Image edges = filters::edges(background, 2.0);
-  const Image kept = context.renderToImage(edges, window);
-  for (const auto& [what, recipe] : {std::pair{"graded", graded}, std::pair{"covered", covered}}) {
-    EXPECT_TRUE(
-        samePixels(context.renderPixels(recipe(edges), window), context.renderPixels(recipe(kept), window), 1e-6f))
-        << what;
+  for (const Image& edges :
+       {filters::edges(background, 2.0), Image(std::make_shared<LeftHalfNode>(background.node()))}) {
+    const Image kept = context.renderToImage(edges, window);
+    for (const auto& [what, recipe] :
+         {std::pair{"graded", graded}, std::pair{"graded at the end", atTheEnd}, std::pair{"covered", covered}}) {
+      EXPECT_TRUE(
+          samePixels(context.renderPixels(recipe(edges), window), context.renderPixels(recipe(kept), window), 1e-6f))
+          << what;
+    }
   }
 }
 
