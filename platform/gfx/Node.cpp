@@ -202,8 +202,25 @@ void merge(const Planes& q, float* p, int n) {
   }
 }
 
+// Whether every alpha is exactly 1: then unpremultiplying, premultiplying and clearing the invisible leave every
+// value as it is (divided or multiplied by 1), so they are skipped (most runs: the camera's pixels are opaque).
+bool allOpaque(const Planes& q, int n) {
+  const float* a = q.a;
+  int notOpaque = 0;
+  int* result = &notOpaque;
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    int any = 0;
+    for (int i = 0; i < n; ++i)
+      any |= a[i] != 1.0f;
+    *result = any;
+  });
+  return notOpaque == 0;
+}
+
 // Premultiplied to straight colour; colour 0 where alpha is not above 0.
 void toStraight(Planes& q, int n) {
+  if (allOpaque(q, n))
+    return;
   float *r = q.r, *g = q.g, *b = q.b, *a = q.a;
   simdDispatch([=]() VIDLARK_GFX_BODY {
 #pragma GCC ivdep
@@ -218,6 +235,8 @@ void toStraight(Planes& q, int n) {
 }
 
 void toPremultiplied(Planes& q, int n) {
+  if (allOpaque(q, n))
+    return;
   float *r = q.r, *g = q.g, *b = q.b, *a = q.a;
   simdDispatch([=]() VIDLARK_GFX_BODY {
 #pragma GCC ivdep
@@ -231,6 +250,8 @@ void toPremultiplied(Planes& q, int n) {
 
 // What a premultiply and unpremultiply between two straight stages would do: colour 0 where alpha is not above 0.
 void clearInvisible(Planes& q, int n) {
+  if (allOpaque(q, n))
+    return;
   float *r = q.r, *g = q.g, *b = q.b, *a = q.a;
   simdDispatch([=]() VIDLARK_GFX_BODY {
 #pragma GCC ivdep

@@ -113,32 +113,39 @@ TEST(FastPathTest, FusedColourChainsMatchTheStagesRunOneByOne) {
         {"CIColorMonochrome", {{kCIInputIntensityKey, 0.5}}},
         {"CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, 0.8}}}}}},
   };
-  const std::vector<Pixel> input = awkwardPixels();
-  const int n = static_cast<int>(input.size());
-  const Image source = Image::fromPixels(n, 1, input);
-  for (const Chain& chain : chains) {
-    Image image = source;
-    for (const auto& [name, parameters] : chain.filters)
-      image = image.applyingFilter(name, parameters);
-    const auto stages = stagesOf(image);
-    ASSERT_EQ(stages.size(), chain.filters.size()) << chain.name;
-    // Reference: every stage on its own, on interleaved premultiplied pixels.
-    std::vector<Pixel> expected = input;
-    for (const detail::Node* s : stages)
-      s->applyRow(reinterpret_cast<float*>(expected.data()), 0, 0, n);
-    for (bool baseline : {false, true}) {
-      std::optional<detail::ScopedBaselineLoops> hold;
-      if (baseline)
-        hold.emplace();
-      std::vector<Pixel> fused(input.size());
-      detail::applyPointStages(stages, reinterpret_cast<const float*>(input.data()),
-                               reinterpret_cast<float*>(fused.data()), 0, 0, n);
-      expectClose(fused, expected, chain.name + (baseline ? " (baseline loops)" : " (wide loops)"));
-      // The same through a render (in place on a unique tile, and row by row into the output).
-      Context context(2);
-      expectClose(context.renderPixels(image, {0, 0, n, 1}), expected, chain.name + " rendered");
+  // Also a run of opaque pixels as long as a chunk of the fused pass and more (straight stages then skip the
+  // unpremultiplying), before the awkward ones.
+  std::vector<Pixel> opaqueFirst;
+  for (int i = 0; i < 300; ++i)
+    opaqueFirst.push_back({0.002f * float(i % 97), 0.5f, 1.0f - 0.003f * float(i % 53), 1});
+  const std::vector<Pixel> awkward = awkwardPixels();
+  opaqueFirst.insert(opaqueFirst.end(), awkward.begin(), awkward.end());
+  for (const std::vector<Pixel>& input : {awkward, opaqueFirst})
+    for (const Chain& chain : chains) {
+      const int n = static_cast<int>(input.size());
+      const Image source = Image::fromPixels(n, 1, input);
+      Image image = source;
+      for (const auto& [name, parameters] : chain.filters)
+        image = image.applyingFilter(name, parameters);
+      const auto stages = stagesOf(image);
+      ASSERT_EQ(stages.size(), chain.filters.size()) << chain.name;
+      // Reference: every stage on its own, on interleaved premultiplied pixels.
+      std::vector<Pixel> expected = input;
+      for (const detail::Node* s : stages)
+        s->applyRow(reinterpret_cast<float*>(expected.data()), 0, 0, n);
+      for (bool baseline : {false, true}) {
+        std::optional<detail::ScopedBaselineLoops> hold;
+        if (baseline)
+          hold.emplace();
+        std::vector<Pixel> fused(input.size());
+        detail::applyPointStages(stages, reinterpret_cast<const float*>(input.data()),
+                                 reinterpret_cast<float*>(fused.data()), 0, 0, n);
+        expectClose(fused, expected, chain.name + (baseline ? " (baseline loops)" : " (wide loops)"));
+        // The same through a render (in place on a unique tile, and row by row into the output).
+        Context context(2);
+        expectClose(context.renderPixels(image, {0, 0, n, 1}), expected, chain.name + " rendered");
+      }
     }
-  }
 }
 
 // A matrix that only keeps or clears colour channels works on the interleaved pixels: against what the straight
