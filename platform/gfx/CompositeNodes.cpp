@@ -610,6 +610,72 @@ PixelRect DisplacementNode::inputRegion(std::size_t index, const PixelRect& regi
   return clamp_ ? clamp_->inputRegion(0, taps) : taps;
 }
 
+namespace {
+
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+// std::clamp(v, 0, 1) in each lane: 0 below, 1 above, v itself otherwise (NaN too).
+__attribute__((target("avx2"))) inline __m128 clampToUnit(__m128 v) {
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  return _mm_blendv_ps(_mm_blendv_ps(v, one, _mm_cmplt_ps(one, v)), zero, _mm_cmplt_ps(v, zero));
+}
+
+// The displacement's pixels from x on, four a step, while all four take their four taps from inside the source
+// tile: the map's divisions, the positions (in doubles) and the weights for four pixels at once, with the same
+// operations in the same order as one pixel at a time, so the same values. Returns where it stopped: at the first
+// step with a pixel whose taps are not all inside, or with fewer than four pixels left. m and d: the map's and the
+// output's pixel x.
+__attribute__((target("avx2"))) int displaceRunWide(int x, int x1, int y, const float* m, float* d, float scale,
+                                                    const PixelRect& t, const PixelRect& s, const float* data,
+                                                    std::ptrdiff_t stride) {
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+  const __m256d halfD = _mm256_set1_pd(0.5), scaleD = _mm256_set1_pd(scale);
+  const __m256d tx0 = _mm256_set1_pd(t.x0), ty0 = _mm256_set1_pd(t.y0);
+  const __m256d rowCentre = _mm256_set1_pd(y + 0.5);
+  // fu and fv for which all four taps lie inside both t and s (as the pixel loop's test, in whole numbers).
+  const __m256d uLow = _mm256_set1_pd(std::max(0, s.x0 - t.x0));
+  const __m256d uHigh = _mm256_set1_pd(std::min(t.width() - 1, s.x1 - 1 - t.x0));
+  const __m256d vLow = _mm256_set1_pd(std::max(0, s.y0 - t.y0));
+  const __m256d vHigh = _mm256_set1_pd(std::min(t.height() - 1, s.y1 - 1 - t.y0));
+  for (; x + 4 <= x1; x += 4, m += 16, d += 16) {
+    __m128 r = _mm_loadu_ps(m), g = _mm_loadu_ps(m + 4), b = _mm_loadu_ps(m + 8), a = _mm_loadu_ps(m + 12);
+    _MM_TRANSPOSE4_PS(r, g, b, a);
+    const __m128 some = _mm_cmpgt_ps(a, zero);
+    const __m128 mx = _mm_blendv_ps(half, clampToUnit(_mm_div_ps(r, a)), some);
+    const __m128 my = _mm_blendv_ps(half, clampToUnit(_mm_div_ps(g, a)), some);
+    const __m256d column =
+        _mm256_add_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))), halfD);
+    const __m256d sx = _mm256_add_pd(column, _mm256_mul_pd(scaleD, _mm256_sub_pd(_mm256_cvtps_pd(mx), halfD)));
+    const __m256d sy = _mm256_add_pd(rowCentre, _mm256_mul_pd(scaleD, _mm256_sub_pd(_mm256_cvtps_pd(my), halfD)));
+    const __m256d u = _mm256_sub_pd(_mm256_sub_pd(sx, halfD), tx0), v = _mm256_sub_pd(_mm256_sub_pd(sy, halfD), ty0);
+    const __m256d fu = _mm256_floor_pd(u), fv = _mm256_floor_pd(v);
+    const __m256d inside =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(fu, uLow, _CMP_GE_OQ), _mm256_cmp_pd(fu, uHigh, _CMP_LT_OQ)),
+                      _mm256_and_pd(_mm256_cmp_pd(fv, vLow, _CMP_GE_OQ), _mm256_cmp_pd(fv, vHigh, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(inside) != 0xF)
+      return x;
+    alignas(16) float ax[4], ay[4], bx[4], by[4];
+    alignas(16) int i[4], j[4];
+    const __m128 axv = _mm256_cvtpd_ps(_mm256_sub_pd(u, fu)), ayv = _mm256_cvtpd_ps(_mm256_sub_pd(v, fv));
+    _mm_store_ps(ax, axv);
+    _mm_store_ps(ay, ayv);
+    _mm_store_ps(bx, _mm_sub_ps(one, axv));
+    _mm_store_ps(by, _mm_sub_ps(one, ayv));
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm256_cvttpd_epi32(fu));
+    _mm_store_si128(reinterpret_cast<__m128i*>(j), _mm256_cvttpd_epi32(fv));
+    for (int k = 0; k < 4; ++k) {
+      const float* r0 = data + static_cast<std::ptrdiff_t>(j[k] + t.y0 - s.y0) * stride + (i[k] + t.x0 - s.x0) * 4;
+      const float* r1 = r0 + stride;
+      const F4 bottom = load4(r0) * bx[k] + load4(r0 + 4) * ax[k];
+      const F4 top = load4(r1) * bx[k] + load4(r1 + 4) * ax[k];
+      store4(d + k * 4, bottom * by[k] + top * ay[k]);
+    }
+  }
+  return x;
+}
+#endif
+
+}  // namespace
+
 Tile DisplacementNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   const Tile& src = inputs[0];
   const Tile& map = inputs[1];
@@ -628,6 +694,8 @@ Tile DisplacementNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
   const PixelRect t = clamped ? region.grownBy(reach(), reach()) : s;
   const float* data = src.data;
   const std::ptrdiff_t stride = src.stride;
+  // Only along a map's rows, and where the source's rows fit the wide run's 32-bit offsets.
+  const bool wide = wideLoops() && wholeMap && static_cast<double>(src.rect.height() + 1) * double(stride) < 2e9;
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       float* d = out.row(y);
@@ -641,8 +709,8 @@ Tile DisplacementNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
             return splat(0);
           return load4(source->at(std::clamp(i, s.x0, s.x1 - 1), std::clamp(j, s.y0, s.y1 - 1)));
         };
-        float* o = d;
-        for (int x = x0; x < x1; ++x, o += 4) {
+        auto pixel = [=](int x) {
+          float* o = d + static_cast<std::ptrdiff_t>(x - x0) * 4;
           const F4 m = wholeMap ? load4(mp + static_cast<std::ptrdiff_t>(x - x0) * 4) : pixelAt(*mapTile, x, y);
           float mx = 0.5f, my = 0.5f;
           if (m[3] > 0) {
@@ -672,6 +740,16 @@ Tile DisplacementNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
           } else {
             store4(o, sampleBilinear(*source, sx, sy));
           }
+        };
+        for (int x = x0; x < x1;) {
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+          if (wide)
+            x = displaceRunWide(x, x1, y, mp + static_cast<std::ptrdiff_t>(x - x0) * 4,
+                                d + static_cast<std::ptrdiff_t>(x - x0) * 4, scale, t, s, data, stride);
+#endif
+          // Four pixels (or the rest) one by one where the wide run stopped.
+          for (const int stop = std::min(x1, x + 4); x < stop; ++x)
+            pixel(x);
         }
       });
     }

@@ -14,6 +14,7 @@
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 #include "platform/gfx/Node.h"
 #include "platform/gfx/Simd.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
@@ -624,6 +625,45 @@ TEST(FastPathTest, PixelsDecodeTheSameInBothLoopCopies) {
         ASSERT_EQ(wide[i].g, baseline[i].g) << i;
         ASSERT_EQ(wide[i].b, baseline[i].b) << i;
         ASSERT_EQ(wide[i].a, baseline[i].a) << i;
+      }
+    }
+  }
+}
+
+TEST(FastPathTest, DisplacementsMoveTheSameInBothLoopCopies) {
+  if (!detail::wideLoops())
+    GTEST_SKIP() << "this processor has no AVX2 with FMA: only the baseline loops run here";
+  // Maps that are translucent, clear (no move), hold colour above their alpha (clamped to the far end) or NaN, over
+  // a picture read directly and through a clamp, at a small and a large scale, so that runs of pixels whose taps
+  // all lie inside the picture meet pixels whose taps reach past it.
+  const Image picture = test::makeImage(61, 37, [](int x, int y) {
+    const float a = 0.4f + 0.6f * float((x * 3 + y) % 5) / 4;
+    return Pixel{a * float(x % 11) / 10, a * float(y % 7) / 6, a * 0.5f, a};
+  });
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Image map = test::makeImage(61, 37, [&](int x, int y) {
+    const int kind = (x / 9 + y) % 6;
+    const float a = kind == 0 ? 0.0f : kind == 1 ? 0.5f : 1.0f;
+    const float r = kind == 2 ? 1.4f : kind == 3 ? nan : a * float((x * 7 + y * 3) % 13) / 12;
+    return Pixel{r, a * float((x + y * 5) % 9) / 8, 0.2f, a};
+  });
+  Context context(2);
+  const PixelRect bounds{-4, -4, 65, 41};
+  for (const Image& source : {picture, picture.cropped({3, 2, 50, 30}).clampedToExtent()}) {
+    for (double scale : {3.0, 28.0}) {
+      const Image displaced = filters::displacementDistortion(source, map, scale).cropped(bounds.toRect());
+      const auto wide = context.renderPixels(displaced, bounds);
+      std::vector<Pixel> baseline;
+      {
+        detail::ScopedBaselineLoops hold;
+        baseline = context.renderPixels(displaced, bounds);
+      }
+      ASSERT_EQ(wide.size(), baseline.size());
+      for (std::size_t i = 0; i < wide.size(); ++i) {
+        ASSERT_EQ(wide[i].r, baseline[i].r) << "scale " << scale << ", pixel " << i;
+        ASSERT_EQ(wide[i].g, baseline[i].g) << "scale " << scale << ", pixel " << i;
+        ASSERT_EQ(wide[i].b, baseline[i].b) << "scale " << scale << ", pixel " << i;
+        ASSERT_EQ(wide[i].a, baseline[i].a) << "scale " << scale << ", pixel " << i;
       }
     }
   }
