@@ -68,6 +68,12 @@ struct Position {
 // weights and fused sums as the per-pixel loop: the position is stepped by one add a pixel, truncated (it is not
 // negative here) for the taps and its remainder rounded to float for the weights; one load of eight floats gives a
 // tap and its right neighbour. Tap offsets are 32-bit: the caller checks that the tile's floats fit.
+// The pixel at lo in the low half of a register, the one at hi in the high half: two half-width loads, where a
+// shuffle across the halves of two whole loads costs several steps on some processors.
+__attribute__((target("avx2"))) inline __m256 pixelPair(const float* lo, const float* hi) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(hi), 1);
+}
+
 VIDLARK_GFX_WIDE Position insideRunWide(const float* data, int stride, Position at, double du, double dv, float* dst,
                                         int n) {
   __m128d p = _mm_set_pd(at.v, at.u);
@@ -85,14 +91,13 @@ VIDLARK_GFX_WIDE Position insideRunWide(const float* data, int stride, Position 
     const long long offsets = _mm_cvtsi128_si64(_mm_hadd_epi32(products, products));
     const float* a = data + static_cast<int>(offsets);
     const float* b = data + static_cast<int>(offsets >> 32);
-    const __m256 a0 = _mm256_loadu_ps(a), a1 = _mm256_loadu_ps(a + stride);
-    const __m256 b0 = _mm256_loadu_ps(b), b1 = _mm256_loadu_ps(b + stride);
     // Half a kilobyte ahead along both source rows: measured to keep the loads from waiting on memory.
     _mm_prefetch(reinterpret_cast<const char*>(b + 128), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(b + stride + 128), _MM_HINT_T0);
     const __m256 ax = _mm256_permutevar8x32_ps(fractions, axLanes), ay = _mm256_permutevar8x32_ps(fractions, ayLanes);
-    const __m256 left0 = _mm256_permute2f128_ps(a0, b0, 0x20), right0 = _mm256_permute2f128_ps(a0, b0, 0x31);
-    const __m256 left1 = _mm256_permute2f128_ps(a1, b1, 0x20), right1 = _mm256_permute2f128_ps(a1, b1, 0x31);
+    // This pixel's tap in the low half, the next one's in the high half.
+    const __m256 left0 = pixelPair(a, b), right0 = pixelPair(a + 4, b + 4);
+    const __m256 left1 = pixelPair(a + stride, b + stride), right1 = pixelPair(a + stride + 4, b + stride + 4);
     const __m256 bottom = _mm256_fmadd_ps(_mm256_sub_ps(right0, left0), ax, left0);
     const __m256 top = _mm256_fmadd_ps(_mm256_sub_ps(right1, left1), ax, left1);
     _mm256_storeu_ps(dst + k * 4, _mm256_fmadd_ps(_mm256_sub_ps(top, bottom), ay, bottom));
@@ -541,13 +546,9 @@ __attribute__((target("avx2"))) int sampleRunWide(int k, int last, double& hx, d
       const __m256i pick = p == 0 ? pair0 : pair1;
       const float* a0 = data + offsets[p];
       const float* b0 = data + offsets[p + 1];
-      const __m256 a0row = _mm256_loadu_ps(a0), b0row = _mm256_loadu_ps(b0);
-      const __m256 a1row = _mm256_loadu_ps(a0 + stride), b1row = _mm256_loadu_ps(b0 + stride);
       // Left taps of both pixels, then right taps.
-      const __m256 left0 = _mm256_permute2f128_ps(a0row, b0row, 0x20),
-                   right0 = _mm256_permute2f128_ps(a0row, b0row, 0x31);
-      const __m256 left1 = _mm256_permute2f128_ps(a1row, b1row, 0x20),
-                   right1 = _mm256_permute2f128_ps(a1row, b1row, 0x31);
+      const __m256 left0 = pixelPair(a0, b0), right0 = pixelPair(a0 + 4, b0 + 4);
+      const __m256 left1 = pixelPair(a0 + stride, b0 + stride), right1 = pixelPair(a0 + stride + 4, b0 + stride + 4);
       const __m256 wl = _mm256_permutevar8x32_ps(bx8, pick), wr = _mm256_permutevar8x32_ps(ax8, pick);
       const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(left0, wl), _mm256_mul_ps(right0, wr));
       const __m256 top = _mm256_add_ps(_mm256_mul_ps(left1, wl), _mm256_mul_ps(right1, wr));
