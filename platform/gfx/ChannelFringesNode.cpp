@@ -45,12 +45,15 @@ Move moveFor(double shift) {
 
 }  // namespace
 
+Rect movedCopiesExtent(const Node& picture, double redShift, double blueShift, const Rect& crop) {
+  return picture.extent()
+      .united(picture.extent().translated(redShift, 0))
+      .united(picture.extent().translated(blueShift, 0))
+      .intersected(crop);
+}
+
 ChannelFringesNode::ChannelFringesNode(NodeRef picture, double redShift, double blueShift, const Rect& crop)
-    : Node(picture->extent()
-               .united(picture->extent().translated(redShift, 0))
-               .united(picture->extent().translated(blueShift, 0))
-               .intersected(crop),
-           {picture}),
+    : Node(movedCopiesExtent(*picture, redShift, blueShift, crop), {picture}),
       redShift_(redShift),
       blueShift_(blueShift) {
   const Node& p = *inputs()[0];

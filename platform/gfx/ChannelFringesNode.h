@@ -4,6 +4,9 @@
 
 namespace vidlark::gfx::detail {
 
+// The extent of a picture united with its copies moved sideways by redShift and by blueShift, cut to crop.
+Rect movedCopiesExtent(const Node& picture, double redShift, double blueShift, const Rect& crop);
+
 // See channelFringesScreened().
 class ChannelFringesNode final : public Node {
  public:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/ChannelFringes.h"
+#include "platform/gfx/ChannelFringesNode.h"
 #include "platform/gfx/ExactWideLoops.h"
 #include "platform/gfx/Filters.h"
 #include "platform/gfx/Sampling.h"
@@ -37,11 +38,7 @@ Image channelsSplitScreened(const Image& picture, double redShift, double blueSh
 namespace detail {
 
 ChannelSplitNode::ChannelSplitNode(NodeRef picture, int redShift, int blueShift, const Rect& crop)
-    : Node(picture->extent()
-               .united(picture->extent().translated(redShift, 0))
-               .united(picture->extent().translated(blueShift, 0))
-               .intersected(crop),
-           {picture}),
+    : Node(movedCopiesExtent(*picture, redShift, blueShift, crop), {picture}),
       redShift_(redShift),
       blueShift_(blueShift) {
   const PixelRect d = inputs()[0]->domain();
