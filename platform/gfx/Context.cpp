@@ -104,10 +104,10 @@ void encodeRow(const float* p, std::uint8_t* out, int n, bool gathers) {
       // rounding of code times alpha cannot tell them apart, and skipping the division by alpha moves the table
       // position by under a tenth of a step, so a byte changes by one at the very most and hardly ever.
       if (alpha[i] >= kNearlyOpaque) {
-        o[0] = lut[ib[i]];
-        o[1] = lut[ig[i]];
-        o[2] = lut[ir[i]];
-        o[3] = 255;
+        // One word stored, not four bytes.
+        const std::uint32_t word =
+            std::uint32_t{lut[ib[i]]} | std::uint32_t{lut[ig[i]]} << 8 | std::uint32_t{lut[ir[i]]} << 16 | 0xff000000u;
+        std::memcpy(o, &word, 4);
       } else {
         encodePixel(q + static_cast<std::ptrdiff_t>(i) * 4, o, lut);
       }

@@ -56,9 +56,9 @@ void decodeRow(const std::uint8_t* src, float* dst, int n, const float* lin, con
 }
 
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
-// Eight pixels a step where all eight are clear (most of a drawn layer) or, with gathers, all opaque (a camera
-// picture): the table is read by gathers and the channels transposed into RGBA floats. Other runs take the pixel
-// path, so the values are the same to the bit.
+// Eight pixels a step where all eight are clear (most of a drawn layer) or all opaque (a camera picture): the table
+// is read by gathers and the channels transposed into RGBA floats, or without gathers pixel by pixel. Other runs
+// take the pixel path, so the values are the same to the bit.
 VIDLARK_GFX_WIDE void decodeRowWide(const std::uint8_t* src, float* dst, int n, const float* lin, const float* premul,
                                     bool gathers) {
   const __m256i low = _mm256_set1_epi32(0xff);
@@ -76,9 +76,17 @@ VIDLARK_GFX_WIDE void decodeRowWide(const std::uint8_t* src, float* dst, int n, 
       _mm256_storeu_ps(p + 24, zero);
       continue;
     }
-    if (!gathers || !_mm256_testc_si256(px, opaque)) {
+    if (!_mm256_testc_si256(px, opaque)) {
       for (int k = 0; k < 8; ++k)
         decodePixel(src + (i + k) * 4, p + k * 4, lin, premul);
+      continue;
+    }
+    if (!gathers) {
+      // Plain loads, each pixel put together in a register and stored once.
+      for (int k = 0; k < 8; ++k) {
+        const std::uint8_t* q = src + (i + k) * 4;
+        _mm_storeu_ps(p + k * 4, _mm_setr_ps(lin[q[2]], lin[q[1]], lin[q[0]], 1.0f));
+      }
       continue;
     }
     const __m256 b = _mm256_i32gather_ps(lin, _mm256_and_si256(px, low), 4);
