@@ -126,16 +126,20 @@ struct Planes {
 };
 
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
+// Pixel lo in the low half of a register, pixel hi in the high half.
+VIDLARK_GFX_WIDE inline __m256 pixelPair(const float* lo, const float* hi) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(hi), 1);
+}
+
 // Eight interleaved pixels into the four planes and back: a 4 x 4 transpose in each half of the registers once
-// pixels i and i + 4 share a register. Only moves, so the values are those of the plain loops.
+// pixels i and i + 4 share a register. Only moves, so the values are those of the plain loops. The pixels are
+// loaded and stored by halves of registers: a shuffle across the halves costs several steps on some processors.
 VIDLARK_GFX_WIDE int splitWide(const float* p, float* r, float* g, float* b, float* a, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const float* s = p + 4 * i;
-    const __m256 a0 = _mm256_loadu_ps(s), a1 = _mm256_loadu_ps(s + 8), a2 = _mm256_loadu_ps(s + 16),
-                 a3 = _mm256_loadu_ps(s + 24);
-    const __m256 p04 = _mm256_permute2f128_ps(a0, a2, 0x20), p15 = _mm256_permute2f128_ps(a0, a2, 0x31);
-    const __m256 p26 = _mm256_permute2f128_ps(a1, a3, 0x20), p37 = _mm256_permute2f128_ps(a1, a3, 0x31);
+    const __m256 p04 = pixelPair(s, s + 16), p15 = pixelPair(s + 4, s + 20);
+    const __m256 p26 = pixelPair(s + 8, s + 24), p37 = pixelPair(s + 12, s + 28);
     const __m256 rg01 = _mm256_unpacklo_ps(p04, p15), ba01 = _mm256_unpackhi_ps(p04, p15);
     const __m256 rg23 = _mm256_unpacklo_ps(p26, p37), ba23 = _mm256_unpackhi_ps(p26, p37);
     _mm256_storeu_ps(r + i, _mm256_shuffle_ps(rg01, rg23, 0x44));
@@ -156,10 +160,14 @@ VIDLARK_GFX_WIDE int mergeWide(const float* r, const float* g, const float* b, c
     const __m256 p04 = _mm256_shuffle_ps(rg01, ba01, 0x44), p15 = _mm256_shuffle_ps(rg01, ba01, 0xEE);
     const __m256 p26 = _mm256_shuffle_ps(rg23, ba23, 0x44), p37 = _mm256_shuffle_ps(rg23, ba23, 0xEE);
     float* d = p + 4 * i;
-    _mm256_storeu_ps(d, _mm256_permute2f128_ps(p04, p15, 0x20));
-    _mm256_storeu_ps(d + 8, _mm256_permute2f128_ps(p26, p37, 0x20));
-    _mm256_storeu_ps(d + 16, _mm256_permute2f128_ps(p04, p15, 0x31));
-    _mm256_storeu_ps(d + 24, _mm256_permute2f128_ps(p26, p37, 0x31));
+    _mm_storeu_ps(d, _mm256_castps256_ps128(p04));
+    _mm_storeu_ps(d + 4, _mm256_castps256_ps128(p15));
+    _mm_storeu_ps(d + 8, _mm256_castps256_ps128(p26));
+    _mm_storeu_ps(d + 12, _mm256_castps256_ps128(p37));
+    _mm_storeu_ps(d + 16, _mm256_extractf128_ps(p04, 1));
+    _mm_storeu_ps(d + 20, _mm256_extractf128_ps(p15, 1));
+    _mm_storeu_ps(d + 24, _mm256_extractf128_ps(p26, 1));
+    _mm_storeu_ps(d + 28, _mm256_extractf128_ps(p37, 1));
   }
   return i;
 }
