@@ -79,14 +79,15 @@ VIDLARK_GFX_WIDE Position insideRunWide(const float* data, int stride, Position 
   __m128d p = _mm_set_pd(at.v, at.u);
   const __m128d step = _mm_set_pd(dv, du);
   const __m128i scale = _mm_setr_epi32(4, stride, 4, stride);
-  const __m256i axLanes = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2),
-                ayLanes = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
   int k = 0;
   for (; k + 2 <= n; k += 2) {
     const __m128d next = _mm_add_pd(p, step);
     const __m256d both = _mm256_set_m128d(next, p);  // u, v of this pixel and of the next
     const __m128i taps = _mm256_cvttpd_epi32(both);
-    const __m256 fractions = _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sub_pd(both, _mm256_cvtepi32_pd(taps))));
+    // u and v fractions of this pixel and the next, then each half holding one pixel's, so that each weight is
+    // spread over its pixel's four lanes without a shuffle across the halves.
+    const __m128 uv = _mm256_cvtpd_ps(_mm256_sub_pd(both, _mm256_cvtepi32_pd(taps)));
+    const __m256 fractions = _mm256_set_m128(_mm_movehl_ps(uv, uv), uv);
     const __m128i products = _mm_mullo_epi32(taps, scale);
     const long long offsets = _mm_cvtsi128_si64(_mm_hadd_epi32(products, products));
     const float* a = data + static_cast<int>(offsets);
@@ -94,7 +95,7 @@ VIDLARK_GFX_WIDE Position insideRunWide(const float* data, int stride, Position 
     // Half a kilobyte ahead along both source rows: measured to keep the loads from waiting on memory.
     _mm_prefetch(reinterpret_cast<const char*>(b + 128), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(b + stride + 128), _MM_HINT_T0);
-    const __m256 ax = _mm256_permutevar8x32_ps(fractions, axLanes), ay = _mm256_permutevar8x32_ps(fractions, ayLanes);
+    const __m256 ax = _mm256_permute_ps(fractions, 0x00), ay = _mm256_permute_ps(fractions, 0x55);
     // This pixel's tap in the low half, the next one's in the high half.
     const __m256 left0 = pixelPair(a, b), right0 = pixelPair(a + 4, b + 4);
     const __m256 left1 = pixelPair(a + stride, b + stride), right1 = pixelPair(a + stride + 4, b + stride + 4);
