@@ -100,7 +100,17 @@ Tile ChannelSplitNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
       float* m = masked.data() + static_cast<std::ptrdiff_t>(inside0 - first) * 4;
       const int n = inside1 - inside0;
       exactDispatch([=]() VIDLARK_GFX_BODY {
-        for (int i = 0; i < n; ++i) {
+        int i = 0;
+        // Two pixels a step, each pixel's alpha in all four of its lanes (the divide then runs in the vector too).
+        for (; i + 2 <= n; i += 2) {
+          const F8 v = load8(row + i * 4);
+          const F8 a = alphaLanes(v);
+          const I8 some = a > 0;
+          const F8 one = F8{} + 1;
+          const F8 inv = (some ? one : F8{}) / (some ? a : one);
+          store8(m + i * 4, I8{0, 0, 0, -1, 0, 0, 0, -1} ? v : (v * inv) * a);
+        }
+        for (; i < n; ++i) {
           const float a = row[i * 4 + 3];
           const bool some = a > 0;
           const float inv = (some ? 1.0f : 0.0f) / (some ? a : 1.0f);
