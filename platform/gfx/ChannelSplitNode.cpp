@@ -8,6 +8,7 @@
 
 #include "platform/gfx/ChannelFringes.h"
 #include "platform/gfx/ChannelFringesNode.h"
+#include "platform/gfx/ColorNodes.h"
 #include "platform/gfx/ExactWideLoops.h"
 #include "platform/gfx/Filters.h"
 #include "platform/gfx/Sampling.h"
@@ -99,26 +100,7 @@ Tile ChannelSplitNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
       const float* row = src.at(inside0, y);
       float* m = masked.data() + static_cast<std::ptrdiff_t>(inside0 - first) * 4;
       const int n = inside1 - inside0;
-      exactDispatch([=]() VIDLARK_GFX_BODY {
-        int i = 0;
-        // Two pixels a step, each pixel's alpha in all four of its lanes (the divide then runs in the vector too).
-        for (; i + 2 <= n; i += 2) {
-          const F8 v = load8(row + i * 4);
-          const F8 a = alphaLanes(v);
-          const I8 some = a > 0;
-          const F8 one = F8{} + 1;
-          const F8 inv = (some ? one : F8{}) / (some ? a : one);
-          store8(m + i * 4, I8{0, 0, 0, -1, 0, 0, 0, -1} ? v : (v * inv) * a);
-        }
-        for (; i < n; ++i) {
-          const float a = row[i * 4 + 3];
-          const bool some = a > 0;
-          const float inv = (some ? 1.0f : 0.0f) / (some ? a : 1.0f);
-          for (int c = 0; c < 3; ++c)
-            m[i * 4 + c] = row[i * 4 + c] * inv * a;
-          m[i * 4 + 3] = a;
-        }
-      });
+      channelMaskRow(row, m, n, F4{1, 1, 1, 0});
       splitRun(masked.data() + static_cast<std::ptrdiff_t>(pad) * 4, d, region.width());
     }
   });

@@ -152,19 +152,15 @@ ColorMatrixNode::ColorMatrixNode(NodeRef input, const std::array<std::array<floa
   }
 }
 
-namespace {
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-// A channel mask on premultiplied pixels, as the straight-colour formula gives it: each kept channel unpremultiplied
-// and premultiplied again (the same two multiplies, so the same values), the others 0, alpha as it is.
-void channelMaskRow(float* p, int n, F4 keep) {
+void channelMaskRow(const float* src, float* p, int n, F4 keep) {
   simdDispatch([=]() VIDLARK_GFX_BODY {
     int i = 0;
     // Two pixels a step, each pixel's alpha in all four of its lanes (the divide then runs in the vector too).
     const F8 keep8 = __builtin_shufflevector(keep, keep, 0, 1, 2, 3, 0, 1, 2, 3);
     for (; i + 2 <= n; i += 2) {
-      const F8 v = load8(p + i * 4);
+      const F8 v = load8(src + i * 4);
       const F8 a = __builtin_shuffle(v, I8{3, 3, 3, 3, 7, 7, 7, 7});
       const I8 some = a > 0;
       const F8 one = F8{} + 1;
@@ -173,7 +169,7 @@ void channelMaskRow(float* p, int n, F4 keep) {
       store8(p + i * 4, I8{0, 0, 0, -1, 0, 0, 0, -1} ? v : out);
     }
     for (; i < n; ++i) {
-      const F4 v = load4(p + i * 4);
+      const F4 v = load4(src + i * 4);
       const float a = v[3];
       const bool some = a > 0;
       const float inv = (some ? 1.0f : 0.0f) / (some ? a : 1.0f);
@@ -185,14 +181,12 @@ void channelMaskRow(float* p, int n, F4 keep) {
 }
 #pragma GCC diagnostic pop
 
-}  // namespace
-
 void ColorMatrixNode::applyRow(float* p, int, int, int n) const {
   // Only alpha scaled (the common fade): on premultiplied pixels that is a plain multiply.
   if (alphaOnly_)
     premultipliedRow(p, n, alphaTimes(m_[3][3], false));
   else if (channelMask_)
-    channelMaskRow(p, n, F4{m_[0][0], m_[1][1], m_[2][2], 0});
+    channelMaskRow(p, p, n, F4{m_[0][0], m_[1][1], m_[2][2], 0});
   else
     straightRow(p, n, colorMatrix(m_));
 }

@@ -9,10 +9,16 @@
 #include "platform/gfx/Color.h"
 #include "platform/gfx/FixedPower.h"
 #include "platform/gfx/Node.h"
+#include "platform/gfx/Sampling.h"
 
 // The colour filters. Each is a point stage (fused with its neighbours into one pass). Unless said otherwise they
 // unpremultiply, work on straight linear colour and premultiply again; results are not clamped.
 namespace vidlark::gfx::detail {
+
+// A channel mask on n premultiplied pixels of src, into dst (which may be src), as the straight-colour formula gives
+// it: each channel kept (keep 1) unpremultiplied and premultiplied again (the same two multiplies, so the same
+// values), the others (keep 0) 0, alpha as it is.
+void channelMaskRow(const float* src, float* dst, int n, F4 keep);
 
 // Rec. 709 luma weights (linear sRGB primaries), used by saturation, monochrome and false colour.
 inline constexpr float kLumaR = 0.2126f, kLumaG = 0.7152f, kLumaB = 0.0722f;

@@ -9,6 +9,7 @@
 
 #include <immintrin.h>
 
+#include "platform/gfx/PixelPair.h"
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
 
@@ -68,12 +69,6 @@ struct Position {
 // weights and fused sums as the per-pixel loop: the position is stepped by one add a pixel, truncated (it is not
 // negative here) for the taps and its remainder rounded to float for the weights; one load of eight floats gives a
 // tap and its right neighbour. Tap offsets are 32-bit: the caller checks that the tile's floats fit.
-// The pixel at lo in the low half of a register, the one at hi in the high half: two half-width loads, where a
-// shuffle across the halves of two whole loads costs several steps on some processors.
-__attribute__((target("avx2"))) inline __m256 pixelPair(const float* lo, const float* hi) {
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(hi), 1);
-}
-
 VIDLARK_GFX_WIDE Position insideRunWide(const float* data, int stride, Position at, double du, double dv, float* dst,
                                         int n) {
   __m128d p = _mm_set_pd(at.v, at.u);

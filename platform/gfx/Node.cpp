@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gfx/PixelPair.h"
 #include "platform/gfx/Simd.h"
 
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
@@ -126,11 +127,6 @@ struct Planes {
 };
 
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
-// Pixel lo in the low half of a register, pixel hi in the high half.
-VIDLARK_GFX_WIDE inline __m256 pixelPair(const float* lo, const float* hi) {
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(hi), 1);
-}
-
 // Eight interleaved pixels into the four planes and back: a 4 x 4 transpose in each half of the registers once
 // pixels i and i + 4 share a register. Only moves, so the values are those of the plain loops. The pixels are
 // loaded and stored by halves of registers: a shuffle across the halves costs several steps on some processors.

@@ -6,6 +6,7 @@
 
 #include "platform/gfx/CompositeNodes.h"
 #include "platform/gfx/GeometryNodes.h"
+#include "platform/gfx/PixelPair.h"
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/ScaledCopies.h"
 #include "platform/gfx/Simd.h"
@@ -75,10 +76,6 @@ VIDLARK_GFX_WIDE inline __m256 rounded(__m256 v) {
   return v;
 }
 
-VIDLARK_GFX_WIDE inline __m256 halves(const float* lo, const float* hi) {
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(hi), 1);
-}
-
 // The row weights applied to one channel of a copy's two rows, as the interleaved loop does.
 VIDLARK_GFX_WIDE inline __m256 mixRows(const float* lo, const float* hi, __m256 w0, __m256 w1) {
   return _mm256_fmadd_ps(_mm256_loadu_ps(lo), w0, _mm256_mul_ps(_mm256_loadu_ps(hi), w1));
@@ -93,7 +90,8 @@ VIDLARK_GFX_WIDE void splitPlanes(const float* px, int count, float* planes, int
   int m = 0;
   for (; m + 8 <= count; m += 8) {
     const float* p = px + m * 4;
-    __m256 v0 = halves(p, p + 16), v1 = halves(p + 4, p + 20), v2 = halves(p + 8, p + 24), v3 = halves(p + 12, p + 28);
+    __m256 v0 = pixelPair(p, p + 16), v1 = pixelPair(p + 4, p + 20), v2 = pixelPair(p + 8, p + 24),
+           v3 = pixelPair(p + 12, p + 28);
     transposeHalves(v0, v1, v2, v3);
     _mm256_storeu_ps(r + m, v0);
     _mm256_storeu_ps(g + m, v1);

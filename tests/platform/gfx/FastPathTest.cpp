@@ -618,15 +618,8 @@ TEST(FastPathTest, PixelsDecodeTheSameInBothLoopCopies) {
       gathered = context.renderPixels(source, window);
     }
     // The wide copy as this processor runs it (with or without gathers), and with gathers.
-    for (const auto& wide : {context.renderPixels(source, window), gathered}) {
-      ASSERT_EQ(wide.size(), baseline.size());
-      for (std::size_t i = 0; i < wide.size(); ++i) {
-        ASSERT_EQ(wide[i].r, baseline[i].r) << i;
-        ASSERT_EQ(wide[i].g, baseline[i].g) << i;
-        ASSERT_EQ(wide[i].b, baseline[i].b) << i;
-        ASSERT_EQ(wide[i].a, baseline[i].a) << i;
-      }
-    }
+    for (const auto& wide : {context.renderPixels(source, window), gathered})
+      ASSERT_TRUE(test::samePixels(wide, baseline));
   }
 }
 
@@ -658,13 +651,7 @@ TEST(FastPathTest, DisplacementsMoveTheSameInBothLoopCopies) {
         detail::ScopedBaselineLoops hold;
         baseline = context.renderPixels(displaced, bounds);
       }
-      ASSERT_EQ(wide.size(), baseline.size());
-      for (std::size_t i = 0; i < wide.size(); ++i) {
-        ASSERT_EQ(wide[i].r, baseline[i].r) << "scale " << scale << ", pixel " << i;
-        ASSERT_EQ(wide[i].g, baseline[i].g) << "scale " << scale << ", pixel " << i;
-        ASSERT_EQ(wide[i].b, baseline[i].b) << "scale " << scale << ", pixel " << i;
-        ASSERT_EQ(wide[i].a, baseline[i].a) << "scale " << scale << ", pixel " << i;
-      }
+      ASSERT_TRUE(test::samePixels(wide, baseline)) << "scale " << scale;
     }
   }
 }

@@ -58,4 +58,21 @@ inline void expectPixelNear(const Pixel& actual, const Pixel& expected, float to
   EXPECT_NEAR(actual.a, expected.a, tolerance);
 }
 
+// Whether two renders hold the same pixels, every channel within `tolerance` (0: the same values); says where not.
+inline ::testing::AssertionResult samePixels(const std::vector<Pixel>& actual, const std::vector<Pixel>& expected,
+                                             float tolerance = 0) {
+  if (actual.size() != expected.size())
+    return ::testing::AssertionFailure() << actual.size() << " pixels against " << expected.size();
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    const Pixel& a = actual[i];
+    const Pixel& e = expected[i];
+    auto near = [tolerance](float x, float y) { return x == y || std::abs(x - y) <= tolerance; };
+    if (!(near(a.r, e.r) && near(a.g, e.g) && near(a.b, e.b) && near(a.a, e.a)))
+      return ::testing::AssertionFailure()
+             << "pixel " << i << " is (" << a.r << ", " << a.g << ", " << a.b << ", " << a.a << "), not (" << e.r
+             << ", " << e.g << ", " << e.b << ", " << e.a << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace vidlark::gfx::test

@@ -21,22 +21,7 @@
 namespace vidlark::gfx {
 namespace {
 
-// Whether two renders hold the same pixels, every channel within `tolerance` (0: the same values); says where not.
-::testing::AssertionResult samePixels(const std::vector<Pixel>& actual, const std::vector<Pixel>& expected,
-                                      float tolerance = 0) {
-  if (actual.size() != expected.size())
-    return ::testing::AssertionFailure() << actual.size() << " pixels against " << expected.size();
-  for (std::size_t i = 0; i < actual.size(); ++i) {
-    const Pixel& a = actual[i];
-    const Pixel& e = expected[i];
-    if (!(std::abs(a.r - e.r) <= tolerance && std::abs(a.g - e.g) <= tolerance && std::abs(a.b - e.b) <= tolerance &&
-          std::abs(a.a - e.a) <= tolerance))
-      return ::testing::AssertionFailure()
-             << "pixel " << i << " is (" << a.r << ", " << a.g << ", " << a.b << ", " << a.a << "), not (" << e.r
-             << ", " << e.g << ", " << e.b << ", " << e.a << ")";
-  }
-  return ::testing::AssertionSuccess();
-}
+using test::samePixels;
 
 // Writes a ramp over its region and lets the context finish each row, counting the rows that the finishing changed
 // (which it does only when the evaluator handed it stages).
