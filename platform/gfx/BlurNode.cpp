@@ -1,9 +1,11 @@
 #include "platform/gfx/BlurNode.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/gfx/GeometryNodes.h"
 #include "platform/gfx/Sampling.h"
@@ -222,12 +224,15 @@ std::vector<float> BlurNode::gaussianWeights(double sigma) {
   return out;
 }
 
-BlurNode::BlurNode(NodeRef input, double sigma)
-    : Node(input->extent().grownBy(3 * sigma, 3 * sigma), {blurInput(input, sigma)}),
+BlurNode::BlurNode(NodeRef input, double sigma, Point shift)
+    : Node(input->extent().grownBy(3 * sigma, 3 * sigma).translated(shift.x, shift.y), {blurInput(input, sigma)}),
+      source_(std::move(input)),
       sigma_(sigma),
-      throughClamp_(asClamp(input) != nullptr),
-      sampled_(asEnlargement(input, reductionFor(sigma)) != nullptr),
+      shift_(shift),
+      throughClamp_(asClamp(source_) != nullptr),
+      sampled_(asEnlargement(source_, reductionFor(sigma)) != nullptr),
       reduction_(reductionFor(sigma)) {
+  assert(reduction_ > 1 || (shift.x == 0 && shift.y == 0));
   const double k = reduction_;
   // Variance already spread by the k x k box (k^2 - 1) / 12 and by the bilinear enlargement (a tent of half-width
   // k: k^2 / 6), both in full-resolution pixels.
@@ -238,10 +243,10 @@ BlurNode::BlurNode(NodeRef input, double sigma)
 
 PixelRect BlurNode::cellsFor(const PixelRect& region) const {
   const double k = reduction_;
-  const int c0 = static_cast<int>(std::floor((region.x0 + 0.5) / k - 0.5));
-  const int c1 = static_cast<int>(std::floor((region.x1 - 0.5) / k - 0.5)) + 2;
-  const int r0 = static_cast<int>(std::floor((region.y0 + 0.5) / k - 0.5));
-  const int r1 = static_cast<int>(std::floor((region.y1 - 0.5) / k - 0.5)) + 2;
+  const int c0 = static_cast<int>(std::floor((region.x0 + 0.5 - shift_.x) / k - 0.5));
+  const int c1 = static_cast<int>(std::floor((region.x1 - 0.5 - shift_.x) / k - 0.5)) + 2;
+  const int r0 = static_cast<int>(std::floor((region.y0 + 0.5 - shift_.y) / k - 0.5));
+  const int r1 = static_cast<int>(std::floor((region.y1 - 0.5 - shift_.y) / k - 0.5)) + 2;
   return {c0, r0, c1, r1};
 }
 
@@ -402,7 +407,7 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   std::vector<int> colIndex(static_cast<std::size_t>(region.width()));
   std::vector<float> colWeight(static_cast<std::size_t>(region.width()));
   for (int x = region.x0; x < region.x1; ++x) {
-    const double u = (x + 0.5) * inv - 0.5;
+    const double u = (x + 0.5 - shift_.x) * inv - 0.5;
     const int i = static_cast<int>(std::floor(u));
     colIndex[static_cast<std::size_t>(x - region.x0)] = std::clamp(i - cells.x0, 0, cells.width() - 2);
     colWeight[static_cast<std::size_t>(x - region.x0)] = static_cast<float>(u - i);
@@ -411,7 +416,7 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   ctx.parallelRows(region, [&](int y0, int y1) {
     std::vector<float> mixed(static_cast<std::size_t>(cellFloats));
     for (int y = y0; y < y1; ++y) {
-      const double v = (y + 0.5) * inv - 0.5;
+      const double v = (y + 0.5 - shift_.y) * inv - 0.5;
       const int j = static_cast<int>(std::floor(v));
       const float fy = static_cast<float>(v - j);
       const int jj = std::clamp(j - cells.y0, 0, cells.height() - 2);

@@ -18,13 +18,23 @@ namespace vidlark::gfx::detail {
 // coarse noise) is smooth at the reduced grid's scale: it is sampled straight onto that grid at the cells' centres
 // instead of being worked out at full resolution and averaged down. The two differ only where a cell straddles a
 // crease of the enlargement's bilinear interpolation, by a fraction of the local slope.
+//
+// A blur worked out on a reduced grid may also be moved by `shift`: the enlargement then samples the grid at the
+// moved places, which is the blurred picture moved and resampled again, up to the same kind of crease difference,
+// without a second resampling pass over the whole picture.
 class BlurNode final : public Node {
  public:
   // What the convolution reads beyond its source tile: transparent pixels, or the tile's edge pixels repeated.
   enum class Edges { transparent, repeat };
 
-  BlurNode(NodeRef input, double sigma);
+  // `shift` is honoured only where the reduction is above 1 (see shiftable()); it must be zero otherwise.
+  BlurNode(NodeRef input, double sigma, Point shift = {});
   double sigma() const { return sigma_; }
+  const Point& shift() const { return shift_; }
+  // The input as given, before the blur looked past a clamp or onto a reduced grid.
+  const NodeRef& source() const { return source_; }
+  // Whether a move can be folded into the blur's enlargement.
+  bool shiftable() const { return reduction_ > 1; }
   // The reduction factor (1, 2, 4 or 8) chosen for this sigma.
   int reduction() const { return reduction_; }
   PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
@@ -50,7 +60,9 @@ class BlurNode final : public Node {
   // The reduced grid cells that region needs (before the blur margin).
   PixelRect cellsFor(const PixelRect& region) const;
 
+  NodeRef source_;
   double sigma_;
+  Point shift_;
   bool throughClamp_;
   bool sampled_;
   int reduction_;

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/BlurNode.h"
 #include "platform/gfx/ChannelFringes.h"
 #include "platform/gfx/CompositeNodes.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Filter.h"
 #include "platform/gfx/Filters.h"
+#include "platform/gfx/GeometryNodes.h"
 #include "platform/gfx/LayerStack.h"
 #include "platform/gfx/Node.h"
 #include "platform/gfx/ScaledCopies.h"
@@ -554,6 +556,41 @@ TEST(OnePassStepsTest, BlursOfEnlargementsSampleTheReducedGridAndMatchTheFullPat
     const Image full = coarse.cropped({-1e6, -1e6, 2e6, 2e6}).gaussianBlurred(sigma);
     expectSamePixels(context, sampled, full, {100, 100, 500, 400}, 0.02f, "sigma " + std::to_string(sigma));
   }
+}
+
+TEST(OnePassStepsTest, BlursMovedByAFractionOfAPixelSampleTheirGridThereAndMatchTheMovedBlur) {
+  // The move folded into the enlargement against the blur moved by a resample of its own (a crop in between keeps
+  // them apart); whole-pixel moves and full-resolution blurs are left to the move itself.
+  Context context(2);
+  // Broad shapes, which a blur keeps and a wrong move would show: a bright square and a clear strip.
+  const Image picture = makeImage(90, 70, [](int x, int y) {
+    if (x < 12)
+      return Pixel{0, 0, 0, 0};
+    const float v = x >= 30 && x < 60 && y >= 20 && y < 50 ? 0.9f : 0.2f;
+    return Pixel{v, v * 0.8f, 0.3f, 1};
+  });
+  struct Case {
+    std::string name;
+    Image input;
+    double sigma;
+    Point move;
+  };
+  const std::vector<Case> cases{{"transparent edges, reduced by 2", picture, 3.0, {2.3, -1.6}},
+                                {"transparent edges, reduced by 4", picture, 6.0, {-7.75, 0.5}},
+                                {"clamped, reduced by 8", picture.clampedToExtent(), 12.0, {0.4, 13.2}}};
+  for (const auto& c : cases) {
+    const Image blurred = c.input.gaussianBlurred(c.sigma);
+    const Image folded = blurred.transformed(Affine::translation(c.move.x, c.move.y));
+    const Rect everywhere{-1e6, -1e6, 2e6, 2e6};
+    const Image apart = blurred.cropped(everywhere).transformed(Affine::translation(c.move.x, c.move.y));
+    ASSERT_NE(dynamic_cast<const detail::BlurNode*>(folded.node().get()), nullptr) << c.name;
+    EXPECT_EQ(folded.extent().intersected(everywhere.translated(c.move.x, c.move.y)), apart.extent()) << c.name;
+    expectSamePixels(context, folded, apart, {-30, -30, 130, 110}, 0.01f, c.name);
+  }
+  const Image wholePixels = picture.gaussianBlurred(6).transformed(Affine::translation(3, -2));
+  EXPECT_NE(dynamic_cast<const detail::AffineNode*>(wholePixels.node().get()), nullptr);
+  const Image fullResolution = picture.gaussianBlurred(1).transformed(Affine::translation(0.5, 0));
+  EXPECT_NE(dynamic_cast<const detail::AffineNode*>(fullResolution.node().get()), nullptr);
 }
 
 TEST(OnePassStepsTest, RenderedImagesHoldTheRenderedPixels) {
