@@ -193,8 +193,17 @@ GradientBlendNode::GradientBlendNode(std::shared_ptr<const RadialGradientNode> g
     : Node(extent.united(background->extent()), {background}),
       gradient_(std::move(gradient)),
       gradientDomain_(domain),
-      over_(mode == BlendNode::Mode::sourceOver) {
+      over_(mode == BlendNode::Mode::sourceOver),
+      pointStage_(inputs()[0]->domain().contains(domain)) {
   setDomain(domain.united(inputs()[0]->domain()));
+}
+
+void GradientBlendNode::applyRow(float* pixels, int x, int y, int n) const {
+  if (y < gradientDomain_.y0 || y >= gradientDomain_.y1)
+    return;
+  const int a = std::max(x, gradientDomain_.x0), b = std::min(x + n, gradientDomain_.x1);
+  if (b > a)
+    gradient_->blendRow(pixels + static_cast<std::ptrdiff_t>(a - x) * 4, a, y, b - a, over_);
 }
 
 Tile GradientBlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {

@@ -40,11 +40,16 @@ class GradientBlendNode final : public Node {
                     NodeRef background, BlendNode::Mode mode);
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
   bool finishesRows() const override { return true; }
+  // Where the background covers the whole gradient, each pixel depends only on the background's pixel at the same
+  // place, so the blend runs as a stage on the rows of whatever produces the background.
+  bool isPointStage() const override { return pointStage_; }
+  void applyRow(float* pixels, int x, int y, int n) const override;
 
  private:
   std::shared_ptr<const RadialGradientNode> gradient_;
   PixelRect gradientDomain_;
   bool over_;
+  bool pointStage_;
 };
 
 // The blend of source onto background: a GradientBlendNode for a cropped radial gradient, else a BlendNode.

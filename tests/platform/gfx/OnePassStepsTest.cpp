@@ -250,6 +250,23 @@ TEST(OnePassStepsTest, RadialGradientsAreBlendedWithoutBeingWrittenOut) {
       expectSamePixels(context, direct, ordinary, {-5, -5, 65, 45}, 1e-6f, std::string(blend) + ", baseline loops");
     }
   }
+  // Over a resampled picture that covers them, the blends run on its rows as they are finished, one after another
+  // and before a colour stage.
+  const Image turned =
+      kept.transformed(Affine::translation(30, 20).rotated(0.1).translated(-30, -20)).cropped(kept.extent());
+  const Image inner = gradient({25, 18}, 2, 20).cropped(kept.extent());
+  const Image outer =
+      gradient({41.5, 26.2}, 0, 12, {0.2, 0.9, 0.6, 0.7}, {0.9, 0.3, 0.1, 0.1}).cropped({20, 10, 40, 28});
+  auto recipe = [&](const Image& first, const Image& second) {
+    return filters::colorControls(filters::sourceOver(second, filters::screenBlend(first, turned)),
+                                  {.saturation = 0.7, .brightness = 0.05});
+  };
+  const Image direct = recipe(inner, outer);
+  ASSERT_TRUE(direct.node()->inputs()[0]->isPointStage());
+  ASSERT_TRUE(direct.node()->inputs()[0]->inputs()[0]->isPointStage());
+  const Image ordinary =
+      recipe(context.renderToImage(inner, {0, 0, 60, 40}), context.renderToImage(outer, {0, 0, 60, 40}));
+  expectSamePixels(context, direct, ordinary, {-5, -5, 65, 45}, 1e-6f, "blends on a resampled picture's rows");
 }
 
 TEST(OnePassStepsTest, FadedSourcesAreBlendedWithoutBeingWrittenOut) {
