@@ -10,6 +10,7 @@
 #include "platform/gfx/GeometryNodes.h"
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
+#include "platform/gfx/SourceNodes.h"
 
 // The two-pixel vectors of the convolution loops stay inside always-inlined helpers and the loops themselves; no call
 // passes one, so the differing conventions of the wide and baseline copies do not matter.
@@ -239,6 +240,8 @@ BlurNode::BlurNode(NodeRef input, double sigma, Point shift)
   const double spread = reduction_ > 1 ? (k * k - 1) / 12.0 + k * k / 6.0 : 0.0;
   reducedSigma_ = reduction_ > 1 ? std::sqrt(std::max(sigma * sigma - spread, 0.25 * k * k)) / k : sigma;
   weights_ = gaussianWeights(reducedSigma_);
+  if (reduction_ == 1)
+    rows_ = dynamic_cast<const Bgra8SourceNode*>(inputs()[0].get());
 }
 
 PixelRect BlurNode::cellsFor(const PixelRect& region) const {
@@ -251,6 +254,8 @@ PixelRect BlurNode::cellsFor(const PixelRect& region) const {
 }
 
 PixelRect BlurNode::inputRegion(std::size_t, const PixelRect& region) const {
+  if (rows_ != nullptr)
+    return PixelRect::none();
   const int r = static_cast<int>(weights_.size()) - 1;
   PixelRect need;
   if (reduction_ == 1) {
@@ -273,7 +278,7 @@ PixelRect BlurNode::inputRegion(std::size_t, const PixelRect& region) const {
 }
 
 Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out, const std::vector<float>& weights,
-                        Edges edges, bool finish) {
+                        Edges edges, bool finish, const Bgra8SourceNode* decoder) {
   const int r = static_cast<int>(weights.size()) - 1;
   const int w = out.width();
   const int n = w * 4;
@@ -295,6 +300,13 @@ Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out,
         const auto ring =
             std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(ringRows) * static_cast<std::size_t>(n));
         const auto scratch = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(w + 2 * r) * 4);
+        // A decoded row: the source's columns that the outputs' taps reach, and at least its edge pixel (which
+        // repeated edges repeat).
+        const PixelRect& s = src.rect;
+        const int decoded0 = std::clamp(out.x0 - r, s.x0, s.x1 - 1);
+        const int decoded1 = std::clamp(out.x1 + r, decoded0 + 1, s.x1);
+        const auto line = std::make_unique_for_overwrite<float[]>(
+            decoder != nullptr ? static_cast<std::size_t>(decoded1 - decoded0) * 4 : 0);
         std::vector<const float*> rows(static_cast<std::size_t>(ringRows));
         auto slot = [&](int y) { return ring.get() + static_cast<std::ptrdiff_t>((y - y0 + r) % ringRows) * n; };
         // Outputs whose taps all lie inside the source row read it in place; only the few at either end, whose taps
@@ -306,16 +318,24 @@ Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out,
             std::memset(dst, 0, sizeof(float) * static_cast<std::size_t>(n));
             return;
           }
+          Tile decoded;
+          if (decoder != nullptr) {
+            decoded.rect = {decoded0, yy, decoded1, yy + 1};
+            decoded.data = line.get();
+            decoded.stride = static_cast<std::ptrdiff_t>(decoded1 - decoded0) * 4;
+            decoder->decodeRow(yy, decoded0, decoded1 - decoded0, decoded.data);
+          }
+          const Tile& from = decoder != nullptr ? decoded : src;
           auto padded = [&](int xa, int xb) {
             if (xb <= xa)
               return;
-            const float* p = sourceRow(src, yy, xa - r, xb + r, edges, scratch.get());
+            const float* p = sourceRow(from, yy, xa - r, xb + r, edges, scratch.get());
             symmetricTaps(p + static_cast<std::ptrdiff_t>(r) * 4, 4, dst + static_cast<std::ptrdiff_t>(xa - out.x0) * 4,
                           (xb - xa) * 4, wt, r);
           };
           padded(out.x0, inside0);
           if (inside1 > inside0) {
-            symmetricTaps(src.at(inside0, yy), 4, dst + static_cast<std::ptrdiff_t>(inside0 - out.x0) * 4,
+            symmetricTaps(from.at(inside0, yy), 4, dst + static_cast<std::ptrdiff_t>(inside0 - out.x0) * 4,
                           (inside1 - inside0) * 4, wt, r);
           }
           padded(std::max(inside0, inside1), out.x1);
@@ -336,11 +356,20 @@ Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out,
 }
 
 Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  const Edges edges = throughClamp_ ? Edges::repeat : Edges::transparent;
+  if (rows_ != nullptr) {
+    // The picture's pixels without the pixels themselves: the convolution decodes each row it reads.
+    Tile shape;
+    shape.rect = rows_->domain();
+    if (shape.rect.isEmpty())
+      return {};
+    ctx.countPixels(region.area());
+    return convolve(ctx, shape, region, weights_, edges, true, rows_);
+  }
   const Tile& src = inputs[0];
   if (src.isEmpty())
     return {};
   ctx.countPixels(region.area());
-  const Edges edges = throughClamp_ ? Edges::repeat : Edges::transparent;
   if (reduction_ == 1)
     return convolve(ctx, src, region, weights_, edges, true);
 

@@ -6,6 +6,8 @@
 
 namespace vidlark::gfx::detail {
 
+class Bgra8SourceNode;
+
 // Gaussian blur of the input (transparent outside its extent), extent grown by 3 sigma. Small sigmas are convolved
 // at full resolution (kernel cut at 3 sigma, renormalised); larger ones, as Core Image does, on a copy reduced by
 // a power of two with the sigma lessened by what the 2x2-box reduction and the bilinear enlargement already
@@ -45,14 +47,18 @@ class BlurNode final : public Node {
   // Whether the input is sampled onto the reduced grid (then inputs()[0] is the enlargement made smaller by the
   // reduction factor, in reduced-grid coordinates).
   bool samplesReducedGrid() const { return sampled_; }
+  // Whether a full-resolution blur of an 8-bit picture decodes each row it reads itself, so that the picture is
+  // never written out in working-space pixels first (then the picture's region is none).
+  bool decodesRows() const { return rows_ != nullptr; }
 
   // Every row of the result is finished (ctx.finishRow()) as soon as it is written.
   bool finishesRows() const override { return true; }
 
   // Full-resolution separable convolution of src (beyond it: as `edges` says) with a symmetric kernel
   // weights[0] + weights[k] at distance k, producing `out`; each row finished once written when `finish` says so.
+  // With a decoder, src only gives the picture's pixels (its rect) and each row is decoded as it is read.
   static Tile convolve(EvalContext& ctx, const Tile& src, const PixelRect& out, const std::vector<float>& weights,
-                       Edges edges = Edges::transparent, bool finish = false);
+                       Edges edges = Edges::transparent, bool finish = false, const Bgra8SourceNode* decoder = nullptr);
   static std::vector<float> gaussianWeights(double sigma);
   static int reductionFor(double sigma);
 
@@ -68,6 +74,7 @@ class BlurNode final : public Node {
   int reduction_;
   double reducedSigma_;
   std::vector<float> weights_;
+  const Bgra8SourceNode* rows_ = nullptr;  // inputs()[0] where it decodes the rows itself
 };
 
 }  // namespace vidlark::gfx::detail

@@ -124,31 +124,30 @@ Bgra8SourceNode::Bgra8SourceNode(const std::uint8_t* data, int width, int height
   setDomain(PixelRect{originX_, originY_, originX_ + width, originY_ + height});
 }
 
+void Bgra8SourceNode::decodeRow(int y, int x0, int n, float* dst) const {
+  const int memoryRow = height_ - 1 - (y - originY_);
+  const std::uint8_t* src =
+      data_ + static_cast<std::ptrdiff_t>(memoryRow) * stride_ + static_cast<std::ptrdiff_t>(x0 - originX_) * 4;
+  const float* lin = linearFromSrgb8().data();
+  const float* premul = linearPremultipliedTable();
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+  if (wideLoops()) {
+    decodeRowWide(src, dst, n, lin, premul, gatherLoops());
+    return;
+  }
+#endif
+  detail::decodeRow(src, dst, n, lin, premul);
+}
+
 Tile Bgra8SourceNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>&) const {
   Tile out = ctx.allocate(region);
   if (out.isEmpty())
     return out;
   ctx.countPixels(region.area());
-  const float* lin = linearFromSrgb8().data();
-  const float* premul = linearPremultipliedTable();
-#if VIDLARK_GFX_HAS_WIDE_LOOPS
-  const bool wide = wideLoops();
-  const bool gathers = gatherLoops();
-#endif
   ctx.parallelRows(region, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
-      const int memoryRow = height_ - 1 - (y - originY_);
-      const std::uint8_t* src = data_ + static_cast<std::ptrdiff_t>(memoryRow) * stride_ +
-                                static_cast<std::ptrdiff_t>(region.x0 - originX_) * 4;
       float* dst = out.row(y);
-#if VIDLARK_GFX_HAS_WIDE_LOOPS
-      if (wide) {
-        decodeRowWide(src, dst, region.width(), lin, premul, gathers);
-        ctx.finishRow(dst, region.x0, y, region.width());
-        continue;
-      }
-#endif
-      decodeRow(src, dst, region.width(), lin, premul);
+      decodeRow(y, region.x0, region.width(), dst);
       ctx.finishRow(dst, region.x0, y, region.width());
     }
   });

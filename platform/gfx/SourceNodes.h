@@ -15,6 +15,9 @@ class Bgra8SourceNode final : public Node {
                   Point origin);
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
   bool finishesRows() const override { return true; }
+  // Pixels x0 ... x0 + n - 1 of row y (all inside the domain) into dst, as evaluate() writes them: for a consumer
+  // that reads each row once and would otherwise have the whole picture written out first.
+  void decodeRow(int y, int x0, int n, float* dst) const;
 
  private:
   const std::uint8_t* data_;

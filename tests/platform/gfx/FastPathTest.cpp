@@ -295,6 +295,36 @@ TEST(FastPathTest, BlursOfUnclampedPicturesMatchTheReferenceInsideAndAtTheEdges)
   }
 }
 
+// Full-resolution blurs of an 8-bit picture decode the rows they read instead of having the picture written out
+// first: the same pixels as the blur of the decoded picture, with transparent or repeated edges, over windows that
+// reach past the picture on every side, lie inside it, or cover a rim only.
+TEST(FastPathTest, BlursOfEightBitPicturesDecodeTheirRowsAndGiveTheDecodedPicturesBlur) {
+  constexpr int w = 45, h = 70;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w * h * 4));
+  for (int i = 0; i < w * h; ++i) {
+    const int a = i % 7 == 0 ? 0 : i % 5 == 0 ? 128 : 255;  // clear, translucent and opaque pixels
+    for (int c = 0; c < 3; ++c)
+      bytes[static_cast<std::size_t>(i * 4 + c)] = static_cast<std::uint8_t>((i * (13 + 7 * c)) % 256 * a / 255);
+    bytes[static_cast<std::size_t>(i * 4 + 3)] = static_cast<std::uint8_t>(a);
+  }
+  const Image picture = Image::fromBGRA8(bytes.data(), w, h, w * 4, nullptr);
+  Context context(2);
+  const Image decoded = context.renderToImage(picture, {0, 0, w, h});
+  const std::vector<PixelRect> windows = {{-9, -9, 54, 79}, {4, 10, 37, 20}, {18, 30, 19, 35}, {-8, 40, 2, 44}};
+  for (double sigma : {0.6, 1.7}) {
+    for (bool clamped : {false, true}) {
+      auto blur = [&](const Image& p) { return (clamped ? p.clampedToExtent() : p).gaussianBlurred(sigma); };
+      const Image direct = blur(picture), reference = blur(decoded);
+      ASSERT_TRUE(dynamic_cast<const detail::BlurNode&>(*direct.node()).decodesRows());
+      ASSERT_FALSE(dynamic_cast<const detail::BlurNode&>(*reference.node()).decodesRows());
+      for (const PixelRect& window : windows) {
+        EXPECT_EQ(context.renderPixels(direct, window), context.renderPixels(reference, window))
+            << "sigma " << sigma << (clamped ? ", clamped" : "") << ", window x " << window.x0 << "..." << window.x1;
+      }
+    }
+  }
+}
+
 // Blurs on the reduced grid: the box average reads two rows straight from the source where both lie inside it and
 // sums through a row buffer elsewhere, and the enlargement does neighbouring pixels two at a time where they read
 // neighbouring cells. So the picture with its transparent surroundings held as pixels (every cell on the direct
