@@ -342,13 +342,15 @@ Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out,
         };
         for (int y = y0 - r; y < y0 + r; ++y)
           horizontal(y);
+        RowTarget target(ctx, result);
         for (int y = y0; y < y1; ++y) {
           horizontal(y + r);
           for (int k = -r; k <= r; ++k)
             rows[static_cast<std::size_t>(k + r)] = slot(y + k);
-          symmetricRows(rows.data(), result.row(y), n, wt, r);
+          float* dst = finish ? target.row(y) : result.row(y);
+          symmetricRows(rows.data(), dst, n, wt, r);
           if (finish)
-            ctx.finishRow(result.row(y), out.x0, y, w);
+            ctx.finishRow(dst, out.x0, y, w);
         }
       },
       std::max(16, 4 * r));
@@ -444,6 +446,7 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   const int cellFloats = cells.width() * 4;
   ctx.parallelRows(region, [&](int y0, int y1) {
     std::vector<float> mixed(static_cast<std::size_t>(cellFloats));
+    RowTarget target(ctx, out);
     for (int y = y0; y < y1; ++y) {
       const double v = (y + 0.5 - shift_.y) * inv - 0.5;
       const int j = static_cast<int>(std::floor(v));
@@ -451,7 +454,7 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
       const int jj = std::clamp(j - cells.y0, 0, cells.height() - 2);
       const float* r0 = blurred.data + static_cast<std::ptrdiff_t>(jj) * blurred.stride;
       lerpRows(r0, r0 + blurred.stride, fy, mixed.data(), cellFloats);
-      float* dst = out.row(y);
+      float* dst = target.row(y);
       const float* m = mixed.data();
       const int* index = colIndex.data();
       const float* weight = colWeight.data();

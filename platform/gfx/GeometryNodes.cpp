@@ -275,9 +275,10 @@ Tile AffineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector
     fix(cols, w);
     fix(rows, h);
     ctx.parallelRows(region, [&](int y0, int y1) {
+      RowTarget target(ctx, out);
       for (int y = y0; y < y1; ++y) {
         const Tap& ry = rows[static_cast<std::size_t>(y - region.y0)];
-        float* dst = out.row(y);
+        float* dst = target.row(y);
         if (ry.w0 == 0 && ry.w1 == 0) {
           std::memset(dst, 0, sizeof(float) * 4 * static_cast<std::size_t>(region.width()));
           ctx.finishRow(dst, region.x0, y, region.width());
@@ -305,8 +306,9 @@ Tile AffineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector
   [[maybe_unused]] const bool pairs =
       wideLoops() && static_cast<double>(src.stride) * (h + 1) < static_cast<double>(std::numeric_limits<int>::max());
   ctx.parallelRows(region, [&](int y0, int y1) {
+    RowTarget target(ctx, out);
     for (int y = y0; y < y1; ++y) {
-      float* dst = out.row(y);
+      float* dst = target.row(y);
       const double py = y + 0.5;
       const double px0 = region.x0 + 0.5;
       // Source position in the tile's pixel-index space (centres at whole numbers), stepped along the row.

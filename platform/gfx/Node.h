@@ -58,6 +58,10 @@ class EvalContext {
   // render's row sink (after the stages), instead of being written out as a tile and read back.
   void setRowSink(const RowSink* sink) { sink_ = sink; }
   bool finishingRows() const { return rowStages_ != nullptr || combiner_ != nullptr || sink_ != nullptr; }
+  // Whether the finished rows go on to the sink and nothing reads the node's tile afterwards. The node may then
+  // write each row into a buffer of its own that stays in the cache (see RowTarget) instead of into the tile, which
+  // it still returns, covering what it finished, with undefined contents.
+  bool rowsOnlySunk() const { return sink_ != nullptr; }
   // Runs those stages (and the combination) in place over n pixels of row y from column x, then hands the row to
   // the sink (nothing when there are none).
   void finishRow(float* row, int x, int y, int n) const;
@@ -71,6 +75,19 @@ class EvalContext {
   const Tile* combinerOther_ = nullptr;
   const std::vector<const Node*>* combinedStages_ = nullptr;
   const RowSink* sink_ = nullptr;
+};
+
+// Where a node writes row y of its result `out` before finishing it: into the tile, or where only the sink reads
+// the rows, into one buffer that each band of rows reuses. One per band.
+class RowTarget {
+ public:
+  RowTarget(const EvalContext& ctx, const Tile& out)
+      : out_(out), line_(ctx.rowsOnlySunk() ? static_cast<std::size_t>(out.rect.width()) * 4 : 0) {}
+  float* row(int y) { return line_.empty() ? out_.row(y) : line_.data(); }
+
+ private:
+  const Tile& out_;
+  std::vector<float> line_;
 };
 
 class Node {

@@ -145,8 +145,9 @@ Tile Bgra8SourceNode::evaluate(EvalContext& ctx, const PixelRect& region, std::v
     return out;
   ctx.countPixels(region.area());
   ctx.parallelRows(region, [&](int y0, int y1) {
+    RowTarget target(ctx, out);
     for (int y = y0; y < y1; ++y) {
-      float* dst = out.row(y);
+      float* dst = target.row(y);
       decodeRow(y, region.x0, region.width(), dst);
       ctx.finishRow(dst, region.x0, y, region.width());
     }

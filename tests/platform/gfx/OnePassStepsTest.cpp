@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -608,6 +609,32 @@ TEST(OnePassStepsTest, BlursMovedByAFractionOfAPixelSampleTheirGridThereAndMatch
   EXPECT_NE(dynamic_cast<const detail::AffineNode*>(wholePixels.node().get()), nullptr);
   const Image fullResolution = picture.gaussianBlurred(1).transformed(Affine::translation(0.5, 0));
   EXPECT_NE(dynamic_cast<const detail::AffineNode*>(fullResolution.node().get()), nullptr);
+}
+
+TEST(OnePassStepsTest, RowsThatOnlyTheRendersOutputReadsGiveTheBytesOfThePictureWrittenOut) {
+  // The last node before the output writes each row into a buffer of its own band instead of its tile: the bytes
+  // must be those of the same picture worked out as pixels first. Windows tall enough for several bands.
+  Context context(2);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(50 * 60 * 4));
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : (i * 37) % 256);
+  const Image camera = Image::fromBGRA8(bytes.data(), 50, 60, 50 * 4, nullptr);
+  const Image picture = detailed(50, 60);
+  const std::vector<std::pair<std::string, Image>> cases{
+      {"8-bit picture", filters::colorControls(camera, {.saturation = 0.5})},
+      {"full-resolution blur", filters::colorControls(picture.gaussianBlurred(1.2), {.brightness = 0.1})},
+      {"reduced blur", picture.gaussianBlurred(5)},
+      {"reduced blur screened over its input", filters::screenBlend(picture.gaussianBlurred(4), picture)},
+      {"resample along rows and columns", picture.transformed(Affine::translation(2.5, -1.25).scaled(1.1, 0.9))},
+      {"rotated resample", picture.transformed(Affine::rotation(0.2))}};
+  const PixelRect window{-6, -4, 54, 62};
+  for (const auto& [name, image] : cases) {
+    std::vector<std::uint8_t> direct(static_cast<std::size_t>(window.area()) * 4);
+    std::vector<std::uint8_t> written(direct.size());
+    context.render(image, window.toRect(), direct.data(), window.width() * 4);
+    context.render(context.renderToImage(image, window), window.toRect(), written.data(), window.width() * 4);
+    EXPECT_EQ(direct, written) << name;
+  }
 }
 
 TEST(OnePassStepsTest, RenderedImagesHoldTheRenderedPixels) {
