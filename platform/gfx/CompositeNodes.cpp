@@ -145,9 +145,11 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
   if (!b.isEmpty() && !b.isUnique() && s.isUnique() && s.rect == region && b.rect.contains(region)) {
     Tile out = std::move(inputs[0]);
     ctx.parallelRows(region, [&](int y0, int y1) {
+      RowTarget target(ctx, out);
       for (int y = y0; y < y1; ++y) {
-        blendRunUnfused(out.row(y), out.row(y), b.at(region.x0, y), region.width(), k, over);
-        ctx.finishRow(out.row(y), region.x0, y, region.width());
+        float* d = target.row(y);
+        blendRunUnfused(d, out.row(y), b.at(region.x0, y), region.width(), k, over);
+        ctx.finishRow(d, region.x0, y, region.width());
       }
     });
     return out;
@@ -158,8 +160,9 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
     // background blended over afterwards.
     Tile out = ctx.allocate(region);
     ctx.parallelRows(region, [&](int y0, int y1) {
+      RowTarget target(ctx, out);
       for (int y = y0; y < y1; ++y) {
-        float* d = out.row(y);
+        float* d = target.row(y);
         const float* bp = b.at(region.x0, y);
         if (y < area.y0 || y >= area.y1) {
           std::memcpy(d, bp, sizeof(float) * 4 * static_cast<std::size_t>(region.width()));
@@ -170,6 +173,24 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
           std::memcpy(d + before + inside, bp + before + inside,
                       sizeof(float) * (static_cast<std::size_t>(region.width()) * 4 - before - inside));
           blendRun<false>(d + before, s.at(area.x0, y), bp + before, area.width(), k, over);
+        }
+        ctx.finishRow(d, region.x0, y, region.width());
+      }
+    });
+    return out;
+  }
+  if (ctx.rowsOnlySunk() && !(!b.isEmpty() && b.isUnique() && b.rect == region)) {
+    // A background that may not be written: each of its rows copied into the band's buffer and finished there,
+    // rather than the whole background copied out first.
+    Tile out = ctx.allocate(region);
+    ctx.parallelRows(region, [&](int y0, int y1) {
+      RowTarget target(ctx, out);
+      for (int y = y0; y < y1; ++y) {
+        float* d = target.row(y);
+        copyRowOf(b, y, region.x0, region.x1, d);
+        if (!area.isEmpty() && y >= area.y0 && y < area.y1) {
+          float* at = d + static_cast<std::ptrdiff_t>(area.x0 - region.x0) * 4;
+          blendRunUnfused(at, s.at(area.x0, y), at, area.width(), k, over);
         }
         ctx.finishRow(d, region.x0, y, region.width());
       }

@@ -620,14 +620,24 @@ TEST(OnePassStepsTest, RowsThatOnlyTheRendersOutputReadsGiveTheBytesOfThePicture
     bytes[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : (i * 37) % 256);
   const Image camera = Image::fromBGRA8(bytes.data(), 50, 60, 50 * 4, nullptr);
   const Image picture = detailed(50, 60);
-  const std::vector<std::pair<std::string, Image>> cases{
+  std::vector<std::pair<std::string, Image>> cases{
       {"8-bit picture", filters::colorControls(camera, {.saturation = 0.5})},
       {"full-resolution blur", filters::colorControls(picture.gaussianBlurred(1.2), {.brightness = 0.1})},
       {"reduced blur", picture.gaussianBlurred(5)},
       {"reduced blur screened over its input", filters::screenBlend(picture.gaussianBlurred(4), picture)},
       {"resample along rows and columns", picture.transformed(Affine::translation(2.5, -1.25).scaled(1.1, 0.9))},
       {"rotated resample", picture.transformed(Affine::rotation(0.2))}};
+  // Blends onto kept pixels, which may not be written: a layer over a picture that covers the window, a layer
+  // reaching past a smaller kept picture, and a worked-out picture covering the window (which nothing combines
+  // into its producer's rows) over a kept one.
   const PixelRect window{-6, -4, 54, 62};
+  const Image kept = context.renderToImage(picture, window);
+  const Image keptSmall = context.renderToImage(picture, {5, 5, 40, 50});
+  const Image layer = detailed(12, 9).transformed(Affine::translation(35, 45));
+  const Image stack = layersOver(picture.clampedToExtent(), {{layer, 0.5}}, window.toRect());
+  cases.push_back({"layer over a kept picture", filters::sourceOver(layer, kept)});
+  cases.push_back({"layer screened onto a smaller kept picture", filters::screenBlend(layer, keptSmall)});
+  cases.push_back({"worked-out picture over a kept one", filters::sourceOver(fade(stack, 0.6), kept)});
   for (const auto& [name, image] : cases) {
     std::vector<std::uint8_t> direct(static_cast<std::size_t>(window.area()) * 4);
     std::vector<std::uint8_t> written(direct.size());
