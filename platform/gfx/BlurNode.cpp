@@ -240,7 +240,7 @@ BlurNode::BlurNode(NodeRef input, double sigma, Point shift)
   const double spread = reduction_ > 1 ? (k * k - 1) / 12.0 + k * k / 6.0 : 0.0;
   reducedSigma_ = reduction_ > 1 ? std::sqrt(std::max(sigma * sigma - spread, 0.25 * k * k)) / k : sigma;
   weights_ = gaussianWeights(reducedSigma_);
-  if (reduction_ == 1)
+  if (!sampled_)
     rows_ = dynamic_cast<const Bgra8SourceNode*>(inputs()[0].get());
 }
 
@@ -359,21 +359,17 @@ Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out,
 
 Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   const Edges edges = throughClamp_ ? Edges::repeat : Edges::transparent;
-  if (rows_ != nullptr) {
-    // The picture's pixels without the pixels themselves: the convolution decodes each row it reads.
-    Tile shape;
+  // A picture decoded by the blur itself is given by its pixels alone (without the pixels): each row is decoded
+  // as it is read.
+  Tile shape;
+  if (rows_ != nullptr)
     shape.rect = rows_->domain();
-    if (shape.rect.isEmpty())
-      return {};
-    ctx.countPixels(region.area());
-    return convolve(ctx, shape, region, weights_, edges, true, rows_);
-  }
-  const Tile& src = inputs[0];
-  if (src.isEmpty())
+  const Tile& src = rows_ != nullptr ? shape : inputs[0];
+  if (rows_ != nullptr ? shape.rect.isEmpty() : src.isEmpty())
     return {};
   ctx.countPixels(region.area());
   if (reduction_ == 1)
-    return convolve(ctx, src, region, weights_, edges, true);
+    return convolve(ctx, src, region, weights_, edges, true, rows_);
 
   const int k = reduction_;
   const int r = static_cast<int>(weights_.size()) - 1;
@@ -390,8 +386,27 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   const PixelRect& s = src.rect;
   const int inside0 = std::clamp(s.x0 >= 0 ? (s.x0 + k - 1) / k : -((-s.x0) / k), reducedIn.x0, reducedIn.x1);
   const int inside1 = std::clamp(s.x1 >= 0 ? s.x1 / k : -((-s.x1 + k - 1) / k), inside0, reducedIn.x1);
+  // A decoded band: the k source rows of one row of cells (those inside the picture, or the edge rows that
+  // repeated edges repeat there), over the columns the cells read and at least the edge pixel.
+  const int decoded0 = std::clamp(xa, s.x0, s.x1 - 1);
+  const int decoded1 = std::clamp(xb, decoded0 + 1, s.x1);
+  const std::ptrdiff_t decodedStride = static_cast<std::ptrdiff_t>(decoded1 - decoded0) * 4;
   ctx.parallelRows(sampled_ ? PixelRect::none() : reducedIn, [&](int j0, int j1) {
     std::vector<float> sum(static_cast<std::size_t>(span));
+    std::vector<float> band(rows_ != nullptr ? static_cast<std::size_t>(k * decodedStride) : 0);
+    Tile decoded;
+    const Tile* source = &src;
+    auto decodeBand = [&](int j) {
+      const bool repeat = edges == Edges::repeat;
+      const int first = repeat ? std::clamp(j * k, s.y0, s.y1 - 1) : std::max(j * k, s.y0);
+      const int end = repeat ? std::clamp(j * k + k - 1, s.y0, s.y1 - 1) + 1 : std::min(j * k + k, s.y1);
+      decoded.rect = {decoded0, first, decoded1, std::max(first, end)};
+      decoded.data = band.data();
+      decoded.stride = decodedStride;
+      for (int y = first; y < end; ++y)
+        rows_->decodeRow(y, decoded0, decoded1 - decoded0, decoded.row(y));
+      source = &decoded;
+    };
     // Cells [c0, c1) of row j summed over the source rows into `sum` and averaged.
     auto cellsOf = [&](int j, int c0, int c1) {
       if (c1 <= c0)
@@ -399,7 +414,7 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
       const int from = c0 * k, to = c1 * k;
       std::fill(sum.begin(), sum.begin() + static_cast<std::ptrdiff_t>(to - from) * 4, 0.0f);
       for (int sy = j * k; sy < j * k + k; ++sy)
-        addSourceRow(sum.data(), src, sy, from, to, edges);
+        addSourceRow(sum.data(), *source, sy, from, to, edges);
       float* dst = reduced.at(c0, j);
       for (int i = 0; i < c1 - c0; ++i) {
         const float* c = sum.data() + static_cast<std::ptrdiff_t>(i) * k * 4;
@@ -410,16 +425,19 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
       }
     };
     for (int j = j0; j < j1; ++j) {
+      if (rows_ != nullptr)
+        decodeBand(j);
       if ((k == 2 || k == 4) && j * k >= s.y0 && j * k + k - 1 < s.y1 && inside1 > inside0) {
         // All k rows inside the source: the cells under it straight from them, the same sums in the same order;
         // the cells at the sides (over the edges or past them) as any other row's.
         const int n = inside1 - inside0;
         if (k == 2) {
-          halveRows(src.at(inside0 * 2, j * 2), src.at(inside0 * 2, j * 2 + 1), reduced.at(inside0, j), n, norm);
+          halveRows(source->at(inside0 * 2, j * 2), source->at(inside0 * 2, j * 2 + 1), reduced.at(inside0, j), n,
+                    norm);
         } else {
           const float* rows[4];
           for (int q = 0; q < 4; ++q)
-            rows[q] = src.at(inside0 * 4, j * 4 + q);
+            rows[q] = source->at(inside0 * 4, j * 4 + q);
           averageCells<4>(rows, reduced.at(inside0, j), n, norm);
         }
         cellsOf(j, reducedIn.x0, inside0);

@@ -47,8 +47,8 @@ class BlurNode final : public Node {
   // Whether the input is sampled onto the reduced grid (then inputs()[0] is the enlargement made smaller by the
   // reduction factor, in reduced-grid coordinates).
   bool samplesReducedGrid() const { return sampled_; }
-  // Whether a full-resolution blur of an 8-bit picture decodes each row it reads itself, so that the picture is
-  // never written out in working-space pixels first (then the picture's region is none).
+  // Whether the blur of an 8-bit picture decodes each row it reads itself (at full resolution or for the box
+  // average), so that the picture is never written out in working-space pixels first (then its region is none).
   bool decodesRows() const { return rows_ != nullptr; }
 
   // Every row of the result is finished (ctx.finishRow()) as soon as it is written.

@@ -295,9 +295,10 @@ TEST(FastPathTest, BlursOfUnclampedPicturesMatchTheReferenceInsideAndAtTheEdges)
   }
 }
 
-// Full-resolution blurs of an 8-bit picture decode the rows they read instead of having the picture written out
-// first: the same pixels as the blur of the decoded picture, with transparent or repeated edges, over windows that
-// reach past the picture on every side, lie inside it, or cover a rim only.
+// Blurs of an 8-bit picture decode the rows they read (for the convolution, or for the box average of a reduced
+// grid) instead of having the picture written out first: the same pixels as the blur of the decoded picture, with
+// transparent or repeated edges, over windows that reach past the picture on every side, lie inside it, or cover
+// a rim only.
 TEST(FastPathTest, BlursOfEightBitPicturesDecodeTheirRowsAndGiveTheDecodedPicturesBlur) {
   constexpr int w = 45, h = 70;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w * h * 4));
@@ -311,7 +312,7 @@ TEST(FastPathTest, BlursOfEightBitPicturesDecodeTheirRowsAndGiveTheDecodedPictur
   Context context(2);
   const Image decoded = context.renderToImage(picture, {0, 0, w, h});
   const std::vector<PixelRect> windows = {{-9, -9, 54, 79}, {4, 10, 37, 20}, {18, 30, 19, 35}, {-8, 40, 2, 44}};
-  for (double sigma : {0.6, 1.7}) {
+  for (double sigma : {0.6, 1.7, 2.5, 6.0, 14.0}) {  // reduced by 1, 1, 2, 4 and 8
     for (bool clamped : {false, true}) {
       auto blur = [&](const Image& p) { return (clamped ? p.clampedToExtent() : p).gaussianBlurred(sigma); };
       const Image direct = blur(picture), reference = blur(decoded);
