@@ -12,6 +12,7 @@
 #include "platform/gfx/GeometryNodes.h"
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/Simd.h"
+#include "platform/gfx/SourceNodes.h"
 
 // The two-pixel vectors of the blend loops stay inside always-inlined helpers and the loops themselves; no call
 // passes one, so the differing conventions of the wide and baseline copies do not matter.
@@ -219,6 +220,59 @@ GradientBlendNode::GradientBlendNode(std::shared_ptr<const RadialGradientNode> g
   setDomain(domain.united(inputs()[0]->domain()));
 }
 
+const Node* LayerBlendNode::layerOf(const NodeRef& source) {
+  const Node* n = source.get();
+  while (dynamic_cast<const CropNode*>(n) != nullptr)
+    n = n->inputs()[0].get();
+  return dynamic_cast<const PixelsNode*>(n) != nullptr || dynamic_cast<const Bgra8SourceNode*>(n) != nullptr ? n
+                                                                                                             : nullptr;
+}
+
+LayerBlendNode::LayerBlendNode(NodeRef layer, NodeRef background, BlendNode::Mode mode)
+    : Node(layer->extent().united(background->extent()), {background}),
+      layer_(std::move(layer)),
+      layerDomain_(layer_->domain()),
+      pixels_(dynamic_cast<const PixelsNode*>(layerOf(layer_))),
+      rows_(dynamic_cast<const Bgra8SourceNode*>(layerOf(layer_))),
+      over_(mode == BlendNode::Mode::sourceOver),
+      pointStage_(inputs()[0]->domain().contains(layerDomain_)) {
+  // The kept pixels hold the layer's whole domain (crops only narrow it).
+  if (pixels_ != nullptr)
+    layerDomain_ = layerDomain_.intersected(pixels_->pixels().rect);
+  setDomain(layerDomain_.united(inputs()[0]->domain()));
+}
+
+void LayerBlendNode::applyRow(float* pixels, int x, int y, int n) const {
+  if (y < layerDomain_.y0 || y >= layerDomain_.y1)
+    return;
+  const int a = std::max(x, layerDomain_.x0), b = std::min(x + n, layerDomain_.x1);
+  if (b <= a)
+    return;
+  float* at = pixels + static_cast<std::ptrdiff_t>(a - x) * 4;
+  if (pixels_ != nullptr) {
+    blendRun<false>(at, pixels_->pixels().at(a, y), at, b - a, 1.0f, over_);
+    return;
+  }
+  std::vector<float> decoded(static_cast<std::size_t>(b - a) * 4);
+  rows_->decodeRow(y, a, b - a, decoded.data());
+  blendRun<false>(at, decoded.data(), at, b - a, 1.0f, over_);
+}
+
+Tile LayerBlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
+  ctx.countPixels(region.area());
+  Tile out = writableCopy(ctx, std::move(inputs[0]), region);
+  const PixelRect area = layerDomain_.intersected(region);
+  // Every row of the result is finished when rows are to be, the layer's own once it is on them.
+  ctx.parallelRows(ctx.finishingRows() ? out.rect : area, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      if (!area.isEmpty() && y >= area.y0 && y < area.y1)
+        applyRow(out.at(area.x0, y), area.x0, y, area.width());
+      ctx.finishRow(out.row(y), out.rect.x0, y, out.rect.width());
+    }
+  });
+  return out;
+}
+
 void GradientBlendNode::applyRow(float* pixels, int x, int y, int n) const {
   if (y < gradientDomain_.y0 || y >= gradientDomain_.y1)
     return;
@@ -261,6 +315,8 @@ NodeRef makeBlend(const NodeRef& source, const NodeRef& background, BlendNode::M
       std::shared_ptr<const RadialGradientNode> kept(source, gradient);
       return std::make_shared<GradientBlendNode>(std::move(kept), source->extent(), d, background, mode);
     }
+    if (LayerBlendNode::layerOf(source) != nullptr && !d.isEmpty())
+      return std::make_shared<LayerBlendNode>(source, background, mode);
   }
   return std::make_shared<BlendNode>(source, background, mode);
 }

@@ -52,7 +52,35 @@ class GradientBlendNode final : public Node {
   bool pointStage_;
 };
 
-// The blend of source onto background: a GradientBlendNode for a cropped radial gradient, else a BlendNode.
+class Bgra8SourceNode;
+class PixelsNode;
+
+// A layer of pixels already there (kept pixels, or 8-bit rows decoded as they are read), behind crops only,
+// screened or laid source-over onto a background, as BlendNode does it. Where the background covers the layer, each
+// pixel depends only on the background's pixel at the same place, so the blend runs as a stage on the rows of
+// whatever produces the background instead of a pass of its own over the whole picture.
+class LayerBlendNode final : public Node {
+ public:
+  // `layer`'s node behind its crops must be a PixelsNode or a Bgra8SourceNode (see layerOf()).
+  LayerBlendNode(NodeRef layer, NodeRef background, BlendNode::Mode mode);
+  // The node behind the crops of `source` that a LayerBlendNode can read, or nullptr.
+  static const Node* layerOf(const NodeRef& source);
+  Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  bool finishesRows() const override { return true; }
+  bool isPointStage() const override { return pointStage_; }
+  void applyRow(float* pixels, int x, int y, int n) const override;
+
+ private:
+  NodeRef layer_;
+  PixelRect layerDomain_;
+  const PixelsNode* pixels_ = nullptr;
+  const Bgra8SourceNode* rows_ = nullptr;
+  bool over_;
+  bool pointStage_;
+};
+
+// The blend of source onto background: a GradientBlendNode for a cropped radial gradient, a LayerBlendNode for a
+// layer of pixels, else a BlendNode.
 NodeRef makeBlend(const NodeRef& source, const NodeRef& background, BlendNode::Mode mode);
 
 // Two pictures one above the other: the lower input's pixels in the rows under `split`, the upper input's from

@@ -31,6 +31,7 @@ class PixelsNode final : public Node {
  public:
   explicit PixelsNode(Tile pixels);
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  const Tile& pixels() const { return pixels_; }
 
  private:
   Tile pixels_;

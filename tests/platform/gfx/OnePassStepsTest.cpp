@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -268,6 +270,61 @@ TEST(OnePassStepsTest, RadialGradientsAreBlendedWithoutBeingWrittenOut) {
   const Image ordinary =
       recipe(context.renderToImage(inner, {0, 0, 60, 40}), context.renderToImage(outer, {0, 0, 60, 40}));
   expectSamePixels(context, direct, ordinary, {-5, -5, 65, 45}, 1e-6f, "blends on a resampled picture's rows");
+}
+
+TEST(OnePassStepsTest, LayersOfPixelsAreBlendedOnTheBackgroundsRows) {
+  // Kept pixels and 8-bit rows (decoded as read), behind a crop, screened or laid over: on the rows of a resampled
+  // picture that covers them, on kept pixels, and onto a background smaller than the layer (a pass of its own),
+  // against the formulas on the pixels of the two pictures.
+  Context context(2);
+  const Image keptLayer =
+      context.renderToImage(detailed(12, 9).transformed(Affine::translation(20, 14)), {20, 14, 32, 23})
+          .cropped({21, 14, 10, 8});
+  QImage drawn(12, 9, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 12; ++x) {
+      const int a = (x + y) % 3 == 0 ? 0 : 90 + 15 * x;
+      drawn.setPixel(x, y, qRgba(a * (x % 4) / 3, a * (y % 3) / 2, a / 2, a));
+    }
+  }
+  const Image eightBit = Image::fromQImage(drawn, {30, 20}).cropped({30, 21, 11, 8});
+  const Image base = detailed(60, 40);
+  const Image turned =
+      base.transformed(Affine::translation(30, 20).rotated(0.1).translated(-30, -20)).cropped(base.extent());
+  const Image keptBase = context.renderToImage(base, {0, 0, 60, 40});
+  const Image keptSmall = context.renderToImage(base, {0, 0, 25, 40});
+  const PixelRect window{-2, -2, 62, 42};
+  struct Case {
+    std::string name;
+    Image layer;
+    Image background;
+    bool covered;
+  };
+  for (const Case& c : {Case{"kept layer on a resampled picture", keptLayer, turned, true},
+                        Case{"8-bit layer on a resampled picture", eightBit, turned, true},
+                        Case{"8-bit layer on kept pixels", eightBit, keptBase, true},
+                        Case{"kept layer onto a smaller background", keptLayer, keptSmall, false},
+                        Case{"8-bit layer onto a smaller background", eightBit, keptSmall, false}}) {
+    const auto under = context.renderPixels(c.background, window);
+    const auto top = context.renderPixels(c.layer, window);
+    for (const bool over : {true, false}) {
+      const Image blended =
+          over ? filters::sourceOver(c.layer, c.background) : filters::screenBlend(c.layer, c.background);
+      const std::string what = c.name + (over ? ", over" : ", screened");
+      ASSERT_NE(dynamic_cast<const detail::LayerBlendNode*>(blended.node().get()), nullptr) << what;
+      EXPECT_EQ(blended.node()->isPointStage(), c.covered) << what;
+      const auto actual = context.renderPixels(blended, window);
+      for (std::size_t i = 0; i < actual.size(); ++i) {
+        const Pixel& s = top[i];
+        const Pixel& b = under[i];
+        auto mix = [&](float sv, float bv) { return over ? sv + bv * (1 - s.a) : sv + bv - sv * bv; };
+        const Pixel expected{mix(s.r, b.r), mix(s.g, b.g), mix(s.b, b.b), mix(s.a, b.a)};
+        const float d = std::max({std::abs(actual[i].r - expected.r), std::abs(actual[i].g - expected.g),
+                                  std::abs(actual[i].b - expected.b), std::abs(actual[i].a - expected.a)});
+        ASSERT_LE(d, 1e-6f) << what << ", pixel " << i;
+      }
+    }
+  }
 }
 
 TEST(OnePassStepsTest, FadedSourcesAreBlendedWithoutBeingWrittenOut) {
