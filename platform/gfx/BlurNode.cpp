@@ -370,7 +370,29 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   ctx.countPixels(region.area());
   if (reduction_ == 1)
     return convolve(ctx, src, region, weights_, edges, true, rows_);
+  const Tile blurred = reducedBlur(ctx, region, inputs[0]);
+  const Enlargement enlarged = enlargement(region);
+  Tile out = ctx.allocate(region);
+  ctx.parallelRows(region, [&](int y0, int y1) {
+    std::vector<float> mixed(static_cast<std::size_t>(enlarged.cells.width()) * 4);
+    RowTarget target(ctx, out);
+    for (int y = y0; y < y1; ++y) {
+      float* dst = target.row(y);
+      enlarged.row(blurred, y, mixed.data(), dst);
+      ctx.finishRow(dst, region.x0, y, region.width());
+    }
+  });
+  return out;
+}
 
+Tile BlurNode::reducedBlur(EvalContext& ctx, const PixelRect& region, const Tile& input) const {
+  const Edges edges = throughClamp_ ? Edges::repeat : Edges::transparent;
+  Tile shape;
+  if (rows_ != nullptr)
+    shape.rect = rows_->domain();
+  const Tile& src = rows_ != nullptr ? shape : input;
+  if (rows_ != nullptr ? shape.rect.isEmpty() : src.isEmpty())
+    return {};
   const int k = reduction_;
   const int r = static_cast<int>(weights_.size()) - 1;
   const PixelRect cells = cellsFor(region);
@@ -448,57 +470,57 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
     }
   });
   // 2. The lessened Gaussian on the reduced grid (which covers all that it reads).
-  Tile blurred = convolve(ctx, reduced, cells, weights_);
-  reduced = Tile();
-  // 3. Bilinear enlargement back to full resolution (cell centres at i k + k / 2).
-  Tile out = ctx.allocate(region);
-  const double inv = 1.0 / k;
-  std::vector<int> colIndex(static_cast<std::size_t>(region.width()));
-  std::vector<float> colWeight(static_cast<std::size_t>(region.width()));
+  return convolve(ctx, reduced, cells, weights_);
+}
+
+BlurNode::Enlargement BlurNode::enlargement(const PixelRect& region) const {
+  // Bilinear enlargement back to full resolution (cell centres at i k + k / 2).
+  Enlargement e;
+  e.region = region;
+  e.cells = cellsFor(region);
+  e.inverse = 1.0 / reduction_;
+  e.shiftY = shift_.y;
+  e.colIndex.resize(static_cast<std::size_t>(region.width()));
+  e.colWeight.resize(static_cast<std::size_t>(region.width()));
   for (int x = region.x0; x < region.x1; ++x) {
-    const double u = (x + 0.5 - shift_.x) * inv - 0.5;
+    const double u = (x + 0.5 - shift_.x) * e.inverse - 0.5;
     const int i = static_cast<int>(std::floor(u));
-    colIndex[static_cast<std::size_t>(x - region.x0)] = std::clamp(i - cells.x0, 0, cells.width() - 2);
-    colWeight[static_cast<std::size_t>(x - region.x0)] = static_cast<float>(u - i);
+    e.colIndex[static_cast<std::size_t>(x - region.x0)] = std::clamp(i - e.cells.x0, 0, e.cells.width() - 2);
+    e.colWeight[static_cast<std::size_t>(x - region.x0)] = static_cast<float>(u - i);
   }
+  return e;
+}
+
+void BlurNode::Enlargement::row(const Tile& blurred, int y, float* mixed, float* dst) const {
   const int cellFloats = cells.width() * 4;
-  ctx.parallelRows(region, [&](int y0, int y1) {
-    std::vector<float> mixed(static_cast<std::size_t>(cellFloats));
-    RowTarget target(ctx, out);
-    for (int y = y0; y < y1; ++y) {
-      const double v = (y + 0.5 - shift_.y) * inv - 0.5;
-      const int j = static_cast<int>(std::floor(v));
-      const float fy = static_cast<float>(v - j);
-      const int jj = std::clamp(j - cells.y0, 0, cells.height() - 2);
-      const float* r0 = blurred.data + static_cast<std::ptrdiff_t>(jj) * blurred.stride;
-      lerpRows(r0, r0 + blurred.stride, fy, mixed.data(), cellFloats);
-      float* dst = target.row(y);
-      const float* m = mixed.data();
-      const int* index = colIndex.data();
-      const float* weight = colWeight.data();
-      const int width = region.width();
-      simdDispatch([=]() VIDLARK_GFX_BODY {
-        int x = 0;
-        while (x < width) {
-          const int i = index[x] * 4;
-          // Two neighbours that read neighbouring cell pairs (every pair at a reduction of 2) in one vector.
-          if (x + 1 < width && index[x + 1] * 4 == i + 4) {
-            const float f0 = weight[x], f1 = weight[x + 1];
-            const F8 a = load8(m + i);
-            store8(dst + x * 4, a + (load8(m + i + 4) - a) * F8{f0, f0, f0, f0, f1, f1, f1, f1});
-            x += 2;
-            continue;
-          }
-          const float fx = weight[x];
-          const F4 a = load4(m + i);
-          store4(dst + x * 4, a + (load4(m + i + 4) - a) * fx);
-          ++x;
-        }
-      });
-      ctx.finishRow(dst, region.x0, y, width);
+  const double v = (y + 0.5 - shiftY) * inverse - 0.5;
+  const int j = static_cast<int>(std::floor(v));
+  const float fy = static_cast<float>(v - j);
+  const int jj = std::clamp(j - cells.y0, 0, cells.height() - 2);
+  const float* r0 = blurred.data + static_cast<std::ptrdiff_t>(jj) * blurred.stride;
+  lerpRows(r0, r0 + blurred.stride, fy, mixed, cellFloats);
+  const float* m = mixed;
+  const int* index = colIndex.data();
+  const float* weight = colWeight.data();
+  const int width = region.width();
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    int x = 0;
+    while (x < width) {
+      const int i = index[x] * 4;
+      // Two neighbours that read neighbouring cell pairs (every pair at a reduction of 2) in one vector.
+      if (x + 1 < width && index[x + 1] * 4 == i + 4) {
+        const float f0 = weight[x], f1 = weight[x + 1];
+        const F8 a = load8(m + i);
+        store8(dst + x * 4, a + (load8(m + i + 4) - a) * F8{f0, f0, f0, f0, f1, f1, f1, f1});
+        x += 2;
+        continue;
+      }
+      const float fx = weight[x];
+      const F4 a = load4(m + i);
+      store4(dst + x * 4, a + (load4(m + i + 4) - a) * fx);
+      ++x;
     }
   });
-  return out;
 }
 
 }  // namespace vidlark::gfx::detail

@@ -62,6 +62,21 @@ class BlurNode final : public Node {
   static std::vector<float> gaussianWeights(double sigma);
   static int reductionFor(double sigma);
 
+  // The two halves of a blur on a reduced grid (reduction() > 1), for a consumer that enlarges the rows it needs as
+  // it reads them instead of reading them from the blur's tile: the blurred cells that `region` needs, worked out
+  // from `input` (the tile of inputs()[0] over inputRegion(0, region); ignored where decodesRows()), and the
+  // enlargement of those cells onto region's rows.
+  struct Enlargement {
+    PixelRect region, cells;
+    double inverse = 1, shiftY = 0;
+    std::vector<int> colIndex;
+    std::vector<float> colWeight;
+    // Row y of the region into dst (region.width() pixels); `mixed` holds cells.width() pixels.
+    void row(const Tile& blurred, int y, float* mixed, float* dst) const;
+  };
+  Tile reducedBlur(EvalContext& ctx, const PixelRect& region, const Tile& input) const;
+  Enlargement enlargement(const PixelRect& region) const;
+
  private:
   // The reduced grid cells that region needs (before the blur margin).
   PixelRect cellsFor(const PixelRect& region) const;

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "platform/gfx/BlurNode.h"
 #include "platform/gfx/ExactWideLoops.h"
+#include "platform/gfx/GeometryNodes.h"
 #include "platform/gfx/LayerStack.h"
 #include "platform/gfx/Sampling.h"
 
@@ -26,7 +28,21 @@ namespace detail {
 
 namespace {
 
+// The blur on a reduced grid that a layer is behind its crops, or nullptr.
+const BlurNode* reducedBlurOf(const NodeRef& layer) {
+  const Node* n = layer.get();
+  while (dynamic_cast<const CropNode*>(n) != nullptr)
+    n = n->inputs()[0].get();
+  const auto* blur = dynamic_cast<const BlurNode*>(n);
+  return blur != nullptr && blur->reduction() > 1 ? blur : nullptr;
+}
+
+// The base, then each layer, or the input of the reduced blur it is.
 std::vector<NodeRef> baseThenLayers(NodeRef base, std::vector<NodeRef> layers) {
+  for (NodeRef& layer : layers) {
+    if (const BlurNode* blur = reducedBlurOf(layer))
+      layer = blur->inputs()[0];
+  }
   layers.insert(layers.begin(), std::move(base));
   return layers;
 }
@@ -41,18 +57,57 @@ Rect unitedExtent(const NodeRef& base, const std::vector<NodeRef>& layers, const
 }  // namespace
 
 LayerStackNode::LayerStackNode(NodeRef base, std::vector<NodeRef> layers, std::vector<float> alphas, const Rect& crop)
-    : Node(unitedExtent(base, layers, crop), baseThenLayers(base, layers)), alphas_(std::move(alphas)) {
-  PixelRect d = inputs()[0]->domain();
-  for (std::size_t i = 1; i < inputs().size(); ++i)
-    d = d.united(inputs()[i]->domain());
+    : Node(unitedExtent(base, layers, crop), baseThenLayers(base, layers)),
+      alphas_(std::move(alphas)),
+      layers_(std::move(layers)) {
+  domains_.push_back(inputs()[0]->domain());
+  blurs_.push_back(nullptr);
+  for (const NodeRef& layer : layers_) {
+    domains_.push_back(layer->domain());
+    blurs_.push_back(reducedBlurOf(layer));
+  }
+  PixelRect d;
+  for (const PixelRect& layer : domains_)
+    d = d.united(layer);
   setDomain(d.intersected(PixelRect::centresInside(crop)));
+}
+
+PixelRect LayerStackNode::inputRegion(std::size_t index, const PixelRect& region) const {
+  if (blurs_[index] == nullptr)
+    return region;
+  const PixelRect area = region.intersected(domains_[index]);
+  return area.isEmpty() ? PixelRect::none() : blurs_[index]->inputRegion(0, area);
 }
 
 Tile LayerStackNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   Tile out = ctx.allocate(region);
   ctx.countPixels(region.area());
   const Tile& base = inputs[0];
+  // The blurred layers' cells, worked out before the rows are laid.
+  struct Blurred {
+    PixelRect area;
+    Tile cells;
+    BlurNode::Enlargement enlarged;
+  };
+  std::vector<Blurred> blurred(inputs.size());
+  int widest = 0;
+  for (std::size_t i = 1; i < inputs.size(); ++i) {
+    if (blurs_[i] == nullptr)
+      continue;
+    Blurred& b = blurred[i];
+    b.area = region.intersected(domains_[i]);
+    if (b.area.isEmpty())
+      continue;
+    b.cells = blurs_[i]->reducedBlur(ctx, b.area, inputs[i]);
+    if (b.cells.isEmpty()) {
+      b.area = PixelRect::none();
+      continue;
+    }
+    b.enlarged = blurs_[i]->enlargement(b.area);
+    widest = std::max({widest, b.area.width(), b.enlarged.cells.width()});
+  }
   ctx.parallelRows(region, [&](int y0, int y1) {
+    std::vector<float> enlargedRow(static_cast<std::size_t>(widest) * 4), mixed(enlargedRow.size());
     for (int y = y0; y < y1; ++y) {
       float* row = out.row(y);
       const PixelRect under =
@@ -70,12 +125,23 @@ Tile LayerStackNode::evaluate(EvalContext& ctx, const PixelRect& region, std::ve
       // Layer by layer along the row, which stays in the cache: each pixel still takes the layers in order, with
       // the arithmetic of one source-over blend of a faded picture after another.
       for (std::size_t i = 1; i < inputs.size(); ++i) {
-        const Tile& s = inputs[i];
-        const PixelRect area = s.isEmpty() ? PixelRect::none() : s.rect.intersected({region.x0, y, region.x1, y + 1});
-        if (area.isEmpty())
-          continue;
+        const float* sp = nullptr;
+        PixelRect area;
+        if (blurs_[i] != nullptr) {
+          const Blurred& b = blurred[i];
+          area = b.area.intersected({region.x0, y, region.x1, y + 1});
+          if (area.isEmpty())
+            continue;
+          b.enlarged.row(b.cells, y, mixed.data(), enlargedRow.data());
+          sp = enlargedRow.data() + static_cast<std::ptrdiff_t>(area.x0 - b.area.x0) * 4;
+        } else {
+          const Tile& s = inputs[i];
+          area = s.isEmpty() ? PixelRect::none() : s.rect.intersected({region.x0, y, region.x1, y + 1});
+          if (area.isEmpty())
+            continue;
+          sp = s.at(area.x0, y);
+        }
         const float k = alphas_[i - 1];
-        const float* sp = s.at(area.x0, y);
         float* d = out.at(area.x0, y);
         const int n = area.width();
         exactDispatch([=]() VIDLARK_GFX_BODY {

@@ -138,9 +138,15 @@ TEST(OnePassStepsTest, LayerStacksMatchTheChainOfFadesCompositesAndCrops) {
   const Image shifted = detailed(40, 30).transformed(Affine::translation(2.5, -1.25)).cropped(kept.extent());
   const Image wide = makeImage(50, 12, [](int x, int y) { return test::grey(float((x + y) % 5) / 4, 0.7f); });
   const Image small = detailed(9, 7).transformed(Affine::translation(20, 15));
+  // Blurs on a reduced grid, which the stack enlarges row by row itself: moved by a fraction of a pixel and cropped
+  // (as Drunk Mode's ghost is), and clamped.
+  const Image ghost = kept.gaussianBlurred(5).transformed(Affine::translation(3.3, -2.2)).cropped({1, 2, 36, 25});
+  const Image glow = small.clampedToExtent().gaussianBlurred(2.5);
+  ASSERT_NE(dynamic_cast<const detail::BlurNode*>(ghost.node()->inputs()[0].get()), nullptr);
   for (const Image& base : {kept, worked}) {
     for (const Rect& crop : {kept.extent(), Rect{3.4, 2.6, 30.5, 21}}) {
-      const std::vector<StackLayer> layers{{shifted, 0.55}, {kept, 0.45}, {wide, 1.0}, {Image(), 0.5}, {small, 0.18}};
+      const std::vector<StackLayer> layers{{ghost, 0.55},  {shifted, 0.55}, {kept, 0.45}, {wide, 1.0},
+                                           {Image(), 0.5}, {small, 0.18},   {glow, 0.3}};
       Image chain = base;
       for (const StackLayer& layer : layers)
         chain = fade(layer.picture, layer.alpha).compositedOver(chain).cropped(crop);
