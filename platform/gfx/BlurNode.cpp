@@ -34,11 +34,22 @@ const AffineNode* asEnlargement(const NodeRef& node, int k) {
   return m.b == 0 && m.c == 0 && std::abs(m.a) >= k && std::abs(m.d) >= k ? affine : nullptr;
 }
 
+// A turned or sheared resample behind crops only, or nullptr.
+const AffineNode* asSlantedResample(const NodeRef& node) {
+  const Node* n = node.get();
+  while (dynamic_cast<const CropNode*>(n) != nullptr)
+    n = n->inputs()[0].get();
+  const auto* affine = dynamic_cast<const AffineNode*>(n);
+  return affine != nullptr && affine->slants() ? affine : nullptr;
+}
+
 // What the blur reads: past a clamp to its input; for an enlargement the same map made smaller by k, which puts
-// reduced cell (i, j) at pixel (i, j).
+// reduced cell (i, j) at pixel (i, j); for a turned resample its input, which the blur resamples row by row itself.
 NodeRef blurInput(const NodeRef& input, double sigma) {
   if (const ClampNode* clamp = asClamp(input))
     return clamp->inputs()[0];
+  if (const AffineNode* affine = asSlantedResample(input))
+    return affine->inputs()[0];
   const int k = BlurNode::reductionFor(sigma);
   if (const AffineNode* affine = asEnlargement(input, k)) {
     const double inv = 1.0 / k;
@@ -240,8 +251,24 @@ BlurNode::BlurNode(NodeRef input, double sigma, Point shift)
   const double spread = reduction_ > 1 ? (k * k - 1) / 12.0 + k * k / 6.0 : 0.0;
   reducedSigma_ = reduction_ > 1 ? std::sqrt(std::max(sigma * sigma - spread, 0.25 * k * k)) / k : sigma;
   weights_ = gaussianWeights(reducedSigma_);
-  if (!sampled_)
+  if (!sampled_) {
     rows_ = dynamic_cast<const Bgra8SourceNode*>(inputs()[0].get());
+    resampled_ = throughClamp_ ? nullptr : asSlantedResample(source_);
+    if (resampled_ != nullptr)
+      pictureDomain_ = source_->domain();
+  }
+}
+
+PixelRect BlurNode::madeRowsDomain() const {
+  return rows_ != nullptr ? rows_->domain() : pictureDomain_;
+}
+
+std::optional<BlurNode::RowMaker> BlurNode::rowMaker(const Tile& input) const {
+  if (rows_ != nullptr)
+    return [this](int y, int x0, int n, float* dst) { rows_->decodeRow(y, x0, n, dst); };
+  if (resampled_ != nullptr && !input.isEmpty())
+    return [this, &input](int y, int x0, int n, float* dst) { resampled_->sampleRow(input, y, x0, n, dst); };
+  return std::nullopt;
 }
 
 PixelRect BlurNode::cellsFor(const PixelRect& region) const {
@@ -256,6 +283,18 @@ PixelRect BlurNode::cellsFor(const PixelRect& region) const {
 PixelRect BlurNode::inputRegion(std::size_t, const PixelRect& region) const {
   if (rows_ != nullptr)
     return PixelRect::none();
+  if (resampled_ != nullptr) {
+    // What the resample reads for the pixels of the picture that the blur reads.
+    const int r = static_cast<int>(weights_.size()) - 1;
+    PixelRect need = region.grownBy(r, r);
+    if (reduction_ > 1) {
+      const PixelRect cells = cellsFor(region).grownBy(r, r);
+      const int k = reduction_;
+      need = {cells.x0 * k, cells.y0 * k, cells.x1 * k, cells.y1 * k};
+    }
+    need = need.intersected(pictureDomain_);
+    return need.isEmpty() ? PixelRect::none() : resampled_->inputRegion(0, need);
+  }
   const int r = static_cast<int>(weights_.size()) - 1;
   PixelRect need;
   if (reduction_ == 1) {
@@ -278,7 +317,7 @@ PixelRect BlurNode::inputRegion(std::size_t, const PixelRect& region) const {
 }
 
 Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out, const std::vector<float>& weights,
-                        Edges edges, bool finish, const Bgra8SourceNode* decoder) {
+                        Edges edges, bool finish, const RowMaker* maker) {
   const int r = static_cast<int>(weights.size()) - 1;
   const int w = out.width();
   const int n = w * 4;
@@ -306,7 +345,7 @@ Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out,
         const int decoded0 = std::clamp(out.x0 - r, s.x0, s.x1 - 1);
         const int decoded1 = std::clamp(out.x1 + r, decoded0 + 1, s.x1);
         const auto line = std::make_unique_for_overwrite<float[]>(
-            decoder != nullptr ? static_cast<std::size_t>(decoded1 - decoded0) * 4 : 0);
+            maker != nullptr ? static_cast<std::size_t>(decoded1 - decoded0) * 4 : 0);
         std::vector<const float*> rows(static_cast<std::size_t>(ringRows));
         auto slot = [&](int y) { return ring.get() + static_cast<std::ptrdiff_t>((y - y0 + r) % ringRows) * n; };
         // Outputs whose taps all lie inside the source row read it in place; only the few at either end, whose taps
@@ -319,13 +358,13 @@ Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out,
             return;
           }
           Tile decoded;
-          if (decoder != nullptr) {
+          if (maker != nullptr) {
             decoded.rect = {decoded0, yy, decoded1, yy + 1};
             decoded.data = line.get();
             decoded.stride = static_cast<std::ptrdiff_t>(decoded1 - decoded0) * 4;
-            decoder->decodeRow(yy, decoded0, decoded1 - decoded0, decoded.data);
+            (*maker)(yy, decoded0, decoded1 - decoded0, decoded.data);
           }
-          const Tile& from = decoder != nullptr ? decoded : src;
+          const Tile& from = maker != nullptr ? decoded : src;
           auto padded = [&](int xa, int xb) {
             if (xb <= xa)
               return;
@@ -359,17 +398,18 @@ Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out,
 
 Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   const Edges edges = throughClamp_ ? Edges::repeat : Edges::transparent;
-  // A picture decoded by the blur itself is given by its pixels alone (without the pixels): each row is decoded
+  // A picture whose rows the blur makes itself is given by its pixels alone (without the pixels): each row is made
   // as it is read.
+  const bool makes = rows_ != nullptr || resampled_ != nullptr;
+  const std::optional<RowMaker> maker = rowMaker(inputs[0]);
   Tile shape;
-  if (rows_ != nullptr)
-    shape.rect = rows_->domain();
-  const Tile& src = rows_ != nullptr ? shape : inputs[0];
-  if (rows_ != nullptr ? shape.rect.isEmpty() : src.isEmpty())
+  shape.rect = madeRowsDomain();
+  const Tile& src = makes ? shape : inputs[0];
+  if (makes ? (!maker || shape.rect.isEmpty()) : src.isEmpty())
     return {};
   ctx.countPixels(region.area());
   if (reduction_ == 1)
-    return convolve(ctx, src, region, weights_, edges, true, rows_);
+    return convolve(ctx, src, region, weights_, edges, true, maker ? &*maker : nullptr);
   const Tile blurred = reducedBlur(ctx, region, inputs[0]);
   const Enlargement enlarged = enlargement(region);
   Tile out = ctx.allocate(region);
@@ -387,11 +427,12 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
 
 Tile BlurNode::reducedBlur(EvalContext& ctx, const PixelRect& region, const Tile& input) const {
   const Edges edges = throughClamp_ ? Edges::repeat : Edges::transparent;
+  const bool makes = rows_ != nullptr || resampled_ != nullptr;
+  const std::optional<RowMaker> maker = rowMaker(input);
   Tile shape;
-  if (rows_ != nullptr)
-    shape.rect = rows_->domain();
-  const Tile& src = rows_ != nullptr ? shape : input;
-  if (rows_ != nullptr ? shape.rect.isEmpty() : src.isEmpty())
+  shape.rect = madeRowsDomain();
+  const Tile& src = makes ? shape : input;
+  if (makes ? (!maker || shape.rect.isEmpty()) : src.isEmpty())
     return {};
   const int k = reduction_;
   const int r = static_cast<int>(weights_.size()) - 1;
@@ -415,7 +456,7 @@ Tile BlurNode::reducedBlur(EvalContext& ctx, const PixelRect& region, const Tile
   const std::ptrdiff_t decodedStride = static_cast<std::ptrdiff_t>(decoded1 - decoded0) * 4;
   ctx.parallelRows(sampled_ ? PixelRect::none() : reducedIn, [&](int j0, int j1) {
     std::vector<float> sum(static_cast<std::size_t>(span));
-    std::vector<float> band(rows_ != nullptr ? static_cast<std::size_t>(k * decodedStride) : 0);
+    std::vector<float> band(makes ? static_cast<std::size_t>(k * decodedStride) : 0);
     Tile decoded;
     const Tile* source = &src;
     auto decodeBand = [&](int j) {
@@ -426,7 +467,7 @@ Tile BlurNode::reducedBlur(EvalContext& ctx, const PixelRect& region, const Tile
       decoded.data = band.data();
       decoded.stride = decodedStride;
       for (int y = first; y < end; ++y)
-        rows_->decodeRow(y, decoded0, decoded1 - decoded0, decoded.row(y));
+        (*maker)(y, decoded0, decoded1 - decoded0, decoded.row(y));
       source = &decoded;
     };
     // Cells [c0, c1) of row j summed over the source rows into `sum` and averaged.
@@ -447,7 +488,7 @@ Tile BlurNode::reducedBlur(EvalContext& ctx, const PixelRect& region, const Tile
       }
     };
     for (int j = j0; j < j1; ++j) {
-      if (rows_ != nullptr)
+      if (makes)
         decodeBand(j);
       if ((k == 2 || k == 4) && j * k >= s.y0 && j * k + k - 1 < s.y1 && inside1 > inside0) {
         // All k rows inside the source: the cells under it straight from them, the same sums in the same order;

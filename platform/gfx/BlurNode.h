@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/gfx/Node.h"
 
 namespace vidlark::gfx::detail {
 
+class AffineNode;
 class Bgra8SourceNode;
 
 // Gaussian blur of the input (transparent outside its extent), extent grown by 3 sigma. Small sigmas are convolved
@@ -50,15 +53,20 @@ class BlurNode final : public Node {
   // Whether the blur of an 8-bit picture decodes each row it reads itself (at full resolution or for the box
   // average), so that the picture is never written out in working-space pixels first (then its region is none).
   bool decodesRows() const { return rows_ != nullptr; }
+  // Whether the blur of a turned or sheared resample (behind crops) resamples each row it reads itself, from the
+  // resample's input (then inputs()[0] is that input), so that the resampled picture is never written out first.
+  bool resamplesRows() const { return resampled_ != nullptr; }
 
   // Every row of the result is finished (ctx.finishRow()) as soon as it is written.
   bool finishesRows() const override { return true; }
 
   // Full-resolution separable convolution of src (beyond it: as `edges` says) with a symmetric kernel
   // weights[0] + weights[k] at distance k, producing `out`; each row finished once written when `finish` says so.
-  // With a decoder, src only gives the picture's pixels (its rect) and each row is decoded as it is read.
+  // With a maker, src only gives the picture's pixels (its rect) and each row is made as it is read: maker(y, x0, n,
+  // dst) writes pixels x0 ... x0 + n - 1 of row y (all inside src.rect).
+  using RowMaker = std::function<void(int y, int x0, int n, float* dst)>;
   static Tile convolve(EvalContext& ctx, const Tile& src, const PixelRect& out, const std::vector<float>& weights,
-                       Edges edges = Edges::transparent, bool finish = false, const Bgra8SourceNode* decoder = nullptr);
+                       Edges edges = Edges::transparent, bool finish = false, const RowMaker* maker = nullptr);
   static std::vector<float> gaussianWeights(double sigma);
   static int reductionFor(double sigma);
 
@@ -80,6 +88,10 @@ class BlurNode final : public Node {
  private:
   // The reduced grid cells that region needs (before the blur margin).
   PixelRect cellsFor(const PixelRect& region) const;
+  // Where the blur makes the picture's rows itself: the picture's pixels, and how a row is made from `input` (the
+  // tile of inputs()[0]); nothing where it cannot be made (the resample's input is empty).
+  PixelRect madeRowsDomain() const;
+  std::optional<RowMaker> rowMaker(const Tile& input) const;
 
   NodeRef source_;
   double sigma_;
@@ -90,6 +102,8 @@ class BlurNode final : public Node {
   double reducedSigma_;
   std::vector<float> weights_;
   const Bgra8SourceNode* rows_ = nullptr;  // inputs()[0] where it decodes the rows itself
+  const AffineNode* resampled_ = nullptr;  // the resample whose rows it makes from inputs()[0]
+  PixelRect pictureDomain_;                // the pixels of that resampled picture (behind its crops)
 };
 
 }  // namespace vidlark::gfx::detail

@@ -302,67 +302,71 @@ Tile AffineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector
     });
     return out;
   }
-  // The wide run's tap offsets are 32-bit.
-  [[maybe_unused]] const bool pairs =
-      wideLoops() && static_cast<double>(src.stride) * (h + 1) < static_cast<double>(std::numeric_limits<int>::max());
   ctx.parallelRows(region, [&](int y0, int y1) {
     RowTarget target(ctx, out);
     for (int y = y0; y < y1; ++y) {
       float* dst = target.row(y);
-      const double py = y + 0.5;
-      const double px0 = region.x0 + 0.5;
-      // Source position in the tile's pixel-index space (centres at whole numbers), stepped along the row.
-      const double u0 = inv.a * px0 + inv.c * py + inv.tx - 0.5 - src.rect.x0;
-      const double v0 = inv.b * px0 + inv.d * py + inv.ty - 0.5 - src.rect.y0;
-      const double du = inv.a, dv = inv.b;
-      const int n = region.width();
-      const Tile* tile = &src;
-      const float* data = src.data;
-      const std::ptrdiff_t stride = src.stride;
-      // All four taps lie inside where 0 <= u < w - 1 and 0 <= v < h - 1: that run of the row needs no checks, and
-      // there u, v >= 0, so truncation is the floor.
-      const auto [ua, ub] = insideRun(u0, du, 0, w - 1, n);
-      const auto [va, vb] = insideRun(v0, dv, 0, h - 1, n);
-      const int first = std::max(ua, va), last = std::max(first, std::min(ub, vb));
-      simdDispatch([=]() VIDLARK_GFX_BODY {
-        double u = u0, v = v0;
-        auto inside = [&](int k, double fu, double fv) VIDLARK_GFX_BODY {
-          const int i = static_cast<int>(fu), j = static_cast<int>(fv);
-          const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
-          const float* r0 = data + static_cast<std::ptrdiff_t>(j) * stride + i * 4;
-          const float* r1 = r0 + stride;
-          const F4 bottom = load4(r0) + (load4(r0 + 4) - load4(r0)) * ax;
-          const F4 top = load4(r1) + (load4(r1 + 4) - load4(r1)) * ax;
-          store4(dst + k * 4, bottom + (top - bottom) * ay);
-        };
-        auto checked = [&](int k) VIDLARK_GFX_BODY {
-          const double fu = std::floor(u), fv = std::floor(v);
-          if (fu >= 0 && fv >= 0 && fu < w - 1 && fv < h - 1)
-            inside(k, fu, fv);
-          else
-            store4(dst + k * 4, sampleBilinear(*tile, u + 0.5 + tile->rect.x0, v + 0.5 + tile->rect.y0));
-        };
-        int k = 0;
-        for (; k < first; ++k, u += du, v += dv)
-          checked(k);
-#if VIDLARK_GFX_HAS_WIDE_LOOPS
-        if (pairs && last > first) {
-          const Position end =
-              insideRunWide(data, static_cast<int>(stride), {u, v}, du, dv, dst + first * 4, last - first);
-          u = end.u;
-          v = end.v;
-          k = last;
-        }
-#endif
-        for (; k < last; ++k, u += du, v += dv)
-          inside(k, static_cast<double>(static_cast<int>(u)), static_cast<double>(static_cast<int>(v)));
-        for (; k < n; ++k, u += du, v += dv)
-          checked(k);
-      });
-      ctx.finishRow(dst, region.x0, y, n);
+      sampleRow(src, y, region.x0, region.width(), dst);
+      ctx.finishRow(dst, region.x0, y, region.width());
     }
   });
   return out;
+}
+
+void AffineNode::sampleRow(const Tile& src, int y, int x0, int n, float* dst) const {
+  const Affine& inv = inverse_;
+  const int w = src.rect.width(), h = src.rect.height();
+  // The wide run's tap offsets are 32-bit.
+  [[maybe_unused]] const bool pairs =
+      wideLoops() && static_cast<double>(src.stride) * (h + 1) < static_cast<double>(std::numeric_limits<int>::max());
+  const double py = y + 0.5;
+  const double px0 = x0 + 0.5;
+  // Source position in the tile's pixel-index space (centres at whole numbers), stepped along the row.
+  const double u0 = inv.a * px0 + inv.c * py + inv.tx - 0.5 - src.rect.x0;
+  const double v0 = inv.b * px0 + inv.d * py + inv.ty - 0.5 - src.rect.y0;
+  const double du = inv.a, dv = inv.b;
+  const Tile* tile = &src;
+  const float* data = src.data;
+  const std::ptrdiff_t stride = src.stride;
+  // All four taps lie inside where 0 <= u < w - 1 and 0 <= v < h - 1: that run of the row needs no checks, and
+  // there u, v >= 0, so truncation is the floor.
+  const auto [ua, ub] = insideRun(u0, du, 0, w - 1, n);
+  const auto [va, vb] = insideRun(v0, dv, 0, h - 1, n);
+  const int first = std::max(ua, va), last = std::max(first, std::min(ub, vb));
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    double u = u0, v = v0;
+    auto inside = [&](int k, double fu, double fv) VIDLARK_GFX_BODY {
+      const int i = static_cast<int>(fu), j = static_cast<int>(fv);
+      const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
+      const float* r0 = data + static_cast<std::ptrdiff_t>(j) * stride + i * 4;
+      const float* r1 = r0 + stride;
+      const F4 bottom = load4(r0) + (load4(r0 + 4) - load4(r0)) * ax;
+      const F4 top = load4(r1) + (load4(r1 + 4) - load4(r1)) * ax;
+      store4(dst + k * 4, bottom + (top - bottom) * ay);
+    };
+    auto checked = [&](int k) VIDLARK_GFX_BODY {
+      const double fu = std::floor(u), fv = std::floor(v);
+      if (fu >= 0 && fv >= 0 && fu < w - 1 && fv < h - 1)
+        inside(k, fu, fv);
+      else
+        store4(dst + k * 4, sampleBilinear(*tile, u + 0.5 + tile->rect.x0, v + 0.5 + tile->rect.y0));
+    };
+    int k = 0;
+    for (; k < first; ++k, u += du, v += dv)
+      checked(k);
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+    if (pairs && last > first) {
+      const Position end = insideRunWide(data, static_cast<int>(stride), {u, v}, du, dv, dst + first * 4, last - first);
+      u = end.u;
+      v = end.v;
+      k = last;
+    }
+#endif
+    for (; k < last; ++k, u += du, v += dv)
+      inside(k, static_cast<double>(static_cast<int>(u)), static_cast<double>(static_cast<int>(v)));
+    for (; k < n; ++k, u += du, v += dv)
+      checked(k);
+  });
 }
 
 Point Homography::map(const Point& p) const {

@@ -50,6 +50,11 @@ class AffineNode final : public Node {
   bool wholePixelShift(int* dx, int* dy) const;
   // Resampled rows are finished as they are written (a whole-pixel move shares its input's pixels instead).
   bool finishesRows() const override;
+  // Whether the map turns or shears (each output row then reads a slanted line of its input).
+  bool slants() const { return inverse_.b != 0 || inverse_.c != 0; }
+  // Pixels x0 ... x0 + n - 1 of row y of a slanting map into dst, as evaluate() writes them, from src: the input's
+  // tile over inputRegion() of at least those pixels (not empty).
+  void sampleRow(const Tile& src, int y, int x0, int n, float* dst) const;
 
  private:
   Affine transform_;

@@ -326,6 +326,36 @@ TEST(FastPathTest, BlursOfEightBitPicturesDecodeTheirRowsAndGiveTheDecodedPictur
   }
 }
 
+// Blurs of a turned resample (behind a crop) resample the rows they read from the resample's input instead of
+// having the resampled picture written out first: the same pixels as the blur of that picture worked out first, at
+// full resolution and on reduced grids, moved by a fraction of a pixel too.
+TEST(FastPathTest, BlursOfTurnedPicturesResampleTheirRowsAndGiveTheResampledPicturesBlur) {
+  Context context(2);
+  const Image picture = detailedPicture(45, 38);  // origin (-5, 3)
+  const Image turned =
+      picture.transformed(Affine::translation(18, 22).rotated(0.13).scaled(1.1, 1.1).translated(-18, -22))
+          .cropped({-8, 0, 50, 44});
+  const Image written = context.renderToImage(turned, {-8, 0, 42, 44});
+  const std::vector<PixelRect> windows = {{-30, -25, 70, 70}, {0, 10, 30, 30}, {-20, 20, -6, 24}};
+  for (double sigma : {1.2, 3.0, 6.0}) {  // reduced by 1, 2 and 4
+    for (const Point move : {Point{0, 0}, Point{1.5, -2.25}}) {
+      if (move.x != 0 && detail::BlurNode::reductionFor(sigma) == 1)
+        continue;  // moved by a resample of its own
+      auto blur = [&](const Image& p) {
+        const Image b = p.gaussianBlurred(sigma);
+        return move.x == 0 && move.y == 0 ? b : b.transformed(Affine::translation(move.x, move.y));
+      };
+      const Image direct = blur(turned), reference = blur(written);
+      ASSERT_TRUE(dynamic_cast<const detail::BlurNode&>(*direct.node()).resamplesRows()) << sigma;
+      ASSERT_FALSE(dynamic_cast<const detail::BlurNode&>(*reference.node()).resamplesRows()) << sigma;
+      for (const PixelRect& window : windows) {
+        EXPECT_EQ(context.renderPixels(direct, window), context.renderPixels(reference, window))
+            << "sigma " << sigma << ", moved " << move.x << ", window x " << window.x0 << "..." << window.x1;
+      }
+    }
+  }
+}
+
 // Blurs on the reduced grid: the box average reads two rows straight from the source where both lie inside it and
 // sums through a row buffer elsewhere, and the enlargement does neighbouring pixels two at a time where they read
 // neighbouring cells. So the picture with its transparent surroundings held as pixels (every cell on the direct
