@@ -36,10 +36,7 @@ const AffineNode* asEnlargement(const NodeRef& node, int k) {
 
 // A turned or sheared resample behind crops only, or nullptr.
 const AffineNode* asSlantedResample(const NodeRef& node) {
-  const Node* n = node.get();
-  while (dynamic_cast<const CropNode*>(n) != nullptr)
-    n = n->inputs()[0].get();
-  const auto* affine = dynamic_cast<const AffineNode*>(n);
+  const auto* affine = dynamic_cast<const AffineNode*>(behindCrops(node.get()));
   return affine != nullptr && affine->slants() ? affine : nullptr;
 }
 
@@ -254,21 +251,22 @@ BlurNode::BlurNode(NodeRef input, double sigma, Point shift)
   if (!sampled_) {
     rows_ = dynamic_cast<const Bgra8SourceNode*>(inputs()[0].get());
     resampled_ = throughClamp_ ? nullptr : asSlantedResample(source_);
-    if (resampled_ != nullptr)
-      pictureDomain_ = source_->domain();
   }
 }
 
-PixelRect BlurNode::madeRowsDomain() const {
-  return rows_ != nullptr ? rows_->domain() : pictureDomain_;
-}
-
-std::optional<BlurNode::RowMaker> BlurNode::rowMaker(const Tile& input) const {
-  if (rows_ != nullptr)
-    return [this](int y, int x0, int n, float* dst) { rows_->decodeRow(y, x0, n, dst); };
-  if (resampled_ != nullptr && !input.isEmpty())
-    return [this, &input](int y, int x0, int n, float* dst) { resampled_->sampleRow(input, y, x0, n, dst); };
-  return std::nullopt;
+BlurNode::Picture BlurNode::picture(const Tile& input) const {
+  Picture p;
+  p.input = &input;
+  if (rows_ != nullptr) {
+    p.shape.rect = rows_->domain();
+    p.maker = [this](int y, int x0, int n, float* dst) { rows_->decodeRow(y, x0, n, dst); };
+  } else if (resampled_ != nullptr) {
+    p.shape.rect = source_->domain();
+    if (!input.isEmpty())
+      p.maker = [this, &input](int y, int x0, int n, float* dst) { resampled_->sampleRow(input, y, x0, n, dst); };
+  }
+  p.nothing = rows_ != nullptr || resampled_ != nullptr ? !p.maker || p.shape.rect.isEmpty() : input.isEmpty();
+  return p;
 }
 
 PixelRect BlurNode::cellsFor(const PixelRect& region) const {
@@ -292,7 +290,7 @@ PixelRect BlurNode::inputRegion(std::size_t, const PixelRect& region) const {
       const int k = reduction_;
       need = {cells.x0 * k, cells.y0 * k, cells.x1 * k, cells.y1 * k};
     }
-    need = need.intersected(pictureDomain_);
+    need = need.intersected(source_->domain());
     return need.isEmpty() ? PixelRect::none() : resampled_->inputRegion(0, need);
   }
   const int r = static_cast<int>(weights_.size()) - 1;
@@ -400,16 +398,12 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
   const Edges edges = throughClamp_ ? Edges::repeat : Edges::transparent;
   // A picture whose rows the blur makes itself is given by its pixels alone (without the pixels): each row is made
   // as it is read.
-  const bool makes = rows_ != nullptr || resampled_ != nullptr;
-  const std::optional<RowMaker> maker = rowMaker(inputs[0]);
-  Tile shape;
-  shape.rect = madeRowsDomain();
-  const Tile& src = makes ? shape : inputs[0];
-  if (makes ? (!maker || shape.rect.isEmpty()) : src.isEmpty())
+  const Picture p = picture(inputs[0]);
+  if (p.nothing)
     return {};
   ctx.countPixels(region.area());
   if (reduction_ == 1)
-    return convolve(ctx, src, region, weights_, edges, true, maker ? &*maker : nullptr);
+    return convolve(ctx, p.source(), region, weights_, edges, true, p.maker ? &*p.maker : nullptr);
   const Tile blurred = reducedBlur(ctx, region, inputs[0]);
   const Enlargement enlarged = enlargement(region);
   Tile out = ctx.allocate(region);
@@ -427,13 +421,11 @@ Tile BlurNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<T
 
 Tile BlurNode::reducedBlur(EvalContext& ctx, const PixelRect& region, const Tile& input) const {
   const Edges edges = throughClamp_ ? Edges::repeat : Edges::transparent;
-  const bool makes = rows_ != nullptr || resampled_ != nullptr;
-  const std::optional<RowMaker> maker = rowMaker(input);
-  Tile shape;
-  shape.rect = madeRowsDomain();
-  const Tile& src = makes ? shape : input;
-  if (makes ? (!maker || shape.rect.isEmpty()) : src.isEmpty())
+  const Picture p = picture(input);
+  if (p.nothing)
     return {};
+  const Tile& src = p.source();
+  const bool makes = p.maker.has_value();
   const int k = reduction_;
   const int r = static_cast<int>(weights_.size()) - 1;
   const PixelRect cells = cellsFor(region);
@@ -467,7 +459,7 @@ Tile BlurNode::reducedBlur(EvalContext& ctx, const PixelRect& region, const Tile
       decoded.data = band.data();
       decoded.stride = decodedStride;
       for (int y = first; y < end; ++y)
-        (*maker)(y, decoded0, decoded1 - decoded0, decoded.row(y));
+        (*p.maker)(y, decoded0, decoded1 - decoded0, decoded.row(y));
       source = &decoded;
     };
     // Cells [c0, c1) of row j summed over the source rows into `sum` and averaged.

@@ -88,10 +88,17 @@ class BlurNode final : public Node {
  private:
   // The reduced grid cells that region needs (before the blur margin).
   PixelRect cellsFor(const PixelRect& region) const;
-  // Where the blur makes the picture's rows itself: the picture's pixels, and how a row is made from `input` (the
-  // tile of inputs()[0]); nothing where it cannot be made (the resample's input is empty).
-  PixelRect madeRowsDomain() const;
-  std::optional<RowMaker> rowMaker(const Tile& input) const;
+  // What the blur reads from `input` (the tile of inputs()[0]): that tile, or where the blur makes the picture's
+  // rows itself, a tile of the picture's pixels without the pixels and how a row is made.
+  struct Picture {
+    const Tile* input = nullptr;
+    Tile shape;
+    std::optional<RowMaker> maker;
+    const Tile& source() const { return maker ? shape : *input; }
+    // Nothing to blur: no pixels, or rows to make that cannot be made (the resample's input is empty).
+    bool nothing = true;
+  };
+  Picture picture(const Tile& input) const;
 
   NodeRef source_;
   double sigma_;
@@ -102,8 +109,7 @@ class BlurNode final : public Node {
   double reducedSigma_;
   std::vector<float> weights_;
   const Bgra8SourceNode* rows_ = nullptr;  // inputs()[0] where it decodes the rows itself
-  const AffineNode* resampled_ = nullptr;  // the resample whose rows it makes from inputs()[0]
-  PixelRect pictureDomain_;                // the pixels of that resampled picture (behind its crops)
+  const AffineNode* resampled_ = nullptr;  // the resample (behind source_'s crops) whose rows it makes
 };
 
 }  // namespace vidlark::gfx::detail

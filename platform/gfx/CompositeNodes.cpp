@@ -22,12 +22,34 @@ namespace vidlark::gfx::detail {
 
 namespace {
 
-// The background's pixels over region as a tile that may be changed: the background itself when nobody else sees
-// it and it covers region exactly, else a copy.
+// Whether the background may be changed in place as the result over region: nobody else sees it and it covers
+// region exactly.
+bool writableInPlace(const Tile& background, const PixelRect& region) {
+  return !background.isEmpty() && background.isUnique() && background.rect == region;
+}
+
+// The background's pixels over region as a tile that may be changed: the background itself where
+// writableInPlace(), else a copy.
 Tile writableCopy(EvalContext& ctx, Tile background, const PixelRect& region) {
-  if (!background.isEmpty() && background.isUnique() && background.rect == region)
+  if (writableInPlace(background, region))
     return background;
   return ctx.copyOf(background, region);
+}
+
+// A blend that paints only `area` of region onto its background, worked out as a pass of its own:
+// painter.applyRow() on the background's rows there, every row finished when rows are to be.
+Tile paintedOnto(EvalContext& ctx, const Node& painter, Tile background, const PixelRect& region,
+                 const PixelRect& area) {
+  ctx.countPixels(region.area());
+  Tile out = writableCopy(ctx, std::move(background), region);
+  ctx.parallelRows(ctx.finishingRows() ? out.rect : area, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      if (!area.isEmpty() && y >= area.y0 && y < area.y1)
+        painter.applyRow(out.at(area.x0, y), area.x0, y, area.width());
+      ctx.finishRow(out.row(y), out.rect.x0, y, out.rect.width());
+    }
+  });
+  return out;
 }
 
 float luma(const float* p) {
@@ -180,7 +202,7 @@ Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
     });
     return out;
   }
-  if (ctx.rowsOnlySunk() && !(!b.isEmpty() && b.isUnique() && b.rect == region)) {
+  if (ctx.rowsOnlySunk() && !writableInPlace(b, region)) {
     // A background that may not be written: each of its rows copied into the band's buffer and finished there,
     // rather than the whole background copied out first.
     Tile out = ctx.allocate(region);
@@ -221,9 +243,7 @@ GradientBlendNode::GradientBlendNode(std::shared_ptr<const RadialGradientNode> g
 }
 
 const Node* LayerBlendNode::layerOf(const NodeRef& source) {
-  const Node* n = source.get();
-  while (dynamic_cast<const CropNode*>(n) != nullptr)
-    n = n->inputs()[0].get();
+  const Node* n = behindCrops(source.get());
   return dynamic_cast<const PixelsNode*>(n) != nullptr || dynamic_cast<const Bgra8SourceNode*>(n) != nullptr ? n
                                                                                                              : nullptr;
 }
@@ -253,24 +273,19 @@ void LayerBlendNode::applyRow(float* pixels, int x, int y, int n) const {
     blendRun<false>(at, pixels_->pixels().at(a, y), at, b - a, 1.0f, over_);
     return;
   }
-  std::vector<float> decoded(static_cast<std::size_t>(b - a) * 4);
-  rows_->decodeRow(y, a, b - a, decoded.data());
-  blendRun<false>(at, decoded.data(), at, b - a, 1.0f, over_);
+  // 8-bit rows decoded a stretch at a time on the stack (this runs for every row of the layer, every frame).
+  constexpr int kStretch = 256;
+  alignas(32) float decoded[kStretch * 4];
+  for (int from = a; from < b; from += kStretch) {
+    const int m = std::min(kStretch, b - from);
+    rows_->decodeRow(y, from, m, decoded);
+    blendRun<false>(at + static_cast<std::ptrdiff_t>(from - a) * 4, decoded,
+                    at + static_cast<std::ptrdiff_t>(from - a) * 4, m, 1.0f, over_);
+  }
 }
 
 Tile LayerBlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
-  ctx.countPixels(region.area());
-  Tile out = writableCopy(ctx, std::move(inputs[0]), region);
-  const PixelRect area = layerDomain_.intersected(region);
-  // Every row of the result is finished when rows are to be, the layer's own once it is on them.
-  ctx.parallelRows(ctx.finishingRows() ? out.rect : area, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      if (!area.isEmpty() && y >= area.y0 && y < area.y1)
-        applyRow(out.at(area.x0, y), area.x0, y, area.width());
-      ctx.finishRow(out.row(y), out.rect.x0, y, out.rect.width());
-    }
-  });
-  return out;
+  return paintedOnto(ctx, *this, std::move(inputs[0]), region, layerDomain_.intersected(region));
 }
 
 void GradientBlendNode::applyRow(float* pixels, int x, int y, int n) const {
@@ -282,19 +297,7 @@ void GradientBlendNode::applyRow(float* pixels, int x, int y, int n) const {
 }
 
 Tile GradientBlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
-  ctx.countPixels(region.area());
-  Tile out = writableCopy(ctx, std::move(inputs[0]), region);
-  const PixelRect area = gradientDomain_.intersected(region);
-  const bool over = over_;
-  // Every row of the result is finished, the gradient's own rows once the gradient is on them.
-  ctx.parallelRows(ctx.finishingRows() ? out.rect : area, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      if (!area.isEmpty() && y >= area.y0 && y < area.y1)
-        gradient_->blendRow(out.at(area.x0, y), area.x0, y, area.width(), over);
-      ctx.finishRow(out.row(y), out.rect.x0, y, out.rect.width());
-    }
-  });
-  return out;
+  return paintedOnto(ctx, *this, std::move(inputs[0]), region, gradientDomain_.intersected(region));
 }
 
 NodeRef makeBlend(const NodeRef& source, const NodeRef& background, BlendNode::Mode mode) {
@@ -305,10 +308,7 @@ NodeRef makeBlend(const NodeRef& source, const NodeRef& background, BlendNode::M
       return std::make_shared<MaskedSourceBlendNode>(std::move(masked), background, mode);
     }
     // A gradient behind crops only.
-    const Node* n = source.get();
-    while (dynamic_cast<const CropNode*>(n) != nullptr)
-      n = n->inputs()[0].get();
-    const auto* gradient = dynamic_cast<const RadialGradientNode*>(n);
+    const auto* gradient = dynamic_cast<const RadialGradientNode*>(behindCrops(source.get()));
     const PixelRect d = source->domain();
     if (gradient != nullptr && !d.isEmpty()) {
       // The gradient node stays alive through the recipe it came from.
@@ -362,11 +362,6 @@ Tile RowBandsNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vect
 }
 
 std::optional<GradientMask> GradientMask::of(const Node& node) {
-  auto behindCrops = [](const Node* n) {
-    while (dynamic_cast<const CropNode*>(n) != nullptr)
-      n = n->inputs()[0].get();
-    return n;
-  };
   auto factor = [&](const Node* n) -> std::optional<Factor> {
     n = behindCrops(n);
     Factor f{dynamic_cast<const LinearGradientNode*>(n), dynamic_cast<const RadialGradientNode*>(n)};

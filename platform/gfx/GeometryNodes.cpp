@@ -121,6 +121,12 @@ CropNode::CropNode(NodeRef input, const Rect& rect) : PointNode(input->extent().
   setDomain(inputs()[0]->domain().intersected(PixelRect::centresInside(rect)));
 }
 
+const Node* behindCrops(const Node* n) {
+  while (dynamic_cast<const CropNode*>(n) != nullptr)
+    n = n->inputs()[0].get();
+  return n;
+}
+
 ClampNode::ClampNode(NodeRef input) : Node(Rect::infinite(), {std::move(input)}) {}
 
 PixelRect ClampNode::inputRegion(std::size_t, const PixelRect& region) const {
@@ -213,8 +219,8 @@ AffineNode::AffineNode(NodeRef input, const Affine& transform)
     setDomain(inputs()[0]->domain().translated(dx, dy));
 }
 
-bool AffineNode::wholePixelShift(int* dx, int* dy) const {
-  return transform_.isTranslation() && nearInteger(transform_.tx, dx) && nearInteger(transform_.ty, dy);
+bool AffineNode::wholePixelMove(const Affine& transform, int* dx, int* dy) {
+  return transform.isTranslation() && nearInteger(transform.tx, dx) && nearInteger(transform.ty, dy);
 }
 
 bool AffineNode::finishesRows() const {

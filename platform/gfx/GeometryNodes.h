@@ -17,6 +17,9 @@ class CropNode final : public PointNode {
   Rect rect_;
 };
 
+// The node that n is behind any crops (n itself when it is no crop).
+const Node* behindCrops(const Node* n);
+
 // Infinite; every pixel shows the nearest pixel of the input's domain.
 class ClampNode final : public Node {
  public:
@@ -47,7 +50,8 @@ class AffineNode final : public Node {
   PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
   // The whole-pixel move when the transform is one, else false.
-  bool wholePixelShift(int* dx, int* dy) const;
+  bool wholePixelShift(int* dx, int* dy) const { return wholePixelMove(transform_, dx, dy); }
+  static bool wholePixelMove(const Affine& transform, int* dx, int* dy);
   // Resampled rows are finished as they are written (a whole-pixel move shares its input's pixels instead).
   bool finishesRows() const override;
   // Whether the map turns or shears (each output row then reads a slanted line of its input).

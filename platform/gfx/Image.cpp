@@ -114,16 +114,16 @@ Image Image::transformed(const Affine& transform) const {
       return Image(affine->inputs()[0]);
     return Image(std::make_shared<detail::AffineNode>(affine->inputs()[0], folded));
   }
-  auto moved = std::make_shared<detail::AffineNode>(node_, transform);
   int dx = 0, dy = 0;
   if (const auto* blur = dynamic_cast<const detail::BlurNode*>(node_.get());
-      blur != nullptr && blur->shiftable() && transform.isTranslation() && !moved->wholePixelShift(&dx, &dy)) {
+      blur != nullptr && blur->shiftable() && transform.isTranslation() &&
+      !detail::AffineNode::wholePixelMove(transform, &dx, &dy)) {
     // A move by a fraction of a pixel is folded into the blur's enlargement, which resamples anyway; a move by
     // whole pixels costs nothing as it is.
     return Image(std::make_shared<detail::BlurNode>(
         blur->source(), blur->sigma(), Point{blur->shift().x + transform.tx, blur->shift().y + transform.ty}));
   }
-  return Image(std::move(moved));
+  return Image(std::make_shared<detail::AffineNode>(node_, transform));
 }
 
 Image Image::gaussianBlurred(double sigma) const {

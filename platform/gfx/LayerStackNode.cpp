@@ -30,10 +30,7 @@ namespace {
 
 // The blur on a reduced grid that a layer is behind its crops, or nullptr.
 const BlurNode* reducedBlurOf(const NodeRef& layer) {
-  const Node* n = layer.get();
-  while (dynamic_cast<const CropNode*>(n) != nullptr)
-    n = n->inputs()[0].get();
-  const auto* blur = dynamic_cast<const BlurNode*>(n);
+  const auto* blur = dynamic_cast<const BlurNode*>(behindCrops(layer.get()));
   return blur != nullptr && blur->reduction() > 1 ? blur : nullptr;
 }
 
