@@ -50,6 +50,8 @@ class ColorControlsNode final : public PointNode {
   void applyRow(float* p, int x, int y, int n) const override;
   PlanarForm planarForm() const override { return PlanarForm::straight; }
   void applyPlanar(const PlanarRun& run, bool straight) const override;
+  // No saturation leaves every channel the luma's one formula.
+  bool equalColorChannels() const override { return saturation_ == 0; }
 
  private:
   float saturation_, brightness_, contrast_;

@@ -1,8 +1,10 @@
 #include "platform/gfx/CompositeNodes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <immintrin.h>
 
@@ -596,7 +598,8 @@ Tile BloomCombineNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
   return out;
 }
 
-EdgesNode::EdgesNode(NodeRef input, float intensity) : Node(input->extent(), {input}), intensity_(intensity) {}
+EdgesNode::EdgesNode(NodeRef input, float intensity)
+    : Node(input->extent(), {input}), intensity_(intensity), grey_(input->equalColorChannels()) {}
 
 PixelRect EdgesNode::inputRegion(std::size_t, const PixelRect& region) const {
   return region.grownBy(1, 1);
@@ -627,6 +630,18 @@ void sobelMagnitudes(float* p, const float* m, float k, int n) {
   });
 }
 
+// The magnitude k sqrt(s) of one channel's n pixels, from its planes of the rows above (u), at (m) and below (d),
+// each readable one pixel to either side: the same sums as sobelSquares() and sobelMagnitudes() make per channel.
+void sobelPlane(const float* u, const float* m, const float* d, float* __restrict out, float k, int n) {
+  simdDispatch([=]() VIDLARK_GFX_BODY {
+    for (int i = 0; i < n; ++i) {
+      const float gx = (u[i + 1] + m[i + 1] * 2 + d[i + 1]) - (u[i - 1] + m[i - 1] * 2 + d[i - 1]);
+      const float gy = (u[i - 1] + u[i] * 2 + u[i + 1]) - (d[i - 1] + d[i] * 2 + d[i + 1]);
+      out[i] = k * std::sqrt(gx * gx + gy * gy);
+    }
+  });
+}
+
 }  // namespace
 
 Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
@@ -642,7 +657,42 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
   const int fastX0 = std::clamp(s.x0 + 1, region.x0, region.x1);
   const int fastX1 = std::clamp(s.x1 - 1, fastX0, region.x1);
   const std::vector<float> clear(static_cast<std::size_t>(s.width()) * 4, 0.0f);
+  // A grey picture's fast columns: the rows' first channel and alpha split into planes once a row (a ring of the
+  // three the stencil reads), the stencil run on that channel alone, its magnitude put in all three.
+  const int fastWidth = fastX1 - fastX0;
+  const bool greyRows = grey_ && fastWidth > 0;
+  const std::size_t planeLen = static_cast<std::size_t>(fastWidth) + 2;
   ctx.parallelRows(region, [&](int y0, int y1) {
+    struct PlaneRow {
+      int y = std::numeric_limits<int>::min();
+      std::vector<float> r, g, b, a;
+    };
+    std::array<PlaneRow, 3> ring;
+    std::vector<float> magnitude;
+    if (greyRows) {
+      for (PlaneRow& p : ring) {
+        p.r.resize(planeLen);
+        p.g.resize(planeLen);
+        p.b.resize(planeLen);
+        p.a.resize(planeLen);
+      }
+      magnitude.resize(static_cast<std::size_t>(fastWidth));
+    }
+    // Columns fastX0 - 1 ... fastX1 of row yy as planes (0 outside the source's rows).
+    auto planesOf = [&](int yy) -> const PlaneRow& {
+      PlaneRow& p = ring[static_cast<std::size_t>(((yy % 3) + 3) % 3)];
+      if (p.y != yy) {
+        p.y = yy;
+        if (yy >= s.y0 && yy < s.y1) {
+          splitIntoPlanes(src.at(fastX0 - 1, yy), p.r.data(), p.g.data(), p.b.data(), p.a.data(),
+                          static_cast<int>(planeLen));
+        } else {
+          std::fill(p.r.begin(), p.r.end(), 0.0f);
+          std::fill(p.a.begin(), p.a.end(), 0.0f);
+        }
+      }
+      return p;
+    };
     for (int y = y0; y < y1; ++y) {
       auto rowOf = [&](int yy) { return yy >= s.y0 && yy < s.y1 ? src.row(yy) : clear.data(); };
       const float* up = rowOf(y + 1);
@@ -660,7 +710,14 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
       };
       for (int x = region.x0; x < fastX0; ++x)
         slow(x);
-      if (fastX1 > fastX0) {
+      if (greyRows) {
+        const float* u = planesOf(y + 1).r.data() + 1;
+        const PlaneRow& m = planesOf(y);
+        const float* d = planesOf(y - 1).r.data() + 1;
+        const float* v = magnitude.data();
+        sobelPlane(u, m.r.data() + 1, d, magnitude.data(), k, fastWidth);
+        mergePlanes(v, v, v, m.a.data() + 1, out.at(fastX0, y), fastWidth);
+      } else if (fastX1 > fastX0) {
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(fastX0 - s.x0) * 4;
         float* d = out.at(fastX0, y);
         sobelSquares(up + at, mid + at, down + at, d, (fastX1 - fastX0) * 4);

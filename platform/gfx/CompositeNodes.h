@@ -159,6 +159,7 @@ class EdgesNode final : public Node {
 
  private:
   float intensity_;
+  bool grey_;  // the input's colour channels are equal: the stencil runs on one of them
 };
 
 // CIDisplacementDistortion: each pixel shows the input at p + scale (m.r - 0.5, m.g - 0.5), m the displacement

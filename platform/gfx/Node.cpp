@@ -185,14 +185,7 @@ void splitIntoPlanes(const float* p, float* r, float* g, float* b, float* a, int
   }
 }
 
-namespace {
-
-void split(const float* p, Planes& q, int n) {
-  splitIntoPlanes(p, q.r, q.g, q.b, q.a, n);
-}
-
-void merge(const Planes& q, float* p, int n) {
-  const float *r = q.r, *g = q.g, *b = q.b, *a = q.a;
+void mergePlanes(const float* r, const float* g, const float* b, const float* a, float* p, int n) {
   int done = 0;
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
   if (wideLoops())
@@ -204,6 +197,16 @@ void merge(const Planes& q, float* p, int n) {
     p[4 * i + 2] = b[i];
     p[4 * i + 3] = a[i];
   }
+}
+
+namespace {
+
+void split(const float* p, Planes& q, int n) {
+  splitIntoPlanes(p, q.r, q.g, q.b, q.a, n);
+}
+
+void merge(const Planes& q, float* p, int n) {
+  mergePlanes(q.r, q.g, q.b, q.a, p, n);
 }
 
 // Whether every alpha is exactly 1: then unpremultiplying, premultiplying and clearing the invisible leave every

@@ -114,6 +114,9 @@ class Node {
   virtual bool isPointStage() const { return false; }
   // A point stage that leaves every pixel as it is (a crop only narrows the domain).
   virtual bool isIdentityStage() const { return false; }
+  // Whether the node's three colour channels are equal in every pixel (a grey picture) wherever its input is
+  // finite: a filter over it may then work one channel out and copy it to the others.
+  virtual bool equalColorChannels() const { return false; }
   virtual void applyRow(float* pixels, int x, int y, int n) const;
 
   // Point stages may also work on a run split into planes (one array per channel), which vector loops handle far
@@ -174,8 +177,9 @@ Tile runPointStages(EvalContext& ctx, const std::vector<const Node*>& stages, Ti
 // Runs the stages over n pixels of row y from column x: reads src, writes dst (which may be src).
 void applyPointStages(const std::vector<const Node*>& stages, const float* src, float* dst, int x, int y, int n);
 
-// n interleaved pixels into four planes (the same values, only moved).
+// n interleaved pixels into four planes (the same values, only moved), and back.
 void splitIntoPlanes(const float* p, float* r, float* g, float* b, float* a, int n);
+void mergePlanes(const float* r, const float* g, const float* b, const float* a, float* p, int n);
 
 // Row helpers for filters that work on straight colour: unpremultiply, change, premultiply.
 inline void unpremultiply(float* p, float& r, float& g, float& b, float& a) {

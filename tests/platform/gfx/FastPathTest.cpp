@@ -25,6 +25,7 @@ namespace vidlark::gfx {
 namespace {
 
 using test::makeImage;
+using test::samePixels;
 
 float tolerance(float reference) {
   return 2e-5f * std::max(1.0f, std::abs(reference));
@@ -395,38 +396,50 @@ TEST(FastPathTest, ReducedBlursMatchAcrossTheirDirectAndBufferedPaths) {
 }
 
 // The Sobel edges read the rows in place away from the source's rim and pixel by pixel at it; both against the
-// stencil computed directly, transparent outside the picture.
+// stencil computed directly, transparent outside the picture. A grey picture (no saturation) has the stencil run on
+// one channel: the same values to the bit as the colour path gives the same pixels.
 TEST(FastPathTest, EdgesMatchTheStencilInsideAndAtTheRim) {
   constexpr int w = 37, h = 23;
-  const Image picture = detailedPicture(w, h);
   Context context(2);
-  const std::vector<Pixel> pixels = context.renderPixels(picture, {-5, 3, -5 + w, 3 + h});
-  auto at = [&](int x, int y) {
-    x += 5;
-    y -= 3;
-    if (x < 0 || x >= w || y < 0 || y >= h)
-      return Pixel{};
-    return pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)];
-  };
-  const float intensity = 1.7f;
-  const Image edges = picture.applyingFilter("CIEdges", {{kCIInputIntensityKey, intensity}});
-  for (const PixelRect& window : std::vector<PixelRect>{{-5, 3, 32, 26}, {-2, 6, 29, 23}, {10, 3, 11, 26}}) {
-    std::vector<Pixel> expected;
-    for (int y = window.y0; y < window.y1; ++y) {
-      for (int x = window.x0; x < window.x1; ++x) {
-        auto channel = [&](int c) {
-          auto v = [&](int dx, int dy) {
-            const Pixel p = at(x + dx, y + dy);
-            return double(c == 0 ? p.r : c == 1 ? p.g : p.b);
+  const Image grey = filters::colorControls(detailedPicture(w, h), {.saturation = 0, .contrast = 1.3});
+  for (const auto& [name, picture] : {std::pair{"colour", detailedPicture(w, h)}, std::pair{"grey", grey}}) {
+    const std::vector<Pixel> pixels = context.renderPixels(picture, {-5, 3, -5 + w, 3 + h});
+    auto at = [&](int x, int y) {
+      x += 5;
+      y -= 3;
+      if (x < 0 || x >= w || y < 0 || y >= h)
+        return Pixel{};
+      return pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+    };
+    const float intensity = 1.7f;
+    const Image edges = picture.applyingFilter("CIEdges", {{kCIInputIntensityKey, intensity}});
+    for (const PixelRect& window : std::vector<PixelRect>{{-5, 3, 32, 26}, {-2, 6, 29, 23}, {10, 3, 11, 26}}) {
+      std::vector<Pixel> expected;
+      for (int y = window.y0; y < window.y1; ++y) {
+        for (int x = window.x0; x < window.x1; ++x) {
+          auto channel = [&](int c) {
+            auto v = [&](int dx, int dy) {
+              const Pixel p = at(x + dx, y + dy);
+              return double(c == 0 ? p.r : c == 1 ? p.g : p.b);
+            };
+            const double gx = v(1, 1) + 2 * v(1, 0) + v(1, -1) - v(-1, 1) - 2 * v(-1, 0) - v(-1, -1);
+            const double gy = v(-1, 1) + 2 * v(0, 1) + v(1, 1) - v(-1, -1) - 2 * v(0, -1) - v(1, -1);
+            return float(intensity * 0.25 * std::sqrt(gx * gx + gy * gy));
           };
-          const double gx = v(1, 1) + 2 * v(1, 0) + v(1, -1) - v(-1, 1) - 2 * v(-1, 0) - v(-1, -1);
-          const double gy = v(-1, 1) + 2 * v(0, 1) + v(1, 1) - v(-1, -1) - 2 * v(0, -1) - v(1, -1);
-          return float(intensity * 0.25 * std::sqrt(gx * gx + gy * gy));
-        };
-        expected.push_back({channel(0), channel(1), channel(2), at(x, y).a});
+          expected.push_back({channel(0), channel(1), channel(2), at(x, y).a});
+        }
+      }
+      const std::vector<Pixel> actual = context.renderPixels(edges, window);
+      expectClose(actual, expected, std::string(name) + " edges window x " + std::to_string(window.x0));
+      if (picture.node() == grey.node()) {
+        // The grey pixels kept, which the colour path reads.
+        const Image kept = context.renderToImage(picture, {-5, 3, -5 + w, 3 + h});
+        EXPECT_TRUE(samePixels(
+            actual, context.renderPixels(kept.applyingFilter("CIEdges", {{kCIInputIntensityKey, intensity}}), window),
+            0))
+            << "grey edges window x " << window.x0;
       }
     }
-    expectClose(context.renderPixels(edges, window), expected, "edges window x " + std::to_string(window.x0));
   }
 }
 
