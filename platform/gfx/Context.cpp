@@ -60,58 +60,68 @@ VIDLARK_GFX_WIDE bool encodeOpaqueRun(const std::int32_t* ib, const std::int32_t
 }
 #endif
 
-// Encodes n working-space pixels as premultiplied sRGB BGRA8. Opaque pixels (nearly all of a frame) take the
-// table alone; their table positions are worked out by a vector loop first, and their codes read eight at a time by
-// gathers where those are fast (gathers: gatherLoops()).
-void encodeRow(const float* p, std::uint8_t* out, int n, bool gathers) {
+// Encodes m (at most kEncodeBlock) working-space pixels, given as planes, as premultiplied sRGB BGRA8. Opaque pixels
+// (nearly all of a frame) take the table alone; their table positions are worked out by a vector loop first, and
+// their codes read eight at a time by gathers where those are fast (gathers: gatherLoops()).
+constexpr int kEncodeBlock = 64;
+void encodeBlock(const float* fr, const float* fg, const float* fb, const float* alpha, int m, std::uint8_t* out,
+                 bool gathers) {
   const std::uint8_t* lut = detail::srgb8FromLinear();
   constexpr float kSteps = static_cast<float>(detail::kEncodeSteps);
-  constexpr int kBlock = 64;
-  alignas(64) std::int32_t ib[kBlock], ig[kBlock], ir[kBlock];
-  alignas(64) float fr[kBlock], fg[kBlock], fb[kBlock], alpha[kBlock];
-  for (int x0 = 0; x0 < n; x0 += kBlock) {
-    const int m = std::min(kBlock, n - x0);
-    const float* q = p + static_cast<std::ptrdiff_t>(x0) * 4;
-    // Split into planes first, so that the positions are worked out by plain vector loops.
-    detail::splitIntoPlanes(q, fr, fg, fb, alpha, m);
-    std::int32_t* __restrict pr = ir;
-    std::int32_t* __restrict pg = ig;
-    std::int32_t* __restrict pb = ib;
-    const float* __restrict qr = fr;
-    const float* __restrict qg = fg;
-    const float* __restrict qb = fb;
-    detail::simdDispatch([=]() VIDLARK_GFX_BODY {
-      // max before min also sends NaN to 0, so that no position falls outside the table.
-      auto position = [](float c) {
-        return static_cast<std::int32_t>(std::min(1.0f, std::max(0.0f, c)) * kSteps + 0.5f);
-      };
-      for (int i = 0; i < m; ++i) {
-        pr[i] = position(qr[i]);
-        pg[i] = position(qg[i]);
-        pb[i] = position(qb[i]);
-      }
-    });
-    std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x0) * 4;
-    for (int i = 0; i < m; ++i, o += 4) {
-#if VIDLARK_GFX_HAS_WIDE_LOOPS
-      if (gathers && i + 8 <= m && encodeOpaqueRun(ib + i, ig + i, ir + i, alpha + i, lut, o)) {
-        i += 7;
-        o += 28;
-        continue;
-      }
-#endif
-      // Alpha within a millionth of 1 (what sums of weights that make 1 leave behind) encodes as opaque: the
-      // rounding of code times alpha cannot tell them apart, and skipping the division by alpha moves the table
-      // position by under a tenth of a step, so a byte changes by one at the very most and hardly ever.
-      if (alpha[i] >= kNearlyOpaque) {
-        // One word stored, not four bytes.
-        const std::uint32_t word =
-            std::uint32_t{lut[ib[i]]} | std::uint32_t{lut[ig[i]]} << 8 | std::uint32_t{lut[ir[i]]} << 16 | 0xff000000u;
-        std::memcpy(o, &word, 4);
-      } else {
-        encodePixel(q + static_cast<std::ptrdiff_t>(i) * 4, o, lut);
-      }
+  alignas(64) std::int32_t ib[kEncodeBlock], ig[kEncodeBlock], ir[kEncodeBlock];
+  std::int32_t* __restrict pr = ir;
+  std::int32_t* __restrict pg = ig;
+  std::int32_t* __restrict pb = ib;
+  detail::simdDispatch([=]() VIDLARK_GFX_BODY {
+    // max before min also sends NaN to 0, so that no position falls outside the table.
+    auto position = [](float c) {
+      return static_cast<std::int32_t>(std::min(1.0f, std::max(0.0f, c)) * kSteps + 0.5f);
+    };
+    for (int i = 0; i < m; ++i) {
+      pr[i] = position(fr[i]);
+      pg[i] = position(fg[i]);
+      pb[i] = position(fb[i]);
     }
+  });
+  std::uint8_t* o = out;
+  for (int i = 0; i < m; ++i, o += 4) {
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+    if (gathers && i + 8 <= m && encodeOpaqueRun(ib + i, ig + i, ir + i, alpha + i, lut, o)) {
+      i += 7;
+      o += 28;
+      continue;
+    }
+#endif
+    // Alpha within a millionth of 1 (what sums of weights that make 1 leave behind) encodes as opaque: the
+    // rounding of code times alpha cannot tell them apart, and skipping the division by alpha moves the table
+    // position by under a tenth of a step, so a byte changes by one at the very most and hardly ever.
+    if (alpha[i] >= kNearlyOpaque) {
+      // One word stored, not four bytes.
+      const std::uint32_t word =
+          std::uint32_t{lut[ib[i]]} | std::uint32_t{lut[ig[i]]} << 8 | std::uint32_t{lut[ir[i]]} << 16 | 0xff000000u;
+      std::memcpy(o, &word, 4);
+    } else {
+      const float pixel[4] = {fr[i], fg[i], fb[i], alpha[i]};
+      encodePixel(pixel, o, lut);
+    }
+  }
+}
+
+// n interleaved working-space pixels, split into planes a block at a time.
+void encodeRow(const float* p, std::uint8_t* out, int n, bool gathers) {
+  alignas(64) float fr[kEncodeBlock], fg[kEncodeBlock], fb[kEncodeBlock], alpha[kEncodeBlock];
+  for (int x0 = 0; x0 < n; x0 += kEncodeBlock) {
+    const int m = std::min(kEncodeBlock, n - x0);
+    detail::splitIntoPlanes(p + static_cast<std::ptrdiff_t>(x0) * 4, fr, fg, fb, alpha, m);
+    encodeBlock(fr, fg, fb, alpha, m, out + static_cast<std::ptrdiff_t>(x0) * 4, gathers);
+  }
+}
+
+// A run of planes as a chain left them.
+void encodePlanes(const detail::PlanarRun& run, std::uint8_t* out, bool gathers) {
+  for (int x0 = 0; x0 < run.n; x0 += kEncodeBlock) {
+    const int m = std::min(kEncodeBlock, run.n - x0);
+    encodeBlock(run.r + x0, run.g + x0, run.b + x0, run.a + x0, m, out + static_cast<std::ptrdiff_t>(x0) * 4, gathers);
   }
 }
 
@@ -133,15 +143,27 @@ RenderStats Context::render(const Image& image, const Rect& bounds, std::uint8_t
   auto rowOf = [&](int y) { return destination + static_cast<std::ptrdiff_t>(b.y1 - 1 - y) * rowBytes; };
   std::vector<unsigned char> written(static_cast<std::size_t>(b.height()), 0);
   const bool gathers = detail::gatherLoops();
-  evaluator.evaluateInto(image.node(), b, [&](int y, const float* pixels, int x0, int n) {
-    std::uint8_t* row = rowOf(y);
-    const std::size_t before = static_cast<std::size_t>(x0 - b.x0) * 4;
-    const std::size_t after = static_cast<std::size_t>(b.x1 - (x0 + n)) * 4;
-    std::memset(row, 0, before);
-    encodeRow(pixels, row + before, n, gathers);
-    std::memset(row + before + static_cast<std::size_t>(n) * 4, 0, after);
-    written[static_cast<std::size_t>(y - b.y0)] = 1;
-  });
+  // The columns of a row outside its pixels are cleared.
+  auto clearAround = [&](std::uint8_t* row, int x0, int n) {
+    std::memset(row, 0, static_cast<std::size_t>(x0 - b.x0) * 4);
+    std::memset(row + static_cast<std::size_t>(x0 + n - b.x0) * 4, 0, static_cast<std::size_t>(b.x1 - (x0 + n)) * 4);
+  };
+  detail::RowSink sink{.pixels =
+                           [&](int y, const float* pixels, int x0, int n) {
+                             std::uint8_t* row = rowOf(y);
+                             clearAround(row, x0, n);
+                             encodeRow(pixels, row + static_cast<std::size_t>(x0 - b.x0) * 4, n, gathers);
+                             written[static_cast<std::size_t>(y - b.y0)] = 1;
+                           },
+                       .planes =
+                           [&](const detail::PlanarRun& run, int rowX0, int rowN) {
+                             std::uint8_t* row = rowOf(run.y);
+                             if (run.x == rowX0)
+                               clearAround(row, rowX0, rowN);
+                             encodePlanes(run, row + static_cast<std::size_t>(run.x - b.x0) * 4, gathers);
+                             written[static_cast<std::size_t>(run.y - b.y0)] = 1;
+                           }};
+  evaluator.evaluateInto(image.node(), b, sink);
   for (int y = b.y0; y < b.y1; ++y) {
     if (!written[static_cast<std::size_t>(y - b.y0)])
       std::memset(rowOf(y), 0, static_cast<std::size_t>(b.width()) * 4);
@@ -156,12 +178,13 @@ std::vector<Pixel> Context::renderPixels(const Image& image, const PixelRect& bo
     return out;
   detail::EvalContext ctx(pool_, buffers_);
   detail::Evaluator evaluator(ctx);
-  evaluator.evaluateInto(image.node(), bounds, [&](int y, const float* pixels, int x0, int n) {
-    std::memcpy(reinterpret_cast<float*>(out.data()) +
-                    4 * (static_cast<std::size_t>(y - bounds.y0) * static_cast<std::size_t>(bounds.width()) +
-                         static_cast<std::size_t>(x0 - bounds.x0)),
-                pixels, sizeof(float) * 4 * static_cast<std::size_t>(n));
-  });
+  evaluator.evaluateInto(
+      image.node(), bounds, {[&](int y, const float* pixels, int x0, int n) {
+        std::memcpy(reinterpret_cast<float*>(out.data()) +
+                        4 * (static_cast<std::size_t>(y - bounds.y0) * static_cast<std::size_t>(bounds.width()) +
+                             static_cast<std::size_t>(x0 - bounds.x0)),
+                    pixels, sizeof(float) * 4 * static_cast<std::size_t>(n));
+      }});
   if (stats)
     stats->evaluatedPixels = ctx.evaluatedPixels();
   return out;

@@ -298,7 +298,8 @@ void Evaluator::evaluateInto(const NodeRef& root, const PixelRect& bounds, const
         float* row = source.at(area.x0, y);
         if (!stages.empty()) {
           float* dst = inPlace ? row : scratch.data();
-          applyPointStages(stages, row, dst, area.x0, y, area.width());
+          if (applyPointStages(stages, row, dst, area.x0, y, area.width(), &rowSink))
+            continue;
           row = dst;
         }
         rowSink(y, row, area.x0, area.width());

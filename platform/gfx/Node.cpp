@@ -56,13 +56,15 @@ void EvalContext::parallelRows(const PixelRect& rect, const std::function<void(i
 void EvalContext::finishRow(float* row, int x, int y, int n) const {
   if (n <= 0)
     return;
+  // The last chain hands its planes to the sink where it can.
+  bool sunk = false;
   if (rowStages_ != nullptr)
-    applyPointStages(*rowStages_, row, row, x, y, n);
+    sunk = applyPointStages(*rowStages_, row, row, x, y, n, combiner_ == nullptr ? sink_ : nullptr);
   if (combiner_ != nullptr)
     combiner_->combineRow(row, *combinerOther_, x, y, n);
   if (combinedStages_ != nullptr)
-    applyPointStages(*combinedStages_, row, row, x, y, n);
-  if (sink_ != nullptr)
+    sunk = applyPointStages(*combinedStages_, row, row, x, y, n, sink_);
+  if (sink_ != nullptr && !sunk)
     (*sink_)(y, row, x, n);
 }
 
@@ -273,7 +275,10 @@ void clearInvisible(Planes& q, int n) {
 
 }  // namespace
 
-void applyPointStages(const std::vector<const Node*>& stages, const float* src, float* dst, int x, int y, int n) {
+bool applyPointStages(const std::vector<const Node*>& stages, const float* src, float* dst, int x, int y, int n,
+                      const RowSink* sink) {
+  const bool sinkPlanes =
+      sink != nullptr && sink->planes && !stages.empty() && stages.back()->planarForm() != Node::PlanarForm::none;
   Planes planes;
   for (int x0 = 0; x0 < n; x0 += kChunk) {
     const int m = std::min(kChunk, n - x0);
@@ -322,11 +327,15 @@ void applyPointStages(const std::vector<const Node*>& stages, const float* src, 
     if (at == At::planes) {
       if (straight)
         toPremultiplied(planes, m);
-      merge(planes, p, m);
+      if (sinkPlanes)
+        sink->planes(run, x, n);
+      else
+        merge(planes, p, m);
     } else if (at == At::input && in != p) {
       std::memcpy(p, in, sizeof(float) * 4 * static_cast<std::size_t>(m));
     }
   }
+  return sinkPlanes;
 }
 
 }  // namespace vidlark::gfx::detail

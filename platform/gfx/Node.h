@@ -20,8 +20,15 @@ namespace vidlark::gfx::detail {
 class Node;
 struct PlanarRun;
 using NodeRef = std::shared_ptr<const Node>;
-// Takes finished rows of a render: n pixels of row y from column x0 (see Evaluator::evaluateInto()).
-using RowSink = std::function<void(int y, const float* pixels, int x0, int n)>;
+// Takes finished rows of a render: n pixels of row y from column x0 (see Evaluator::evaluateInto()). `planes`, where
+// set, may take a finished row instead as runs of premultiplied planes, in order from its left (rowX0, rowN: the
+// whole row's columns): a chain of point stages that ends in planes hands them on without putting the pixels
+// together first. Each row goes to one of the two.
+struct RowSink {
+  std::function<void(int y, const float* pixels, int x0, int n)> pixels;
+  std::function<void(const PlanarRun& run, int rowX0, int rowN)> planes = nullptr;
+  void operator()(int y, const float* row, int x0, int n) const { pixels(y, row, x0, n); }
+};
 
 // What a node's evaluation may use: the worker pool, the buffer pool, and the count of evaluated pixels.
 class EvalContext {
@@ -174,8 +181,10 @@ class PointNode : public Node {
 // unique and covers region exactly.
 Tile runPointStages(EvalContext& ctx, const std::vector<const Node*>& stages, Tile source, const PixelRect& region);
 
-// Runs the stages over n pixels of row y from column x: reads src, writes dst (which may be src).
-void applyPointStages(const std::vector<const Node*>& stages, const float* src, float* dst, int x, int y, int n);
+// Runs the stages over n pixels of row y from column x: reads src, writes dst (which may be src). With a sink whose
+// planes are set, a chain that ends in planes hands them to it and leaves dst as it is: true then.
+bool applyPointStages(const std::vector<const Node*>& stages, const float* src, float* dst, int x, int y, int n,
+                      const RowSink* sink = nullptr);
 
 // n interleaved pixels into four planes (the same values, only moved), and back.
 void splitIntoPlanes(const float* p, float* r, float* g, float* b, float* a, int n);

@@ -710,6 +710,30 @@ TEST(OnePassStepsTest, RowsThatOnlyTheRendersOutputReadsGiveTheBytesOfThePicture
   }
 }
 
+// A render whose last stages work on planes encodes the planes as they are, a run at a time: the bytes of the same
+// pixels encoded from a kept picture, with the columns the picture does not reach cleared. Rows of several runs,
+// translucent and clear pixels, pictures narrower than the window on either side.
+TEST(OnePassStepsTest, PlanesEncodedAsTheyStandGiveTheBytesOfThePixels) {
+  Context context(2);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(290 * 6 * 4));
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : (i * 37) % 256);
+  const Image camera = Image::fromBGRA8(bytes.data(), 290, 6, 290 * 4, nullptr).transformed(Affine::translation(7, 0));
+  const Image wide = detailed(600, 5).transformed(Affine::translation(-20, 1));
+  const std::vector<std::pair<std::string, Image>> cases{
+      {"graded camera picture", filters::colorControls(camera, {.saturation = 0.4, .contrast = 1.2})},
+      {"vignetted translucent picture", filters::vignette(wide, {.intensity = 0.8, .radius = 1.5})},
+      {"graded blur", filters::gammaAdjust(wide.gaussianBlurred(2), 0.8)}};
+  const PixelRect window{0, 0, 310, 7};
+  for (const auto& [name, image] : cases) {
+    std::vector<std::uint8_t> direct(static_cast<std::size_t>(window.area()) * 4, 0xab);
+    std::vector<std::uint8_t> kept(direct.size(), 0xcd);
+    context.render(image, window.toRect(), direct.data(), window.width() * 4);
+    context.render(context.renderToImage(image, window), window.toRect(), kept.data(), window.width() * 4);
+    EXPECT_EQ(direct, kept) << name;
+  }
+}
+
 TEST(OnePassStepsTest, RenderedImagesHoldTheRenderedPixels) {
   Context context(2);
   const Image picture = detailed(30, 20).gaussianBlurred(1.5).transformed(Affine::translation(-3, 4));
