@@ -646,7 +646,9 @@ void sobelPlane(const float* u, const float* m, const float* d, float* __restric
 
 Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   const Tile& src = inputs[0];
-  if (src.isEmpty())
+  // Where the evaluator makes the input's rows, the tile only gives where its pixels are.
+  const RowMaker* maker = ctx.inputRows();
+  if (maker != nullptr ? src.rect.isEmpty() : src.isEmpty())
     return {};
   Tile out = ctx.allocate(region);
   ctx.countPixels(region.area());
@@ -656,13 +658,37 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
   // rim at the source's edges, or columns outside it) read pixel by pixel, transparent outside.
   const int fastX0 = std::clamp(s.x0 + 1, region.x0, region.x1);
   const int fastX1 = std::clamp(s.x1 - 1, fastX0, region.x1);
-  const std::vector<float> clear(static_cast<std::size_t>(s.width()) * 4, 0.0f);
+  std::vector<float> clear(static_cast<std::size_t>(s.width()) * 4, 0.0f);
   // A grey picture's fast columns: the rows' first channel and alpha split into planes once a row (a ring of the
   // three the stencil reads), the stencil run on that channel alone, its magnitude put in all three.
   const int fastWidth = fastX1 - fastX0;
   const bool greyRows = grey_ && fastWidth > 0;
   const std::size_t planeLen = static_cast<std::size_t>(fastWidth) + 2;
   ctx.parallelRows(region, [&](int y0, int y1) {
+    // Made rows: the three the stencil reads, each made once in the band.
+    struct MadeRow {
+      int y = std::numeric_limits<int>::min();
+      std::vector<float> pixels;
+    };
+    std::array<MadeRow, 3> made;
+    if (maker != nullptr) {
+      for (MadeRow& m : made)
+        m.pixels.resize(static_cast<std::size_t>(s.width()) * 4);
+    }
+    auto slot = [](int yy) { return static_cast<std::size_t>(((yy % 3) + 3) % 3); };
+    // Row yy of the source from its first column (clear outside its rows).
+    auto rowOf = [&](int yy) -> float* {
+      if (yy < s.y0 || yy >= s.y1)
+        return clear.data();
+      if (maker == nullptr)
+        return src.row(yy);
+      MadeRow& m = made[slot(yy)];
+      if (m.y != yy) {
+        m.y = yy;
+        (*maker)(yy, s.x0, s.width(), m.pixels.data());
+      }
+      return m.pixels.data();
+    };
     struct PlaneRow {
       int y = std::numeric_limits<int>::min();
       std::vector<float> r, g, b, a;
@@ -680,12 +706,12 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
     }
     // Columns fastX0 - 1 ... fastX1 of row yy as planes (0 outside the source's rows).
     auto planesOf = [&](int yy) -> const PlaneRow& {
-      PlaneRow& p = ring[static_cast<std::size_t>(((yy % 3) + 3) % 3)];
+      PlaneRow& p = ring[slot(yy)];
       if (p.y != yy) {
         p.y = yy;
         if (yy >= s.y0 && yy < s.y1) {
-          splitIntoPlanes(src.at(fastX0 - 1, yy), p.r.data(), p.g.data(), p.b.data(), p.a.data(),
-                          static_cast<int>(planeLen));
+          splitIntoPlanes(rowOf(yy) + static_cast<std::ptrdiff_t>(fastX0 - 1 - s.x0) * 4, p.r.data(), p.g.data(),
+                          p.b.data(), p.a.data(), static_cast<int>(planeLen));
         } else {
           std::fill(p.r.begin(), p.r.end(), 0.0f);
           std::fill(p.a.begin(), p.a.end(), 0.0f);
@@ -694,9 +720,8 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
       return p;
     };
     for (int y = y0; y < y1; ++y) {
-      auto rowOf = [&](int yy) { return yy >= s.y0 && yy < s.y1 ? src.row(yy) : clear.data(); };
       const float* up = rowOf(y + 1);
-      const float* mid = rowOf(y);
+      float* mid = rowOf(y);
       const float* down = rowOf(y - 1);
       auto px = [&](const float* row, int x) { return x >= s.x0 && x < s.x1 ? load4(row + (x - s.x0) * 4) : splat(0); };
       auto slow = [&](int x) {
@@ -725,7 +750,18 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
       }
       for (int x = fastX1; x < region.x1; ++x)
         slow(x);
-      ctx.finishRow(out.row(y), region.x0, y, region.width());
+      if (ctx.combinerReadsInputRows()) {
+        // The combination reads the made row (transparent outside the source's rows).
+        Tile other;
+        if (y >= s.y0 && y < s.y1) {
+          other.rect = {s.x0, y, s.x1, y + 1};
+          other.data = mid;
+          other.stride = static_cast<std::ptrdiff_t>(s.width()) * 4;
+        }
+        ctx.finishRowWith(other, out.row(y), region.x0, y, region.width());
+      } else {
+        ctx.finishRow(out.row(y), region.x0, y, region.width());
+      }
     }
   });
   return out;

@@ -156,6 +156,7 @@ class EdgesNode final : public Node {
   PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
   bool finishesRows() const override { return true; }
+  bool makesInputRows() const override { return true; }
 
  private:
   float intensity_;

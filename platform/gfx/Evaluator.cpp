@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/gfx/CompositeNodes.h"
+#include "platform/gfx/SourceNodes.h"
 
 namespace vidlark::gfx::detail {
 
@@ -115,6 +117,38 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChai
     e.combinedInProducer = true;
     e.combinedInto = producer;
   }
+  // A node that makes its input's rows itself has a colour chain over an 8-bit picture (or the picture alone) made
+  // so where nothing else reads the chain's result but the node combined into its rows, which then reads the made
+  // rows: the decoded picture is never written out.
+  for (const Node* node : order_) {
+    if (!node->makesInputRows())
+      continue;
+    Entry& e = entries_[node];
+    const Node* input = node->inputs()[0].get();
+    Entry& in = entries_[input];
+    const bool combinerReads = e.combiner != nullptr && e.combinerOther == input;
+    if (e.region.isEmpty() || in.region.isEmpty() || in.fused || in.rowSink != nullptr ||
+        in.consumers != (combinerReads ? 2 : 1))
+      continue;
+    const Node* base = input;
+    std::vector<const Node*> stages;
+    if (input->isPointStage()) {
+      for (const Node* s : chainOf(input, &base)) {
+        if (!s->isIdentityStage())
+          stages.push_back(s);
+      }
+      if (entries_[base].consumers != 1)
+        continue;
+    }
+    const auto* picture = dynamic_cast<const Bgra8SourceNode*>(base);
+    if (picture == nullptr)
+      continue;
+    e.madeFrom = picture;
+    e.madeStages = std::move(stages);
+    e.combinerReadsMade = combinerReads;
+    in.made = true;
+    entries_[base].made = true;
+  }
 }
 
 std::vector<const Node*> Evaluator::chainOf(const Node* top, const Node** base) const {
@@ -143,7 +177,7 @@ Tile Evaluator::takeInput(const Node* input) {
 void Evaluator::run(bool stopBeforeRootChain, const Node* skip) {
   for (const Node* node : order_) {
     Entry& entry = entries_[node];
-    if (entry.fused || node == skip)
+    if (entry.fused || entry.made || node == skip)
       continue;
     if (stopBeforeRootChain && node == root_ && node->isPointStage())
       break;
@@ -166,12 +200,25 @@ void Evaluator::run(bool stopBeforeRootChain, const Node* skip) {
       tiles.push_back(takeInput(input.get()));
     if (entry.region.isEmpty())
       continue;
+    std::optional<RowMaker> maker;
+    if (entry.madeFrom != nullptr) {
+      // The made input's rect, without pixels.
+      tiles[0] = Tile{};
+      tiles[0].rect = entries_.at(inputs[0].get()).region;
+      maker = [picture = entry.madeFrom, stages = &entry.madeStages](int y, int x0, int n, float* dst) {
+        picture->decodeRow(y, x0, n, dst);
+        if (!stages->empty())
+          applyPointStages(*stages, dst, dst, x0, y, n);
+      };
+    }
     if (entry.combinedInProducer) {
       entry.tile = combinedResult(*node, entry.region, tiles);
       continue;
     }
+    ctx_.setInputRows(maker ? &*maker : nullptr, entry.combinerReadsMade);
     if (entry.rowStages.empty() && entry.combiner == nullptr && entry.rowSink == nullptr) {
       entry.tile = node->evaluate(ctx_, entry.region, tiles);
+      ctx_.setInputRows(nullptr, false);
       continue;
     }
     ctx_.setRowStages(entry.rowStages.empty() ? nullptr : &entry.rowStages);
@@ -183,6 +230,7 @@ void Evaluator::run(bool stopBeforeRootChain, const Node* skip) {
     ctx_.setRowStages(nullptr);
     ctx_.setRowCombine(nullptr, nullptr);
     ctx_.setRowSink(nullptr);
+    ctx_.setInputRows(nullptr, false);
     // Counted as the chain's own pass would count them.
     if (!entry.tile.isEmpty() && (!entry.rowStages.empty() || entry.combiner != nullptr))
       ctx_.countPixels(entry.tile.rect.area());

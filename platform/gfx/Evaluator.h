@@ -8,6 +8,8 @@
 
 namespace vidlark::gfx::detail {
 
+class Bgra8SourceNode;
+
 // Evaluates an image graph over one pixel rectangle, computing each node only over the pixels that the rectangle
 // and the nodes after it need (their regions of interest), intersected with the node's own domain. Nodes shared by
 // several consumers are computed once over the union of what they need; tiles are released as soon as their last
@@ -49,6 +51,13 @@ class Evaluator {
     // sink, which its finished rows go to (and, on the combined node, what its rows are handed to when the one it
     // ran inside left some of them out).
     const RowSink* rowSink = nullptr;
+    // For a node that makes its input's rows itself: the 8-bit picture and the chain over it that make them, and
+    // whether the node combined into its rows reads them too. For that input and the picture: that they are made
+    // so, and not worked out.
+    const Bgra8SourceNode* madeFrom = nullptr;
+    std::vector<const Node*> madeStages;
+    bool combinerReadsMade = false;
+    bool made = false;
     std::size_t position = 0;  // in order_
     Tile tile;
   };

@@ -54,6 +54,14 @@ void EvalContext::parallelRows(const PixelRect& rect, const std::function<void(i
 }
 
 void EvalContext::finishRow(float* row, int x, int y, int n) const {
+  finish(combinerOther_, row, x, y, n);
+}
+
+void EvalContext::finishRowWith(const Tile& other, float* row, int x, int y, int n) const {
+  finish(&other, row, x, y, n);
+}
+
+void EvalContext::finish(const Tile* other, float* row, int x, int y, int n) const {
   if (n <= 0)
     return;
   // The last chain hands its planes to the sink where it can.
@@ -61,7 +69,7 @@ void EvalContext::finishRow(float* row, int x, int y, int n) const {
   if (rowStages_ != nullptr)
     sunk = applyPointStages(*rowStages_, row, row, x, y, n, combiner_ == nullptr ? sink_ : nullptr);
   if (combiner_ != nullptr)
-    combiner_->combineRow(row, *combinerOther_, x, y, n);
+    combiner_->combineRow(row, *other, x, y, n);
   if (combinedStages_ != nullptr)
     sunk = applyPointStages(*combinedStages_, row, row, x, y, n, sink_);
   if (sink_ != nullptr && !sunk)

@@ -20,6 +20,8 @@ namespace vidlark::gfx::detail {
 class Node;
 struct PlanarRun;
 using NodeRef = std::shared_ptr<const Node>;
+// Writes pixels x0 ... x0 + n - 1 of row y of a picture into dst.
+using RowMaker = std::function<void(int y, int x0, int n, float* dst)>;
 // Takes finished rows of a render: n pixels of row y from column x0 (see Evaluator::evaluateInto()). `planes`, where
 // set, may take a finished row instead as runs of premultiplied planes, in order from its left (rowX0, rowN: the
 // whole row's columns): a chain of point stages that ends in planes hands them on without putting the pixels
@@ -73,7 +75,22 @@ class EvalContext {
   // the sink (nothing when there are none).
   void finishRow(float* row, int x, int y, int n) const;
 
+  // For a node that makes its input's rows itself (see Node::makesInputRows()), set by the evaluator around its
+  // evaluate() where it does: how a row of input 0 is made (its tile then has the picture's rect and no pixels).
+  // When the node combined into the rows also reads that input (combinerReadsInputRows()), the node hands it the
+  // made row with finishRowWith().
+  void setInputRows(const RowMaker* maker, bool combinerReads) {
+    inputRows_ = maker;
+    combinerReadsInputRows_ = combinerReads;
+  }
+  const RowMaker* inputRows() const { return inputRows_; }
+  bool combinerReadsInputRows() const { return combinerReadsInputRows_; }
+  // finishRow() with `other` (row y of the made input) read by the combination instead of the other tile.
+  void finishRowWith(const Tile& other, float* row, int x, int y, int n) const;
+
  private:
+  void finish(const Tile* other, float* row, int x, int y, int n) const;
+
   WorkerPool& pool_;
   BufferPool& buffers_;
   std::int64_t evaluatedPixels_ = 0;
@@ -82,6 +99,8 @@ class EvalContext {
   const Tile* combinerOther_ = nullptr;
   const std::vector<const Node*>* combinedStages_ = nullptr;
   const RowSink* sink_ = nullptr;
+  const RowMaker* inputRows_ = nullptr;
+  bool combinerReadsInputRows_ = false;
 };
 
 // Where a node writes row y of its result `out` before finishing it: into the tile, or where only the sink reads
@@ -139,6 +158,11 @@ class Node {
   // written: the chain of point stages that is its only consumer then runs while each row is still in the cache,
   // instead of as a pass of its own over the whole tile.
   virtual bool finishesRows() const { return false; }
+
+  // A node that reads its input 0 a row at a time (each row at most a few times in a band) and can make those rows
+  // itself from a maker (EvalContext::inputRows()) instead of reading a tile: the evaluator then has a colour chain
+  // over an 8-bit picture made so where nothing else needs it, and that picture is never written out.
+  virtual bool makesInputRows() const { return false; }
 
   // A node of two inputs whose pixel depends only on its inputs' pixels at the same place, and is the other
   // input's pixel wherever input `combinedInput()` has none. When that input is only this node's and comes from a

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -732,6 +733,52 @@ TEST(OnePassStepsTest, PlanesEncodedAsTheyStandGiveTheBytesOfThePixels) {
     context.render(context.renderToImage(image, window), window.toRect(), kept.data(), window.width() * 4);
     EXPECT_EQ(direct, kept) << name;
   }
+}
+
+// Edges of a colour chain over an 8-bit picture (or of the picture itself) make the chain's rows as they read them,
+// and a screen of the edges onto that chain reads those rows: the picture is never worked out, and the pixels are
+// those of the same recipe over the chain kept first. Grey and colour chains, windows past the picture's rows and
+// columns, tall enough for several bands; a chain that something else also reads is worked out as before.
+TEST(OnePassStepsTest, EdgesMakeTheRowsOfAColourChainOverAnEightBitPicture) {
+  Context context(2);
+  constexpr int w = 70, h = 90;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w * h * 4));
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i % 4 == 3 ? (i / 4 % 13 == 0 ? 90 : 255) : (i * 37 + i / 290) % 256);
+  const Image camera = Image::fromBGRA8(bytes.data(), w, h, w * 4, nullptr);
+  const PixelRect window{-4, -6, 80, 95};
+  struct Case {
+    std::string name;
+    std::function<Image(const Image&)> chain;
+    bool screened;
+  };
+  const std::vector<Case> cases{
+      {"grey chain, screened onto it",
+       [](const Image& p) { return filters::colorControls(p, {.saturation = 0, .contrast = 1.6}); }, true},
+      {"colour chain, screened onto it",
+       [](const Image& p) { return filters::gammaAdjust(filters::colorControls(p, {.saturation = 0.7}), 0.8); }, true},
+      {"the picture alone", [](const Image& p) { return p; }, false},
+      {"grey chain alone", [](const Image& p) { return filters::colorControls(p, {.saturation = 0}); }, false}};
+  for (const Case& c : cases) {
+    auto recipe = [&](const Image& base) {
+      const Image edges = filters::colorControls(filters::edges(base, 2.0), {.brightness = -0.1});
+      return c.screened ? filters::vignette(filters::screenBlend(edges, base), {.intensity = 0.5}) : edges;
+    };
+    const Image base = c.chain(camera);
+    const Image kept = context.renderToImage(base, PixelRect::coveringPixels(base.extent()));
+    RenderStats madeStats, keptStats;
+    const auto made = context.renderPixels(recipe(base), window, &madeStats);
+    EXPECT_TRUE(test::samePixels(made, context.renderPixels(recipe(kept), window, &keptStats))) << c.name;
+    // Kept pixels cost nothing to read; nor does the made chain, which no pass worked out.
+    EXPECT_EQ(madeStats.evaluatedPixels, keptStats.evaluatedPixels) << c.name;
+  }
+  // The chain read by something else too is worked out once for both.
+  const Image base = filters::colorControls(camera, {.saturation = 0});
+  const Image both = filters::sourceOver(filters::edges(base, 1.0), base.gaussianBlurred(1.0));
+  const Image kept = context.renderToImage(base, PixelRect::coveringPixels(base.extent()));
+  EXPECT_TRUE(test::samePixels(
+      context.renderPixels(both, window),
+      context.renderPixels(filters::sourceOver(filters::edges(kept, 1.0), kept.gaussianBlurred(1.0)), window)));
 }
 
 TEST(OnePassStepsTest, RenderedImagesHoldTheRenderedPixels) {
