@@ -137,10 +137,13 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
   // column's move as a distance in floats.
   const int lowestMove = n > 0 ? *std::min_element(rowMove.begin(), rowMove.end()) : 0;
   const int highestMove = n > 0 ? *std::max_element(rowMove.begin(), rowMove.end()) : 0;
+  // Made rows lie in a window of the source's width.
+  const RowMaker* maker = ctx.inputRows();
+  const std::ptrdiff_t tileStride = maker != nullptr ? static_cast<std::ptrdiff_t>(w) * 4 : src.stride;
   std::vector<std::ptrdiff_t> rowOffset(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k)
     rowOffset[static_cast<std::size_t>(k)] =
-        static_cast<std::ptrdiff_t>(rowMove[static_cast<std::size_t>(k)]) * src.stride;
+        static_cast<std::ptrdiff_t>(rowMove[static_cast<std::size_t>(k)]) * tileStride;
   [[maybe_unused]] const bool wide = wideLoops();
   std::vector<ColumnRun> runs;
   std::vector<float> weights;
@@ -156,7 +159,29 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
       std::fill_n(weights.begin() + static_cast<std::ptrdiff_t>(k * 4), 4, rowFraction[k]);
   }
+  // Made rows: a window of the source rows that the band's current row reads, slid down the picture as the rows go
+  // (rows still needed moved to its start, the next ones made after them), each row made once a band.
+  const int reach = highestMove - lowestMove + 2;
+  const int windowRows = std::min(h, reach + 96);
   ctx.parallelRows(region, [&](int y0, int y1) {
+    std::vector<float> window;
+    int windowFirst = 0, windowCount = 0;  // tile rows [windowFirst, windowFirst + windowCount) are held
+    if (maker != nullptr)
+      window.resize(static_cast<std::size_t>(windowRows) * static_cast<std::size_t>(tileStride));
+    // Tile rows [lo, hi] into the window.
+    auto hold = [&](int lo, int hi) {
+      if (windowCount == 0 || lo < windowFirst || hi >= windowFirst + windowRows) {
+        const int kept = windowCount > 0 && lo >= windowFirst ? std::max(0, windowFirst + windowCount - lo) : 0;
+        if (kept > 0 && lo > windowFirst)
+          std::memmove(window.data(), window.data() + static_cast<std::ptrdiff_t>(lo - windowFirst) * tileStride,
+                       sizeof(float) * static_cast<std::size_t>(kept) * static_cast<std::size_t>(tileStride));
+        windowFirst = lo;
+        windowCount = kept;
+      }
+      for (int j = windowFirst + windowCount; j <= hi; ++j, ++windowCount)
+        (*maker)(src.rect.y0 + j, src.rect.x0, w,
+                 window.data() + static_cast<std::ptrdiff_t>(j - windowFirst) * tileStride);
+    };
     for (int y = y0; y < y1; ++y) {
       const double dx = shiftX_ ? shiftX_(y + 0.5, arguments_) : 0.0;
       const double fx = std::floor(dx);
@@ -164,8 +189,16 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
       const float ax = static_cast<float>(dx - fx);
       const int i0 = region.x0 - src.rect.x0 + columnMove;  // the left tap of column region.x0
       const int j0 = y - src.rect.y0;
-      const float* data = src.data;
-      const std::ptrdiff_t stride = src.stride;
+      // Where tile row j is: rows + (j - first) * stride.
+      const float* rows = src.data;
+      int first = 0;
+      std::ptrdiff_t stride = src.stride;
+      if (maker != nullptr) {
+        hold(std::clamp(j0 + lowestMove, 0, h - 1), std::clamp(j0 + highestMove + 1, 0, h - 1));
+        rows = window.data();
+        first = windowFirst;
+        stride = tileStride;
+      }
       const int* moves = rowMove.data();
       const float* fractions = rowFraction.data();
       float* d = out.row(y);
@@ -182,8 +215,8 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
             const int i = i0 + k, j = j0 + moves[k];
             const int ia = std::clamp(i, 0, w - 1), ib = std::clamp(i + 1, 0, w - 1);
             const int ja = std::clamp(j, 0, h - 1), jb = std::clamp(j + 1, 0, h - 1);
-            const float* r0 = data + static_cast<std::ptrdiff_t>(ja) * stride;
-            const float* r1 = data + static_cast<std::ptrdiff_t>(jb) * stride;
+            const float* r0 = rows + static_cast<std::ptrdiff_t>(ja - first) * stride;
+            const float* r1 = rows + static_cast<std::ptrdiff_t>(jb - first) * stride;
             const float ay = fractions[k];
             const F4 bottom = load4(r0 + ia * 4) * (1 - ax) + load4(r0 + ib * 4) * ax;
             const F4 top = load4(r1 + ia * 4) * (1 - ax) + load4(r1 + ib * 4) * ax;
@@ -194,7 +227,8 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
       clamped(0, inner0);
       if (inner1 > inner0) {
         // The same sums as the clamped loop, over taps that need no clamp.
-        const float* rowStart = data + static_cast<std::ptrdiff_t>(j0) * stride + static_cast<std::ptrdiff_t>(i0) * 4;
+        const float* rowStart =
+            rows + static_cast<std::ptrdiff_t>(j0 - first) * stride + static_cast<std::ptrdiff_t>(i0) * 4;
         const std::ptrdiff_t* offsets = rowOffset.data();
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
         if (wide)
@@ -221,6 +255,9 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
 
 Tile SeparableWarpNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   const Tile& src = inputs[0];
+  // Rows are made only through a clamp (makesInputRows()); the tile then gives where the pixels are.
+  if (throughClamp_ && ctx.inputRows() != nullptr)
+    return src.rect.isEmpty() ? Tile{} : evaluateThroughClamp(ctx, region, src);
   if (src.isEmpty())
     return {};
   if (throughClamp_)

@@ -38,6 +38,8 @@ class SeparableWarpNode final : public Node {
   PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
   bool finishesRows() const override { return true; }
+  // Through a clamp, each output row reads a band of source rows that moves down with it.
+  bool makesInputRows() const override { return throughClamp_; }
   // Whether the warp reads past a clamp to the clamp's input (then inputs()[0] is that input).
   bool readsThroughClamp() const { return throughClamp_; }
 

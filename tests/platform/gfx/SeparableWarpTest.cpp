@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/Context.h"
+#include "platform/gfx/Filters.h"
 #include "platform/gfx/Kernel.h"
 #include "platform/gfx/Simd.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
@@ -62,6 +64,40 @@ TEST(SeparableWarpTest, ClampedPicturesWarpAsTheGeneralWarpDoes) {
           ADD_FAILURE() << what << (baseline ? " (baseline loops)" : "") << ": pixel " << i << " differs by " << d;
         }
       }
+    }
+  }
+}
+
+// A clamped 8-bit picture (or a colour chain over it) that only the warp reads has its rows made as the warp reads
+// them, in a window slid down the picture: the pixels of the same warp of the picture kept first, and no pass of its
+// own. Moves large and small, a picture tall enough for the window to slide several times in each band, windows past
+// its edges.
+TEST(SeparableWarpTest, MadeRowsWarpAsTheKeptPictureDoes) {
+  Context context(2);
+  constexpr int w = 41, h = 1500;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w * h * 4));
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : (i * 29 + i / 164) % 256);
+  const Image camera = Image::fromBGRA8(bytes.data(), w, h, w * 4, nullptr);
+  const Image graded = filters::colorControls(camera, {.saturation = 0.6, .contrast = 1.2});
+  auto shiftX = [](double y, std::span<const double> a) { return a[0] * std::sin(y * 0.037 + 0.3); };
+  auto shiftY = [](double x, std::span<const double> a) { return a[0] * std::cos(x * 0.21 - 0.7); };
+  const auto separable = WarpKernel::makeSeparable("testMadeRows", shiftX, shiftY);
+  ASSERT_TRUE(separable);
+  for (const double amplitude : {0.6, 9.0, 23.5}) {
+    for (const auto& [name, picture] : {std::pair{"picture", camera}, std::pair{"graded picture", graded}}) {
+      const Rect e = picture.extent();
+      auto roi = [&](const Rect& r) { return r.grownBy(amplitude + 1, amplitude + 1); };
+      auto warped = [&](const Image& p) {
+        return separable->apply(e, roi, p.clampedToExtent(), {amplitude})->cropped(e);
+      };
+      const Image kept = context.renderToImage(picture, PixelRect::coveringPixels(e));
+      const PixelRect window = PixelRect::coveringPixels(e).grownBy(3, 2);
+      RenderStats madeStats, keptStats;
+      const auto made = context.renderPixels(warped(picture), window, &madeStats);
+      const std::string what = std::string(name) + ", amplitude " + std::to_string(amplitude);
+      EXPECT_TRUE(test::samePixels(made, context.renderPixels(warped(kept), window, &keptStats))) << what;
+      EXPECT_EQ(madeStats.evaluatedPixels, keptStats.evaluatedPixels) << what;
     }
   }
 }
