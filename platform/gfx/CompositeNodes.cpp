@@ -663,8 +663,15 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
   // three the stencil reads), the stencil run on that channel alone, its magnitude put in all three.
   const int fastWidth = fastX1 - fastX0;
   const bool greyRows = grey_ && fastWidth > 0;
-  const std::size_t planeLen = static_cast<std::size_t>(fastWidth) + 2;
+  // Made rows that can be made as planes are, whole, and put together only where pixels are read (the rim, the
+  // combination); split ones cover the fast columns and their neighbours.
+  const PlanarRowMaker* planarMaker = greyRows ? ctx.inputPlanes() : nullptr;
+  const int planeFirst = planarMaker != nullptr ? s.x0 : fastX0 - 1;
+  const std::size_t planeLen =
+      planarMaker != nullptr ? static_cast<std::size_t>(s.width()) : static_cast<std::size_t>(fastWidth) + 2;
+  const bool rim = fastX0 > region.x0 || fastX1 < region.x1;
   ctx.parallelRows(region, [&](int y0, int y1) {
+    auto slot = [](int yy) { return static_cast<std::size_t>(((yy % 3) + 3) % 3); };
     // Made rows: the three the stencil reads, each made once in the band.
     struct MadeRow {
       int y = std::numeric_limits<int>::min();
@@ -675,9 +682,8 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
       for (MadeRow& m : made)
         m.pixels.resize(static_cast<std::size_t>(s.width()) * 4);
     }
-    auto slot = [](int yy) { return static_cast<std::size_t>(((yy % 3) + 3) % 3); };
-    // Row yy of the source from its first column (clear outside its rows).
-    auto rowOf = [&](int yy) -> float* {
+    // Row yy of the source from its first column, from the tile or made (clear outside its rows).
+    auto pixelRow = [&](int yy) -> float* {
       if (yy < s.y0 || yy >= s.y1)
         return clear.data();
       if (maker == nullptr)
@@ -704,13 +710,15 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
       }
       magnitude.resize(static_cast<std::size_t>(fastWidth));
     }
-    // Columns fastX0 - 1 ... fastX1 of row yy as planes (0 outside the source's rows).
+    // Columns planeFirst ... of row yy as planes (0 outside the source's rows).
     auto planesOf = [&](int yy) -> const PlaneRow& {
       PlaneRow& p = ring[slot(yy)];
       if (p.y != yy) {
         p.y = yy;
-        if (yy >= s.y0 && yy < s.y1) {
-          splitIntoPlanes(rowOf(yy) + static_cast<std::ptrdiff_t>(fastX0 - 1 - s.x0) * 4, p.r.data(), p.g.data(),
+        if (yy >= s.y0 && yy < s.y1 && planarMaker != nullptr) {
+          (*planarMaker)({p.r.data(), p.g.data(), p.b.data(), p.a.data(), s.x0, yy, s.width()});
+        } else if (yy >= s.y0 && yy < s.y1) {
+          splitIntoPlanes(pixelRow(yy) + static_cast<std::ptrdiff_t>(planeFirst - s.x0) * 4, p.r.data(), p.g.data(),
                           p.b.data(), p.a.data(), static_cast<int>(planeLen));
         } else {
           std::fill(p.r.begin(), p.r.end(), 0.0f);
@@ -719,10 +727,24 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
       }
       return p;
     };
+    // Row yy as pixels: where rows are made as planes, those put together once.
+    auto rowOf = [&](int yy) -> float* {
+      if (planarMaker == nullptr || yy < s.y0 || yy >= s.y1)
+        return pixelRow(yy);
+      MadeRow& m = made[slot(yy)];
+      if (m.y != yy) {
+        m.y = yy;
+        const PlaneRow& p = planesOf(yy);
+        mergePlanes(p.r.data(), p.g.data(), p.b.data(), p.a.data(), m.pixels.data(), s.width());
+      }
+      return m.pixels.data();
+    };
+    // Pixels of the rows are read at the rim, by the colour stencil and by the combination.
+    const bool rowsRead = !greyRows || rim || ctx.combinerReadsInputRows();
     for (int y = y0; y < y1; ++y) {
-      const float* up = rowOf(y + 1);
-      float* mid = rowOf(y);
-      const float* down = rowOf(y - 1);
+      const float* up = rowsRead ? rowOf(y + 1) : nullptr;
+      float* mid = rowsRead ? rowOf(y) : nullptr;
+      const float* down = rowsRead ? rowOf(y - 1) : nullptr;
       auto px = [&](const float* row, int x) { return x >= s.x0 && x < s.x1 ? load4(row + (x - s.x0) * 4) : splat(0); };
       auto slow = [&](int x) {
         const F4 gx = (px(up, x + 1) + px(mid, x + 1) * 2 + px(down, x + 1)) -
@@ -736,12 +758,13 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
       for (int x = region.x0; x < fastX0; ++x)
         slow(x);
       if (greyRows) {
-        const float* u = planesOf(y + 1).r.data() + 1;
+        const std::ptrdiff_t at = fastX0 - planeFirst;
+        const float* u = planesOf(y + 1).r.data() + at;
         const PlaneRow& m = planesOf(y);
-        const float* d = planesOf(y - 1).r.data() + 1;
+        const float* d = planesOf(y - 1).r.data() + at;
         const float* v = magnitude.data();
-        sobelPlane(u, m.r.data() + 1, d, magnitude.data(), k, fastWidth);
-        mergePlanes(v, v, v, m.a.data() + 1, out.at(fastX0, y), fastWidth);
+        sobelPlane(u, m.r.data() + at, d, magnitude.data(), k, fastWidth);
+        mergePlanes(v, v, v, m.a.data() + at, out.at(fastX0, y), fastWidth);
       } else if (fastX1 > fastX0) {
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(fastX0 - s.x0) * 4;
         float* d = out.at(fastX0, y);

@@ -201,6 +201,7 @@ void Evaluator::run(bool stopBeforeRootChain, const Node* skip) {
     if (entry.region.isEmpty())
       continue;
     std::optional<RowMaker> maker;
+    std::optional<PlanarRowMaker> planes;
     if (entry.madeFrom != nullptr) {
       // The made input's rect, without pixels.
       tiles[0] = Tile{};
@@ -210,12 +211,18 @@ void Evaluator::run(bool stopBeforeRootChain, const Node* skip) {
         if (!stages->empty())
           applyPointStages(*stages, dst, dst, x0, y, n);
       };
+      if (allPlanar(entry.madeStages)) {
+        planes = [picture = entry.madeFrom, stages = &entry.madeStages](const PlanarRun& run) {
+          picture->decodePlanes(run);
+          applyPlanarStages(*stages, run);
+        };
+      }
     }
     if (entry.combinedInProducer) {
       entry.tile = combinedResult(*node, entry.region, tiles);
       continue;
     }
-    ctx_.setInputRows(maker ? &*maker : nullptr, entry.combinerReadsMade);
+    ctx_.setInputRows(maker ? &*maker : nullptr, entry.combinerReadsMade, planes ? &*planes : nullptr);
     if (entry.rowStages.empty() && entry.combiner == nullptr && entry.rowSink == nullptr) {
       entry.tile = node->evaluate(ctx_, entry.region, tiles);
       ctx_.setInputRows(nullptr, false);

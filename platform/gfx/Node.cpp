@@ -221,8 +221,9 @@ void merge(const Planes& q, float* p, int n) {
 
 // Whether every alpha is exactly 1: then unpremultiplying, premultiplying and clearing the invisible leave every
 // value as it is (divided or multiplied by 1), so they are skipped (most runs: the camera's pixels are opaque).
-bool allOpaque(const Planes& q, int n) {
+bool allOpaque(const PlanarRun& q) {
   const float* a = q.a;
+  const int n = q.n;
   int notOpaque = 0;
   int* result = &notOpaque;
   simdDispatch([=]() VIDLARK_GFX_BODY {
@@ -235,10 +236,11 @@ bool allOpaque(const Planes& q, int n) {
 }
 
 // Premultiplied to straight colour; colour 0 where alpha is not above 0.
-void toStraight(Planes& q, int n) {
-  if (allOpaque(q, n))
+void toStraight(const PlanarRun& q) {
+  if (allOpaque(q))
     return;
   float *r = q.r, *g = q.g, *b = q.b, *a = q.a;
+  const int n = q.n;
   simdDispatch([=]() VIDLARK_GFX_BODY {
 #pragma GCC ivdep
     for (int i = 0; i < n; ++i) {
@@ -251,10 +253,11 @@ void toStraight(Planes& q, int n) {
   });
 }
 
-void toPremultiplied(Planes& q, int n) {
-  if (allOpaque(q, n))
+void toPremultiplied(const PlanarRun& q) {
+  if (allOpaque(q))
     return;
   float *r = q.r, *g = q.g, *b = q.b, *a = q.a;
+  const int n = q.n;
   simdDispatch([=]() VIDLARK_GFX_BODY {
 #pragma GCC ivdep
     for (int i = 0; i < n; ++i) {
@@ -266,10 +269,11 @@ void toPremultiplied(Planes& q, int n) {
 }
 
 // What a premultiply and unpremultiply between two straight stages would do: colour 0 where alpha is not above 0.
-void clearInvisible(Planes& q, int n) {
-  if (allOpaque(q, n))
+void clearInvisible(const PlanarRun& q) {
+  if (allOpaque(q))
     return;
   float *r = q.r, *g = q.g, *b = q.b, *a = q.a;
+  const int n = q.n;
   simdDispatch([=]() VIDLARK_GFX_BODY {
 #pragma GCC ivdep
     for (int i = 0; i < n; ++i) {
@@ -281,7 +285,39 @@ void clearInvisible(Planes& q, int n) {
   });
 }
 
+// One stage with a planar form on the run: the planes turned to the colour form it needs first (straight: whether
+// they hold straight colour; straightStageRan: whether a straight stage ran on them since).
+void planarStep(const Node* s, const PlanarRun& run, bool& straight, bool& straightStageRan) {
+  const Node::PlanarForm form = s->planarForm();
+  if (form == Node::PlanarForm::straight) {
+    if (!straight) {
+      toStraight(run);
+      straight = true;
+    } else if (straightStageRan) {
+      clearInvisible(run);
+    }
+    straightStageRan = true;
+  } else if (form == Node::PlanarForm::premultiplied && straight) {
+    toPremultiplied(run);
+    straight = false;
+  }
+  s->applyPlanar(run, straight);
+}
+
 }  // namespace
+
+bool allPlanar(const std::vector<const Node*>& stages) {
+  return std::all_of(stages.begin(), stages.end(),
+                     [](const Node* s) { return s->planarForm() != Node::PlanarForm::none; });
+}
+
+void applyPlanarStages(const std::vector<const Node*>& stages, const PlanarRun& run) {
+  bool straight = false, straightStageRan = false;
+  for (const Node* s : stages)
+    planarStep(s, run, straight, straightStageRan);
+  if (straight)
+    toPremultiplied(run);
+}
 
 bool applyPointStages(const std::vector<const Node*>& stages, const float* src, float* dst, int x, int y, int n,
                       const RowSink* sink) {
@@ -304,7 +340,7 @@ bool applyPointStages(const std::vector<const Node*>& stages, const float* src, 
           std::memcpy(p, in, sizeof(float) * 4 * static_cast<std::size_t>(m));
         if (at == At::planes) {
           if (straight)
-            toPremultiplied(planes, m);
+            toPremultiplied(run);
           merge(planes, p, m);
         }
         at = At::row;
@@ -318,23 +354,11 @@ bool applyPointStages(const std::vector<const Node*>& stages, const float* src, 
         straight = false;
         straightStageRan = false;
       }
-      if (form == Node::PlanarForm::straight) {
-        if (!straight) {
-          toStraight(planes, m);
-          straight = true;
-        } else if (straightStageRan) {
-          clearInvisible(planes, m);
-        }
-        straightStageRan = true;
-      } else if (form == Node::PlanarForm::premultiplied && straight) {
-        toPremultiplied(planes, m);
-        straight = false;
-      }
-      s->applyPlanar(run, straight);
+      planarStep(s, run, straight, straightStageRan);
     }
     if (at == At::planes) {
       if (straight)
-        toPremultiplied(planes, m);
+        toPremultiplied(run);
       if (sinkPlanes)
         sink->planes(run, x, n);
       else

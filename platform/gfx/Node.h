@@ -22,6 +22,8 @@ struct PlanarRun;
 using NodeRef = std::shared_ptr<const Node>;
 // Writes pixels x0 ... x0 + n - 1 of row y of a picture into dst.
 using RowMaker = std::function<void(int y, int x0, int n, float* dst)>;
+// Writes the pixels of a run (its columns of its row) into its planes, premultiplied.
+using PlanarRowMaker = std::function<void(const PlanarRun& run)>;
 // Takes finished rows of a render: n pixels of row y from column x0 (see Evaluator::evaluateInto()). `planes`, where
 // set, may take a finished row instead as runs of premultiplied planes, in order from its left (rowX0, rowN: the
 // whole row's columns): a chain of point stages that ends in planes hands them on without putting the pixels
@@ -79,11 +81,14 @@ class EvalContext {
   // evaluate() where it does: how a row of input 0 is made (its tile then has the picture's rect and no pixels).
   // When the node combined into the rows also reads that input (combinerReadsInputRows()), the node hands it the
   // made row with finishRowWith().
-  void setInputRows(const RowMaker* maker, bool combinerReads) {
+  // `planes`, where the rows can be made as planes too (a chain of planar stages): how.
+  void setInputRows(const RowMaker* maker, bool combinerReads, const PlanarRowMaker* planes = nullptr) {
     inputRows_ = maker;
     combinerReadsInputRows_ = combinerReads;
+    inputPlanes_ = planes;
   }
   const RowMaker* inputRows() const { return inputRows_; }
+  const PlanarRowMaker* inputPlanes() const { return inputPlanes_; }
   bool combinerReadsInputRows() const { return combinerReadsInputRows_; }
   // finishRow() with `other` (row y of the made input) read by the combination instead of the other tile.
   void finishRowWith(const Tile& other, float* row, int x, int y, int n) const;
@@ -100,6 +105,7 @@ class EvalContext {
   const std::vector<const Node*>* combinedStages_ = nullptr;
   const RowSink* sink_ = nullptr;
   const RowMaker* inputRows_ = nullptr;
+  const PlanarRowMaker* inputPlanes_ = nullptr;
   bool combinerReadsInputRows_ = false;
 };
 
@@ -209,6 +215,11 @@ Tile runPointStages(EvalContext& ctx, const std::vector<const Node*>& stages, Ti
 // planes are set, a chain that ends in planes hands them to it and leaves dst as it is: true then.
 bool applyPointStages(const std::vector<const Node*>& stages, const float* src, float* dst, int x, int y, int n,
                       const RowSink* sink = nullptr);
+
+// Whether every stage works on planes; then applyPlanarStages() runs them on a run in place (premultiplied before
+// and after), as applyPointStages() would on the pixels.
+bool allPlanar(const std::vector<const Node*>& stages);
+void applyPlanarStages(const std::vector<const Node*>& stages, const PlanarRun& run);
 
 // n interleaved pixels into four planes (the same values, only moved), and back.
 void splitIntoPlanes(const float* p, float* r, float* g, float* b, float* a, int n);

@@ -109,6 +109,59 @@ VIDLARK_GFX_WIDE void decodeRowWide(const std::uint8_t* src, float* dst, int n, 
 }
 #endif
 
+// One pixel into planes at i, as decodePixel() writes it.
+inline void decodePixelToPlanes(const std::uint8_t* src, const PlanarRun& q, int i, const float* lin,
+                                const float* premul) {
+  float p[4];
+  decodePixel(src, p, lin, premul);
+  q.r[i] = p[0];
+  q.g[i] = p[1];
+  q.b[i] = p[2];
+  q.a[i] = p[3];
+}
+
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+// decodeRowWide() into planes: clear and opaque steps of eight pixels stored a plane at a time.
+VIDLARK_GFX_WIDE void decodePlanesWide(const std::uint8_t* src, const PlanarRun& q, const float* lin,
+                                       const float* premul, bool gathers) {
+  const __m256i low = _mm256_set1_epi32(0xff);
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  const int n = q.n;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+    if (_mm256_testz_si256(px, px)) {
+      const __m256 zero = _mm256_setzero_ps();
+      _mm256_storeu_ps(q.r + i, zero);
+      _mm256_storeu_ps(q.g + i, zero);
+      _mm256_storeu_ps(q.b + i, zero);
+      _mm256_storeu_ps(q.a + i, zero);
+      continue;
+    }
+    if (!_mm256_testc_si256(px, opaque)) {
+      for (int k = 0; k < 8; ++k)
+        decodePixelToPlanes(src + (i + k) * 4, q, i + k, lin, premul);
+      continue;
+    }
+    _mm256_storeu_ps(q.a + i, _mm256_set1_ps(1.0f));
+    if (!gathers) {
+      for (int k = 0; k < 8; ++k) {
+        const std::uint8_t* p = src + (i + k) * 4;
+        q.r[i + k] = lin[p[2]];
+        q.g[i + k] = lin[p[1]];
+        q.b[i + k] = lin[p[0]];
+      }
+      continue;
+    }
+    _mm256_storeu_ps(q.b + i, _mm256_i32gather_ps(lin, _mm256_and_si256(px, low), 4));
+    _mm256_storeu_ps(q.g + i, _mm256_i32gather_ps(lin, _mm256_and_si256(_mm256_srli_epi32(px, 8), low), 4));
+    _mm256_storeu_ps(q.r + i, _mm256_i32gather_ps(lin, _mm256_and_si256(_mm256_srli_epi32(px, 16), low), 4));
+  }
+  for (; i < n; ++i)
+    decodePixelToPlanes(src + i * 4, q, i, lin, premul);
+}
+#endif
+
 }  // namespace
 
 Bgra8SourceNode::Bgra8SourceNode(const std::uint8_t* data, int width, int height, int stride,
@@ -124,10 +177,27 @@ Bgra8SourceNode::Bgra8SourceNode(const std::uint8_t* data, int width, int height
   setDomain(PixelRect{originX_, originY_, originX_ + width, originY_ + height});
 }
 
-void Bgra8SourceNode::decodeRow(int y, int x0, int n, float* dst) const {
+const std::uint8_t* Bgra8SourceNode::bytesAt(int x, int y) const {
   const int memoryRow = height_ - 1 - (y - originY_);
-  const std::uint8_t* src =
-      data_ + static_cast<std::ptrdiff_t>(memoryRow) * stride_ + static_cast<std::ptrdiff_t>(x0 - originX_) * 4;
+  return data_ + static_cast<std::ptrdiff_t>(memoryRow) * stride_ + static_cast<std::ptrdiff_t>(x - originX_) * 4;
+}
+
+void Bgra8SourceNode::decodePlanes(const PlanarRun& run) const {
+  const std::uint8_t* src = bytesAt(run.x, run.y);
+  const float* lin = linearFromSrgb8().data();
+  const float* premul = linearPremultipliedTable();
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+  if (wideLoops()) {
+    decodePlanesWide(src, run, lin, premul, gatherLoops());
+    return;
+  }
+#endif
+  for (int i = 0; i < run.n; ++i)
+    decodePixelToPlanes(src + i * 4, run, i, lin, premul);
+}
+
+void Bgra8SourceNode::decodeRow(int y, int x0, int n, float* dst) const {
+  const std::uint8_t* src = bytesAt(x0, y);
   const float* lin = linearFromSrgb8().data();
   const float* premul = linearPremultipliedTable();
 #if VIDLARK_GFX_HAS_WIDE_LOOPS

@@ -18,8 +18,12 @@ class Bgra8SourceNode final : public Node {
   // Pixels x0 ... x0 + n - 1 of row y (all inside the domain) into dst, as evaluate() writes them: for a consumer
   // that reads each row once and would otherwise have the whole picture written out first.
   void decodeRow(int y, int x0, int n, float* dst) const;
+  // The run's pixels into its planes, the same values.
+  void decodePlanes(const PlanarRun& run) const;
 
  private:
+  const std::uint8_t* bytesAt(int x, int y) const;
+
   const std::uint8_t* data_;
   int width_, height_, stride_;
   int originX_, originY_;

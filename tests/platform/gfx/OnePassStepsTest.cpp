@@ -766,11 +766,17 @@ TEST(OnePassStepsTest, EdgesMakeTheRowsOfAColourChainOverAnEightBitPicture) {
     };
     const Image base = c.chain(camera);
     const Image kept = context.renderToImage(base, PixelRect::coveringPixels(base.extent()));
-    RenderStats madeStats, keptStats;
-    const auto made = context.renderPixels(recipe(base), window, &madeStats);
-    EXPECT_TRUE(test::samePixels(made, context.renderPixels(recipe(kept), window, &keptStats))) << c.name;
-    // Kept pixels cost nothing to read; nor does the made chain, which no pass worked out.
-    EXPECT_EQ(madeStats.evaluatedPixels, keptStats.evaluatedPixels) << c.name;
+    // Past the picture on every side, and inside it (no rim to work out pixel by pixel).
+    for (const PixelRect& w : {window, PixelRect{5, 7, 60, 80}}) {
+      const std::string what = c.name + " in " + std::to_string(w.x0) + ", " + std::to_string(w.y0);
+      RenderStats madeStats, keptStats;
+      const auto made = context.renderPixels(recipe(base), w, &madeStats);
+      // The gamma's vector and single-value paths differ in the last bit, and a chain made over the window's columns
+      // takes them for other pixels than the kept one did.
+      EXPECT_TRUE(test::samePixels(made, context.renderPixels(recipe(kept), w, &keptStats), 1e-6f)) << what;
+      // Kept pixels cost nothing to read; nor does the made chain, which no pass worked out.
+      EXPECT_EQ(madeStats.evaluatedPixels, keptStats.evaluatedPixels) << what;
+    }
   }
   // The chain read by something else too is worked out once for both.
   const Image base = filters::colorControls(camera, {.saturation = 0});
