@@ -73,11 +73,7 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChai
       if (entries_[node].fused || (rootChainInSink && node == root_))
         continue;
       const Node* base = nullptr;
-      std::vector<const Node*> stages;
-      for (const Node* s : chainOf(node, &base)) {
-        if (!s->isIdentityStage())
-          stages.push_back(s);
-      }
+      std::vector<const Node*> stages = workingStagesOf(node, &base);
       Entry& producer = entries_[base];
       if (stages.empty() || base->isPointStage() || producer.consumers != 1)
         continue;
@@ -133,10 +129,7 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChai
     const Node* base = input;
     std::vector<const Node*> stages;
     if (input->isPointStage()) {
-      for (const Node* s : chainOf(input, &base)) {
-        if (!s->isIdentityStage())
-          stages.push_back(s);
-      }
+      stages = workingStagesOf(input, &base);
       if (entries_[base].consumers != 1)
         continue;
     }
@@ -164,6 +157,15 @@ std::vector<const Node*> Evaluator::chainOf(const Node* top, const Node** base) 
     n = input;
   }
   std::reverse(stages.begin(), stages.end());
+  return stages;
+}
+
+std::vector<const Node*> Evaluator::workingStagesOf(const Node* top, const Node** base) const {
+  std::vector<const Node*> stages;
+  for (const Node* s : chainOf(top, base)) {
+    if (!s->isIdentityStage())
+      stages.push_back(s);
+  }
   return stages;
 }
 
@@ -289,12 +291,8 @@ void Evaluator::evaluateInto(const NodeRef& root, const PixelRect& bounds, const
   // The node under the root's chain of point stages.
   const Node* base = root_;
   std::vector<const Node*> stages;
-  if (root_->isPointStage()) {
-    for (const Node* s : chainOf(root_, &base)) {
-      if (!s->isIdentityStage())
-        stages.push_back(s);
-    }
-  }
+  if (root_->isPointStage())
+    stages = workingStagesOf(root_, &base);
   // Bands one above the other at the top are read band by band: the rows are never copied into one tile.
   const auto* bands = dynamic_cast<const RowBandsNode*>(base);
   if (bands != nullptr && entries_[base].consumers > 1)

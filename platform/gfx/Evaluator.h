@@ -67,6 +67,8 @@ class Evaluator {
   void run(bool stopBeforeRootChain, const Node* skip = nullptr);
   // The stages of the chain that ends at top (first applied first) and the node below it.
   std::vector<const Node*> chainOf(const Node* top, const Node** base) const;
+  // Those of them that change pixels (not the crops).
+  std::vector<const Node*> workingStagesOf(const Node* top, const Node** base) const;
   Tile takeInput(const Node* input);
   // The result of a node whose combination ran inside its finished input's producer (tiles: its inputs).
   Tile combinedResult(const Node& node, const PixelRect& region, std::vector<Tile>& tiles);
