@@ -64,7 +64,6 @@ class BlurNode final : public Node {
   // weights[0] + weights[k] at distance k, producing `out`; each row finished once written when `finish` says so.
   // With a maker, src only gives the picture's pixels (its rect) and each row is made as it is read: maker(y, x0, n,
   // dst) writes pixels x0 ... x0 + n - 1 of row y (all inside src.rect).
-  using RowMaker = std::function<void(int y, int x0, int n, float* dst)>;
   static Tile convolve(EvalContext& ctx, const Tile& src, const PixelRect& out, const std::vector<float>& weights,
                        Edges edges = Edges::transparent, bool finish = false, const RowMaker* maker = nullptr);
   static std::vector<float> gaussianWeights(double sigma);
