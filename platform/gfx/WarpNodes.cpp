@@ -164,23 +164,25 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
   const int reach = highestMove - lowestMove + 2;
   const int windowRows = std::min(h, reach + 96);
   ctx.parallelRows(region, [&](int y0, int y1) {
-    std::vector<float> window;
-    int windowFirst = 0, windowCount = 0;  // tile rows [windowFirst, windowFirst + windowCount) are held
+    // Room for the band's rows and the reach, up to the window's size (from the pool: no clearing, nothing kept).
+    const int rowsHere = std::min(windowRows, y1 - y0 + reach + 1);
+    std::shared_ptr<float> windowBlock;
     if (maker != nullptr)
-      window.resize(static_cast<std::size_t>(windowRows) * static_cast<std::size_t>(tileStride));
+      windowBlock = ctx.buffers().acquire(static_cast<std::size_t>(rowsHere) * static_cast<std::size_t>(tileStride));
+    float* const window = windowBlock.get();
+    int windowFirst = 0, windowCount = 0;  // tile rows [windowFirst, windowFirst + windowCount) are held
     // Tile rows [lo, hi] into the window.
     auto hold = [&](int lo, int hi) {
-      if (windowCount == 0 || lo < windowFirst || hi >= windowFirst + windowRows) {
+      if (windowCount == 0 || lo < windowFirst || hi >= windowFirst + rowsHere) {
         const int kept = windowCount > 0 && lo >= windowFirst ? std::max(0, windowFirst + windowCount - lo) : 0;
         if (kept > 0 && lo > windowFirst)
-          std::memmove(window.data(), window.data() + static_cast<std::ptrdiff_t>(lo - windowFirst) * tileStride,
+          std::memmove(window, window + static_cast<std::ptrdiff_t>(lo - windowFirst) * tileStride,
                        sizeof(float) * static_cast<std::size_t>(kept) * static_cast<std::size_t>(tileStride));
         windowFirst = lo;
         windowCount = kept;
       }
       for (int j = windowFirst + windowCount; j <= hi; ++j, ++windowCount)
-        (*maker)(src.rect.y0 + j, src.rect.x0, w,
-                 window.data() + static_cast<std::ptrdiff_t>(j - windowFirst) * tileStride);
+        (*maker)(src.rect.y0 + j, src.rect.x0, w, window + static_cast<std::ptrdiff_t>(j - windowFirst) * tileStride);
     };
     for (int y = y0; y < y1; ++y) {
       const double dx = shiftX_ ? shiftX_(y + 0.5, arguments_) : 0.0;
@@ -195,7 +197,7 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
       std::ptrdiff_t stride = src.stride;
       if (maker != nullptr) {
         hold(std::clamp(j0 + lowestMove, 0, h - 1), std::clamp(j0 + highestMove + 1, 0, h - 1));
-        rows = window.data();
+        rows = window;
         first = windowFirst;
         stride = tileStride;
       }
