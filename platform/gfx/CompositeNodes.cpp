@@ -554,6 +554,32 @@ void BlendNode::combineRow(float* row, const Tile& other, int x, int y, int n) c
   blendRunUnfused(row, row, rowOf(other, x, y, n, scratch), n, sourceScale_, mode_ == Mode::sourceOver);
 }
 
+void BlendNode::combinePlanes(const PlanarRun& q, const PlanarRun& under) const {
+  // blendRun's sums, a plane at a time: the same operations on each value, rounded alike. Over reads the source's
+  // alpha, whose plane comes last, before each value of it changes.
+  const float k = sourceScale_;
+  const int n = q.n;
+  const bool over = mode_ == Mode::sourceOver;
+  const float* sa = q.a;
+  float* const planes[4] = {q.r, q.g, q.b, q.a};
+  const float* const below[4] = {under.r, under.g, under.b, under.a};
+  for (int c = 0; c < 4; ++c) {
+    float* o = planes[c];
+    const float* u = below[c];
+    exactDispatch([=]() VIDLARK_GFX_BODY {
+      for (int i = 0; i < n; ++i) {
+        if (over) {
+          const float a = sa[i] * k;
+          o[i] = o[i] * k + u[i] * (1 - a);
+        } else {
+          const float v = o[i] * k;
+          o[i] = v + u[i] - v * u[i];
+        }
+      }
+    });
+  }
+}
+
 void BloomCombineNode::combineRow(float* row, const Tile& other, int x, int y, int n) const {
   std::vector<float> scratch;
   bloomRow(rowOf(other, x, y, n, scratch), row, row, intensity_, n);
@@ -670,6 +696,7 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
   const std::size_t planeLen =
       planarMaker != nullptr ? static_cast<std::size_t>(s.width()) : static_cast<std::size_t>(fastWidth) + 2;
   const bool rim = fastX0 > region.x0 || fastX1 < region.x1;
+  const bool planarFinish = planarMaker != nullptr && ctx.finishesInPlanes();
   ctx.parallelRows(region, [&](int y0, int y1) {
     auto slot = [](int yy) { return static_cast<std::size_t>(((yy % 3) + 3) % 3); };
     // Made rows: the three the stencil reads, each made once in the band.
@@ -739,8 +766,39 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
       }
       return m.pixels.data();
     };
-    // Pixels of the rows are read at the rim, by the colour stencil and by the combination.
-    const bool rowsRead = !greyRows || rim || ctx.combinerReadsInputRows();
+    // Where all that finishes a row works on planes, the magnitudes go to it as planes (the rim's pixels split from
+    // the row) and the combination takes the made row's planes.
+    const PlaneRow* middle = nullptr;
+    const PlanarRowMaker magnitudes = [&](const PlanarRun& q) {
+      const float* row = out.row(q.y);
+      auto fromRow = [&](int from, int to) {
+        if (to > from)
+          splitIntoPlanes(row + static_cast<std::ptrdiff_t>(from - region.x0) * 4, q.r + (from - q.x),
+                          q.g + (from - q.x), q.b + (from - q.x), q.a + (from - q.x), to - from);
+      };
+      const int end = q.x + q.n;
+      fromRow(q.x, std::min(end, fastX0));
+      const int f0 = std::max(q.x, fastX0), f1 = std::min(end, fastX1);
+      if (f1 > f0) {
+        const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(f1 - f0);
+        const float* v = magnitude.data() + (f0 - fastX0);
+        std::memcpy(q.r + (f0 - q.x), v, bytes);
+        std::memcpy(q.g + (f0 - q.x), v, bytes);
+        std::memcpy(q.b + (f0 - q.x), v, bytes);
+        std::memcpy(q.a + (f0 - q.x), middle->a.data() + (f0 - planeFirst), bytes);
+      }
+      fromRow(std::max(q.x, fastX1), end);
+    };
+    const PlanarRowMaker middlePlanes = [&](const PlanarRun& q) {
+      const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(q.n);
+      const std::ptrdiff_t at = q.x - planeFirst;
+      std::memcpy(q.r, middle->r.data() + at, bytes);
+      std::memcpy(q.g, middle->g.data() + at, bytes);
+      std::memcpy(q.b, middle->b.data() + at, bytes);
+      std::memcpy(q.a, middle->a.data() + at, bytes);
+    };
+    // Pixels of the rows are read at the rim, by the colour stencil and by the combination (unless it takes planes).
+    const bool rowsRead = !greyRows || rim || (ctx.combinerReadsInputRows() && !planarFinish);
     for (int y = y0; y < y1; ++y) {
       const float* up = rowsRead ? rowOf(y + 1) : nullptr;
       float* mid = rowsRead ? rowOf(y) : nullptr;
@@ -764,7 +822,9 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
         const float* d = planesOf(y - 1).r.data() + at;
         const float* v = magnitude.data();
         sobelPlane(u, m.r.data() + at, d, magnitude.data(), k, fastWidth);
-        mergePlanes(v, v, v, m.a.data() + at, out.at(fastX0, y), fastWidth);
+        middle = &m;
+        if (!planarFinish)
+          mergePlanes(v, v, v, m.a.data() + at, out.at(fastX0, y), fastWidth);
       } else if (fastX1 > fastX0) {
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(fastX0 - s.x0) * 4;
         float* d = out.at(fastX0, y);
@@ -773,7 +833,9 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
       }
       for (int x = fastX1; x < region.x1; ++x)
         slow(x);
-      if (ctx.combinerReadsInputRows()) {
+      if (planarFinish) {
+        ctx.finishPlanesFrom(magnitudes, middlePlanes, out.row(y), region.x0, y, region.width());
+      } else if (ctx.combinerReadsInputRows()) {
         // The combination reads the made row (transparent outside the source's rows).
         Tile other;
         if (y >= s.y0 && y < s.y1) {

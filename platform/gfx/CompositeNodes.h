@@ -23,6 +23,8 @@ class BlendNode final : public Node {
   // Over and screen: the source's rows blended onto the background as they are finished.
   std::optional<std::size_t> combinedInput() const override;
   void combineRow(float* row, const Tile& other, int x, int y, int n) const override;
+  bool combinesPlanes() const override { return mode_ != Mode::multiply; }
+  void combinePlanes(const PlanarRun& run, const PlanarRun& other) const override;
 
  private:
   Mode mode_;

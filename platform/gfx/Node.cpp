@@ -91,6 +91,8 @@ void Node::applyPlanar(const PlanarRun&, bool) const {}
 
 void Node::combineRow(float*, const Tile&, int, int, int) const {}
 
+void Node::combinePlanes(const PlanarRun&, const PlanarRun&) const {}
+
 Tile PointNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   return runPointStages(ctx, {this}, std::move(inputs[0]), region);
 }
@@ -317,6 +319,40 @@ void applyPlanarStages(const std::vector<const Node*>& stages, const PlanarRun& 
     planarStep(s, run, straight, straightStageRan);
   if (straight)
     toPremultiplied(run);
+}
+
+bool EvalContext::finishesInPlanes() const {
+  auto planar = [](const std::vector<const Node*>* stages) { return stages == nullptr || allPlanar(*stages); };
+  return (rowStages_ != nullptr || combiner_ != nullptr) && planar(rowStages_) &&
+         (combiner_ == nullptr || (combinerReadsInputRows_ && combiner_->combinesPlanes())) && planar(combinedStages_);
+}
+
+void EvalContext::finishPlanesFrom(const PlanarRowMaker& source, const PlanarRowMaker& other, float* row, int x, int y,
+                                   int n) const {
+  if (n <= 0)
+    return;
+  const bool sinkPlanes = sink_ != nullptr && sink_->planes;
+  Planes planes, under;
+  for (int x0 = 0; x0 < n; x0 += kChunk) {
+    const int m = std::min(kChunk, n - x0);
+    const PlanarRun run = planes.run(x + x0, y, m);
+    source(run);
+    if (rowStages_ != nullptr)
+      applyPlanarStages(*rowStages_, run);
+    if (combiner_ != nullptr) {
+      const PlanarRun otherRun = under.run(x + x0, y, m);
+      other(otherRun);
+      combiner_->combinePlanes(run, otherRun);
+    }
+    if (combinedStages_ != nullptr)
+      applyPlanarStages(*combinedStages_, run);
+    if (sinkPlanes)
+      sink_->planes(run, x, n);
+    else
+      merge(planes, row + static_cast<std::ptrdiff_t>(x0) * 4, m);
+  }
+  if (sink_ != nullptr && !sinkPlanes)
+    (*sink_)(y, row, x, n);
 }
 
 bool applyPointStages(const std::vector<const Node*>& stages, const float* src, float* dst, int x, int y, int n,

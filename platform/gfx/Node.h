@@ -92,6 +92,15 @@ class EvalContext {
   bool combinerReadsInputRows() const { return combinerReadsInputRows_; }
   // finishRow() with `other` (row y of the made input) read by the combination instead of the other tile.
   void finishRowWith(const Tile& other, float* row, int x, int y, int n) const;
+  // Whether what finishRow() runs works on planes throughout (its stages, and the combination if any, which reads
+  // the made input's rows): a node that has its row as planes may then hand them to finishPlanesFrom(), and the row
+  // is only put together at the end.
+  bool finishesInPlanes() const;
+  // As finishRowWith(), the row's pixels written by `source` into planes, a run at a time, and the combination's
+  // other pixels (the made input's) by `other`. row need not hold the pixels; it holds the finished ones afterwards
+  // unless the sink took them as planes.
+  void finishPlanesFrom(const PlanarRowMaker& source, const PlanarRowMaker& other, float* row, int x, int y,
+                        int n) const;
 
  private:
   void finish(const Tile* other, float* row, int x, int y, int n) const;
@@ -178,6 +187,10 @@ class Node {
   // Combines n pixels of row y from column x of the finished input (in place) with `other`, the other input's
   // tile (transparent outside it).
   virtual void combineRow(float* row, const Tile& other, int x, int y, int n) const;
+  // Whether combinePlanes() does what combineRow() does on a run as premultiplied planes (the same values): `run`
+  // the finished input's, in place, `other` the other input's over the same columns.
+  virtual bool combinesPlanes() const { return false; }
+  virtual void combinePlanes(const PlanarRun& run, const PlanarRun& other) const;
 
  protected:
   void setDomain(const PixelRect& domain) { domain_ = domain; }

@@ -747,22 +747,35 @@ TEST(OnePassStepsTest, EdgesMakeTheRowsOfAColourChainOverAnEightBitPicture) {
     bytes[i] = static_cast<std::uint8_t>(i % 4 == 3 ? (i / 4 % 13 == 0 ? 90 : 255) : (i * 37 + i / 290) % 256);
   const Image camera = Image::fromBGRA8(bytes.data(), w, h, w * 4, nullptr);
   const PixelRect window{-4, -6, 80, 95};
+  // What the edges are combined with: nothing, or the chain screened or laid under them.
+  enum class Onto { nothing, screened, laidOver };
   struct Case {
     std::string name;
     std::function<Image(const Image&)> chain;
-    bool screened;
+    Onto onto;
   };
+  const auto grey = [](const Image& p) { return filters::colorControls(p, {.saturation = 0, .contrast = 1.6}); };
   const std::vector<Case> cases{
-      {"grey chain, screened onto it",
-       [](const Image& p) { return filters::colorControls(p, {.saturation = 0, .contrast = 1.6}); }, true},
+      {"grey chain, screened onto it", grey, Onto::screened},
+      {"grey chain, laid over it", grey, Onto::laidOver},
       {"colour chain, screened onto it",
-       [](const Image& p) { return filters::gammaAdjust(filters::colorControls(p, {.saturation = 0.7}), 0.8); }, true},
-      {"the picture alone", [](const Image& p) { return p; }, false},
-      {"grey chain alone", [](const Image& p) { return filters::colorControls(p, {.saturation = 0}); }, false}};
+       [](const Image& p) { return filters::gammaAdjust(filters::colorControls(p, {.saturation = 0.7}), 0.8); },
+       Onto::screened},
+      {"the picture alone", [](const Image& p) { return p; }, Onto::nothing},
+      {"grey chain alone", [](const Image& p) { return filters::colorControls(p, {.saturation = 0}); }, Onto::nothing}};
   for (const Case& c : cases) {
     auto recipe = [&](const Image& base) {
       const Image edges = filters::colorControls(filters::edges(base, 2.0), {.brightness = -0.1});
-      return c.screened ? filters::vignette(filters::screenBlend(edges, base), {.intensity = 0.5}) : edges;
+      switch (c.onto) {
+        case Onto::nothing:
+          return edges;
+        case Onto::screened:
+          return filters::vignette(filters::screenBlend(edges, base), {.intensity = 0.5});
+        case Onto::laidOver:
+          // The fade of the edges themselves is read through by the blend.
+          return filters::vignette(filters::sourceOver(fade(filters::edges(base, 2.0), 0.7), base), {.intensity = 0.5});
+      }
+      return edges;
     };
     const Image base = c.chain(camera);
     const Image kept = context.renderToImage(base, PixelRect::coveringPixels(base.extent()));
