@@ -1,7 +1,6 @@
 #include "platform/gfx/CompositeNodes.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -668,6 +667,91 @@ void sobelPlane(const float* u, const float* m, const float* d, float* __restric
   });
 }
 
+// The source rows a band of the edges reads, three at a time (the stencil's): as pixels, from the tile or made, and
+// as planes (a grey picture's columns `planeFirst` on, `planeLen` of them), split from the pixels or made as planes.
+// Where rows are made as planes, they are put together as pixels only when asked for. Storage from the pool, none of
+// it cleared: every row is written before it is read.
+class StencilRows {
+ public:
+  struct Planes {
+    float *r, *g, *b, *a;
+  };
+  StencilRows(EvalContext& ctx, const Tile& src, const RowMaker* maker, const PlanarRowMaker* planarMaker, bool planes,
+              int planeFirst, int planeLen)
+      : src_(src),
+        s_(src.rect),
+        maker_(maker),
+        planarMaker_(planarMaker),
+        planeFirst_(planeFirst),
+        planeLen_(planeLen),
+        width_(static_cast<std::size_t>(src.rect.width()) * 4) {
+    const std::size_t pixels = maker != nullptr ? 3 * width_ : 0;
+    const std::size_t planeFloats = planes ? 12 * static_cast<std::size_t>(planeLen) : 0;
+    storage_ = ctx.buffers().acquire(width_ + pixels + planeFloats);
+    clear_ = storage_.get();
+    std::fill(clear_, clear_ + width_, 0.0f);
+    pixels_ = clear_ + width_;
+    planes_ = pixels_ + pixels;
+  }
+
+  // Row yy from the source's first column (clear outside its rows).
+  float* pixels(int yy) {
+    if (yy < s_.y0 || yy >= s_.y1)
+      return clear_;
+    if (maker_ == nullptr)
+      return src_.row(yy);
+    float* p = pixels_ + slot(yy) * width_;
+    if (pixelRow_[slot(yy)] != yy) {
+      pixelRow_[slot(yy)] = yy;
+      if (planarMaker_ != nullptr) {
+        const Planes q = planes(yy);
+        mergePlanes(q.r, q.g, q.b, q.a, p, s_.width());
+      } else {
+        (*maker_)(yy, s_.x0, s_.width(), p);
+      }
+    }
+    return p;
+  }
+
+  // Row yy as planes (r and a 0 outside the source's rows).
+  Planes planes(int yy) {
+    const std::size_t len = static_cast<std::size_t>(planeLen_);
+    float* base = planes_ + slot(yy) * 4 * len;
+    const Planes q{base, base + len, base + 2 * len, base + 3 * len};
+    if (planeRow_[slot(yy)] != yy) {
+      planeRow_[slot(yy)] = yy;
+      if (yy < s_.y0 || yy >= s_.y1) {
+        std::fill(q.r, q.r + len, 0.0f);
+        std::fill(q.a, q.a + len, 0.0f);
+      } else if (planarMaker_ != nullptr) {
+        (*planarMaker_)({q.r, q.g, q.b, q.a, s_.x0, yy, s_.width()});
+      } else {
+        splitIntoPlanes(pixels(yy) + static_cast<std::ptrdiff_t>(planeFirst_ - s_.x0) * 4, q.r, q.g, q.b, q.a,
+                        planeLen_);
+      }
+    }
+    return q;
+  }
+
+ private:
+  static std::size_t slot(int yy) { return static_cast<std::size_t>(((yy % 3) + 3) % 3); }
+
+  const Tile& src_;
+  PixelRect s_;
+  const RowMaker* maker_;
+  const PlanarRowMaker* planarMaker_;
+  int planeFirst_, planeLen_;
+  std::size_t width_;  // floats in a row of pixels
+  std::shared_ptr<float> storage_;
+  float* clear_ = nullptr;
+  float* pixels_ = nullptr;
+  float* planes_ = nullptr;
+  int pixelRow_[3] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min(),
+                      std::numeric_limits<int>::min()};
+  int planeRow_[3] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min(),
+                      std::numeric_limits<int>::min()};
+};
+
 }  // namespace
 
 Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
@@ -684,7 +768,6 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
   // rim at the source's edges, or columns outside it) read pixel by pixel, transparent outside.
   const int fastX0 = std::clamp(s.x0 + 1, region.x0, region.x1);
   const int fastX1 = std::clamp(s.x1 - 1, fastX0, region.x1);
-  std::vector<float> clear(static_cast<std::size_t>(s.width()) * 4, 0.0f);
   // A grey picture's fast columns: the rows' first channel and alpha split into planes once a row (a ring of the
   // three the stencil reads), the stencil run on that channel alone, its magnitude put in all three.
   const int fastWidth = fastX1 - fastX0;
@@ -698,77 +781,11 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
   const bool rim = fastX0 > region.x0 || fastX1 < region.x1;
   const bool planarFinish = planarMaker != nullptr && ctx.finishesInPlanes();
   ctx.parallelRows(region, [&](int y0, int y1) {
-    auto slot = [](int yy) { return static_cast<std::size_t>(((yy % 3) + 3) % 3); };
-    // Made rows: the three the stencil reads, each made once in the band.
-    struct MadeRow {
-      int y = std::numeric_limits<int>::min();
-      std::vector<float> pixels;
-    };
-    std::array<MadeRow, 3> made;
-    if (maker != nullptr) {
-      for (MadeRow& m : made)
-        m.pixels.resize(static_cast<std::size_t>(s.width()) * 4);
-    }
-    // Row yy of the source from its first column, from the tile or made (clear outside its rows).
-    auto pixelRow = [&](int yy) -> float* {
-      if (yy < s.y0 || yy >= s.y1)
-        return clear.data();
-      if (maker == nullptr)
-        return src.row(yy);
-      MadeRow& m = made[slot(yy)];
-      if (m.y != yy) {
-        m.y = yy;
-        (*maker)(yy, s.x0, s.width(), m.pixels.data());
-      }
-      return m.pixels.data();
-    };
-    struct PlaneRow {
-      int y = std::numeric_limits<int>::min();
-      std::vector<float> r, g, b, a;
-    };
-    std::array<PlaneRow, 3> ring;
-    std::vector<float> magnitude;
-    if (greyRows) {
-      for (PlaneRow& p : ring) {
-        p.r.resize(planeLen);
-        p.g.resize(planeLen);
-        p.b.resize(planeLen);
-        p.a.resize(planeLen);
-      }
-      magnitude.resize(static_cast<std::size_t>(fastWidth));
-    }
-    // Columns planeFirst ... of row yy as planes (0 outside the source's rows).
-    auto planesOf = [&](int yy) -> const PlaneRow& {
-      PlaneRow& p = ring[slot(yy)];
-      if (p.y != yy) {
-        p.y = yy;
-        if (yy >= s.y0 && yy < s.y1 && planarMaker != nullptr) {
-          (*planarMaker)({p.r.data(), p.g.data(), p.b.data(), p.a.data(), s.x0, yy, s.width()});
-        } else if (yy >= s.y0 && yy < s.y1) {
-          splitIntoPlanes(pixelRow(yy) + static_cast<std::ptrdiff_t>(planeFirst - s.x0) * 4, p.r.data(), p.g.data(),
-                          p.b.data(), p.a.data(), static_cast<int>(planeLen));
-        } else {
-          std::fill(p.r.begin(), p.r.end(), 0.0f);
-          std::fill(p.a.begin(), p.a.end(), 0.0f);
-        }
-      }
-      return p;
-    };
-    // Row yy as pixels: where rows are made as planes, those put together once.
-    auto rowOf = [&](int yy) -> float* {
-      if (planarMaker == nullptr || yy < s.y0 || yy >= s.y1)
-        return pixelRow(yy);
-      MadeRow& m = made[slot(yy)];
-      if (m.y != yy) {
-        m.y = yy;
-        const PlaneRow& p = planesOf(yy);
-        mergePlanes(p.r.data(), p.g.data(), p.b.data(), p.a.data(), m.pixels.data(), s.width());
-      }
-      return m.pixels.data();
-    };
+    StencilRows rows(ctx, src, maker, planarMaker, greyRows, planeFirst, static_cast<int>(planeLen));
+    std::vector<float> magnitude(greyRows ? static_cast<std::size_t>(fastWidth) : 0);
     // Where all that finishes a row works on planes, the magnitudes go to it as planes (the rim's pixels split from
     // the row) and the combination takes the made row's planes.
-    const PlaneRow* middle = nullptr;
+    StencilRows::Planes middle{};
     const PlanarRowMaker magnitudes = [&](const PlanarRun& q) {
       const float* row = out.row(q.y);
       auto fromRow = [&](int from, int to) {
@@ -785,24 +802,24 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
         std::memcpy(q.r + (f0 - q.x), v, bytes);
         std::memcpy(q.g + (f0 - q.x), v, bytes);
         std::memcpy(q.b + (f0 - q.x), v, bytes);
-        std::memcpy(q.a + (f0 - q.x), middle->a.data() + (f0 - planeFirst), bytes);
+        std::memcpy(q.a + (f0 - q.x), middle.a + (f0 - planeFirst), bytes);
       }
       fromRow(std::max(q.x, fastX1), end);
     };
     const PlanarRowMaker middlePlanes = [&](const PlanarRun& q) {
       const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(q.n);
       const std::ptrdiff_t at = q.x - planeFirst;
-      std::memcpy(q.r, middle->r.data() + at, bytes);
-      std::memcpy(q.g, middle->g.data() + at, bytes);
-      std::memcpy(q.b, middle->b.data() + at, bytes);
-      std::memcpy(q.a, middle->a.data() + at, bytes);
+      std::memcpy(q.r, middle.r + at, bytes);
+      std::memcpy(q.g, middle.g + at, bytes);
+      std::memcpy(q.b, middle.b + at, bytes);
+      std::memcpy(q.a, middle.a + at, bytes);
     };
     // Pixels of the rows are read at the rim, by the colour stencil and by the combination (unless it takes planes).
     const bool rowsRead = !greyRows || rim || (ctx.combinerReadsInputRows() && !planarFinish);
     for (int y = y0; y < y1; ++y) {
-      const float* up = rowsRead ? rowOf(y + 1) : nullptr;
-      float* mid = rowsRead ? rowOf(y) : nullptr;
-      const float* down = rowsRead ? rowOf(y - 1) : nullptr;
+      const float* up = rowsRead ? rows.pixels(y + 1) : nullptr;
+      float* mid = rowsRead ? rows.pixels(y) : nullptr;
+      const float* down = rowsRead ? rows.pixels(y - 1) : nullptr;
       auto px = [&](const float* row, int x) { return x >= s.x0 && x < s.x1 ? load4(row + (x - s.x0) * 4) : splat(0); };
       auto slow = [&](int x) {
         const F4 gx = (px(up, x + 1) + px(mid, x + 1) * 2 + px(down, x + 1)) -
@@ -817,14 +834,13 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
         slow(x);
       if (greyRows) {
         const std::ptrdiff_t at = fastX0 - planeFirst;
-        const float* u = planesOf(y + 1).r.data() + at;
-        const PlaneRow& m = planesOf(y);
-        const float* d = planesOf(y - 1).r.data() + at;
+        const float* u = rows.planes(y + 1).r + at;
+        const float* d = rows.planes(y - 1).r + at;
+        middle = rows.planes(y);
         const float* v = magnitude.data();
-        sobelPlane(u, m.r.data() + at, d, magnitude.data(), k, fastWidth);
-        middle = &m;
+        sobelPlane(u, middle.r + at, d, magnitude.data(), k, fastWidth);
         if (!planarFinish)
-          mergePlanes(v, v, v, m.a.data() + at, out.at(fastX0, y), fastWidth);
+          mergePlanes(v, v, v, middle.a + at, out.at(fastX0, y), fastWidth);
       } else if (fastX1 > fastX0) {
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(fastX0 - s.x0) * 4;
         float* d = out.at(fastX0, y);

@@ -123,8 +123,7 @@ void Evaluator::plan(const NodeRef& root, const PixelRect& bounds, bool rootChai
     const Node* input = node->inputs()[0].get();
     Entry& in = entries_[input];
     const bool combinerReads = e.combiner != nullptr && e.combinerOther == input;
-    if (e.region.isEmpty() || in.region.isEmpty() || in.fused || in.rowSink != nullptr ||
-        in.consumers != (combinerReads ? 2 : 1))
+    if (e.region.isEmpty() || in.region.isEmpty() || in.fused || in.consumers != (combinerReads ? 2 : 1))
       continue;
     const Node* base = input;
     std::vector<const Node*> stages;

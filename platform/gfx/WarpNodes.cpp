@@ -192,15 +192,11 @@ Tile SeparableWarpNode::evaluateThroughClamp(EvalContext& ctx, const PixelRect& 
       const int i0 = region.x0 - src.rect.x0 + columnMove;  // the left tap of column region.x0
       const int j0 = y - src.rect.y0;
       // Where tile row j is: rows + (j - first) * stride.
-      const float* rows = src.data;
-      int first = 0;
-      std::ptrdiff_t stride = src.stride;
-      if (maker != nullptr) {
+      if (maker != nullptr)
         hold(std::clamp(j0 + lowestMove, 0, h - 1), std::clamp(j0 + highestMove + 1, 0, h - 1));
-        rows = window;
-        first = windowFirst;
-        stride = tileStride;
-      }
+      const float* rows = maker != nullptr ? window : src.data;
+      const int first = maker != nullptr ? windowFirst : 0;
+      const std::ptrdiff_t stride = tileStride;
       const int* moves = rowMove.data();
       const float* fractions = rowFraction.data();
       float* d = out.row(y);
