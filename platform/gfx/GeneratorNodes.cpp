@@ -21,6 +21,29 @@ std::uint64_t mix64(std::uint64_t z) {
   return z ^ (z >> 31);
 }
 
+// Where m pixels of a radial gradient's row lie in its mix, from the first one's column relative to the centre: the
+// same sums for every row that the gradient fills or blends (the loop runs in vector form).
+struct MixPositions {
+  float r0;
+  float invSpan;  // 0 for equal radii, which are a step at r0
+  bool step;
+  float ddy2;  // the row's distance from the centre, squared
+  // Distances in single precision, relative to the centre, so that frame-sized coordinates lose nothing.
+  MixPositions(double radius0, double radius1, double centreY, int y)
+      : r0(static_cast<float>(radius0)),
+        invSpan(radius1 - radius0 == 0 ? 0.0f : static_cast<float>(1.0 / (radius1 - radius0))),
+        step(radius1 - radius0 == 0),
+        ddy2(static_cast<float>(y + 0.5 - centreY) * static_cast<float>(y + 0.5 - centreY)) {}
+  VIDLARK_GFX_BODY void operator()(float firstX, int m, float* __restrict tp) const {
+#pragma GCC ivdep
+    for (int i = 0; i < m; ++i) {
+      const float ddx = firstX + static_cast<float>(i);
+      const float dist = std::sqrt(ddx * ddx + ddy2);
+      tp[i] = step ? (dist < r0 ? 0.0f : 1.0f) : std::clamp((dist - r0) * invSpan, 0.0f, 1.0f);
+    }
+  }
+};
+
 void fillMix(float* p, const Pixel& c0, const Pixel& c1, float t) {
   const float a = c0.a + (c1.a - c0.a) * t;
   p[0] = (c0.r + (c1.r - c0.r) * t) * a;
@@ -149,29 +172,34 @@ Tile RadialGradientNode::evaluate(EvalContext& ctx, const PixelRect& region, std
 }
 
 void RadialGradientNode::fillRow(float* p, int x0, int y, int n) const {
-  const double span = r1_ - r0_;
-  // Distances in single precision, relative to the centre (so that frame-sized coordinates lose nothing), with the
-  // row's loop in vector form; the mix is worked out on the same planes.
-  const float r0 = static_cast<float>(r0_);
-  const float invSpan = span == 0 ? 0.0f : static_cast<float>(1.0 / span);
-  const bool step = span == 0;
-  const Pixel c0 = c0_, d{c1_.r - c0_.r, c1_.g - c0_.g, c1_.b - c0_.b, c1_.a - c0_.a};
-  const float firstX = static_cast<float>(x0 + 0.5 - c_.x);
-  const float ddy = static_cast<float>(y + 0.5 - c_.y);
-  const float ddy2 = ddy * ddy;
-  simdDispatch([=]() VIDLARK_GFX_BODY {
-#pragma GCC ivdep
-    for (int i = 0; i < n; ++i) {
-      const float ddx = firstX + static_cast<float>(i);
-      const float dist = std::sqrt(ddx * ddx + ddy2);
-      const float t = step ? (dist < r0 ? 0.0f : 1.0f) : std::clamp((dist - r0) * invSpan, 0.0f, 1.0f);
-      const float a = c0.a + d.a * t;
-      p[4 * i] = (c0.r + d.r * t) * a;
-      p[4 * i + 1] = (c0.g + d.g * t) * a;
-      p[4 * i + 2] = (c0.b + d.b * t) * a;
-      p[4 * i + 3] = a;
-    }
-  });
+  // The mix positions of a block first, then the pixels from them two at a time (the same sums as blendRow()'s
+  // colour).
+  const MixPositions positions(r0_, r1_, c_.y, y);
+  const F4 c0{c0_.r, c0_.g, c0_.b, c0_.a};
+  const F4 dc{c1_.r - c0_.r, c1_.g - c0_.g, c1_.b - c0_.b, c1_.a - c0_.a};
+  constexpr int kBlock = 64;
+  alignas(64) float ts[kBlock];
+  for (int b0 = 0; b0 < n; b0 += kBlock) {
+    const int m = std::min(kBlock, n - b0);
+    const float firstX = static_cast<float>(x0 + b0 + 0.5 - c_.x);
+    float* __restrict tp = ts;
+    float* row = p + static_cast<std::ptrdiff_t>(b0) * 4;
+    simdDispatch([=]() VIDLARK_GFX_BODY {
+      positions(firstX, m, tp);
+      const F8 c0x2{c0[0], c0[1], c0[2], c0[3], c0[0], c0[1], c0[2], c0[3]};
+      const F8 dcx2{dc[0], dc[1], dc[2], dc[3], dc[0], dc[1], dc[2], dc[3]};
+      const F8 ones{1, 1, 1, 1, 1, 1, 1, 1};
+      int i = 0;
+      for (; i + 2 <= m; i += 2) {
+        const F8 c = c0x2 + dcx2 * F8{tp[i], tp[i], tp[i], tp[i], tp[i + 1], tp[i + 1], tp[i + 1], tp[i + 1]};
+        store8(row + i * 4, c * __builtin_shuffle(c, ones, I8{3, 3, 3, 8, 7, 7, 7, 8}));
+      }
+      for (; i < m; ++i) {
+        const F4 c = c0 + dc * tp[i];
+        store4(row + i * 4, c * F4{c[3], c[3], c[3], 1.0f});
+      }
+    });
+  }
 }
 
 void RadialGradientNode::blendRow(float* d, int x0, int y, int n, bool over) const {
@@ -189,15 +217,10 @@ void RadialGradientNode::blendRow(float* d, int x0, int y, int n, bool over) con
     from = static_cast<int>(std::clamp(std::floor(c_.x - half - 0.5 - x0), 0.0, double(n)));
     to = static_cast<int>(std::clamp(std::ceil(c_.x + half + 0.5 - x0), double(from), double(n)));
   }
-  const double span = r1_ - r0_;
   // The same per-pixel sums as fillRow(), the pixel's colour then blended while it is in a register.
-  const float r0 = static_cast<float>(r0_);
-  const float invSpan = span == 0 ? 0.0f : static_cast<float>(1.0 / span);
-  const bool step = span == 0;
+  const MixPositions positions(r0_, r1_, c_.y, y);
   const F4 c0{c0_.r, c0_.g, c0_.b, c0_.a};
   const F4 dc{c1_.r - c0_.r, c1_.g - c0_.g, c1_.b - c0_.b, c1_.a - c0_.a};
-  const float ddy = static_cast<float>(y + 0.5 - c_.y);
-  const float ddy2 = ddy * ddy;
   constexpr int kBlock = 64;
   alignas(64) float ts[kBlock];
   for (int b0 = from; b0 < to; b0 += kBlock) {
@@ -206,12 +229,7 @@ void RadialGradientNode::blendRow(float* d, int x0, int y, int n, bool over) con
     float* __restrict tp = ts;
     float* row = d + static_cast<std::ptrdiff_t>(b0) * 4;
     simdDispatch([=]() VIDLARK_GFX_BODY {
-#pragma GCC ivdep
-      for (int i = 0; i < m; ++i) {
-        const float ddx = firstX + static_cast<float>(i);
-        const float dist = std::sqrt(ddx * ddx + ddy2);
-        tp[i] = step ? (dist < r0 ? 0.0f : 1.0f) : std::clamp((dist - r0) * invSpan, 0.0f, 1.0f);
-      }
+      positions(firstX, m, tp);
       // Two pixels a step, each lane's sums as one pixel's alone.
       const F8 c0x2{c0[0], c0[1], c0[2], c0[3], c0[0], c0[1], c0[2], c0[3]};
       const F8 dcx2{dc[0], dc[1], dc[2], dc[3], dc[0], dc[1], dc[2], dc[3]};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -144,6 +145,40 @@ TEST(FilterTest, GeneratorsAreInfiniteAndFixed) {
   expectPixelNear(context.pixelAt(r, 2, 2), grey(1));
   expectPixelNear(context.pixelAt(r, 100, 0), grey(0));
   EXPECT_NEAR(context.pixelAt(r, 14, 0).r, 1 - (std::hypot(14.5, 0.5) - 10) / 10, 1e-4);
+}
+
+TEST(FilterTest, RadialGradientRowsFollowTheRadiusAcrossWholeRows) {
+  // Rows longer than the loops' blocks, of odd length and starting left of the centre, in translucent colours (the
+  // output is premultiplied; channels of 0 and 1 are the same in every colour space), and the hard edge of equal
+  // radii: every pixel as the formula gives it.
+  Context context(2);
+  struct Case {
+    double r0, r1;
+  };
+  for (const Case c : {Case{12, 150}, Case{60, 60}}) {
+    auto radial = Filter::make("CIRadialGradient");
+    radial->setValue(kCIInputCenterKey, Vector{101.25, 7.5});
+    radial->setValue("inputRadius0", c.r0);
+    radial->setValue("inputRadius1", c.r1);
+    radial->setValue("inputColor0", Color{1, 0, 1, 0.9});
+    radial->setValue("inputColor1", Color{0, 1, 1, 0.2});
+    const PixelRect window{-3, 0, 200, 3};
+    const auto px = context.renderPixels(*radial->outputImage(), window);
+    ASSERT_EQ(px.size(), 203u * 3u);
+    for (int y = window.y0; y < window.y1; ++y) {
+      for (int x = window.x0; x < window.x1; ++x) {
+        const double d = std::hypot(x + 0.5 - 101.25, y + 0.5 - 7.5);
+        const double t = c.r1 == c.r0 ? (d < c.r0 ? 0 : 1) : std::clamp((d - c.r0) / (c.r1 - c.r0), 0.0, 1.0);
+        const double a = 0.9 + (0.2 - 0.9) * t;
+        const Pixel expected{float((1 - t) * a), float(t * a), float(a), float(a)};
+        const Pixel& got = px[std::size_t(y) * 203 + std::size_t(x - window.x0)];
+        ASSERT_NEAR(got.r, expected.r, 2e-5) << x << "," << y << " r0 " << c.r0;
+        ASSERT_NEAR(got.g, expected.g, 2e-5) << x << "," << y << " r0 " << c.r0;
+        ASSERT_NEAR(got.b, expected.b, 2e-5) << x << "," << y << " r0 " << c.r0;
+        ASSERT_NEAR(got.a, expected.a, 2e-5) << x << "," << y << " r0 " << c.r0;
+      }
+    }
+  }
 }
 
 TEST(FilterTest, BlursGrowTheExtentAndMatchTheGaussianAtEverySigma) {
