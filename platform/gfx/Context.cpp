@@ -107,13 +107,41 @@ void encodeBlock(const float* fr, const float* fg, const float* fb, const float*
   }
 }
 
-// n interleaved working-space pixels, split into planes a block at a time.
+// n interleaved working-space pixels. The gathers read planes, so there the pixels are split into planes a block at
+// a time; otherwise the table positions are worked out from the interleaved pixels as they are (the same sums as
+// encodeBlock's), which spares the split.
 void encodeRow(const float* p, std::uint8_t* out, int n, bool gathers) {
-  alignas(64) float fr[kEncodeBlock], fg[kEncodeBlock], fb[kEncodeBlock], alpha[kEncodeBlock];
+  if (gathers) {
+    alignas(64) float fr[kEncodeBlock], fg[kEncodeBlock], fb[kEncodeBlock], alpha[kEncodeBlock];
+    for (int x0 = 0; x0 < n; x0 += kEncodeBlock) {
+      const int m = std::min(kEncodeBlock, n - x0);
+      detail::splitIntoPlanes(p + static_cast<std::ptrdiff_t>(x0) * 4, fr, fg, fb, alpha, m);
+      encodeBlock(fr, fg, fb, alpha, m, out + static_cast<std::ptrdiff_t>(x0) * 4, gathers);
+    }
+    return;
+  }
+  const std::uint8_t* lut = detail::srgb8FromLinear();
+  constexpr float kSteps = static_cast<float>(detail::kEncodeSteps);
+  alignas(64) std::int32_t positions[kEncodeBlock * 4];
   for (int x0 = 0; x0 < n; x0 += kEncodeBlock) {
     const int m = std::min(kEncodeBlock, n - x0);
-    detail::splitIntoPlanes(p + static_cast<std::ptrdiff_t>(x0) * 4, fr, fg, fb, alpha, m);
-    encodeBlock(fr, fg, fb, alpha, m, out + static_cast<std::ptrdiff_t>(x0) * 4, gathers);
+    const float* q = p + static_cast<std::ptrdiff_t>(x0) * 4;
+    std::int32_t* __restrict at = positions;
+    detail::simdDispatch([=]() VIDLARK_GFX_BODY {
+      for (int i = 0; i < 4 * m; ++i)
+        at[i] = static_cast<std::int32_t>(std::min(1.0f, std::max(0.0f, q[i])) * kSteps + 0.5f);
+    });
+    std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x0) * 4;
+    for (int i = 0; i < m; ++i, o += 4) {
+      const std::int32_t* c = positions + i * 4;
+      if (q[i * 4 + 3] >= kNearlyOpaque) {
+        const std::uint32_t word =
+            std::uint32_t{lut[c[2]]} | std::uint32_t{lut[c[1]]} << 8 | std::uint32_t{lut[c[0]]} << 16 | 0xff000000u;
+        std::memcpy(o, &word, 4);
+      } else {
+        encodePixel(q + i * 4, o, lut);
+      }
+    }
   }
 }
 
