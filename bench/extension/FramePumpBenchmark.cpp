@@ -28,7 +28,8 @@ class ConvertingHost final : public cmio::ExtensionHost {
     cmio::PixelBuffer& picture = *sample.imageBuffer();
     cmio::PixelBufferLock lock(picture, cmio::PixelBuffer::LockFlags::readOnly);
     if (convert_) {
-      cmio::LoopbackOutput::convert(picture, lock.baseAddress(), cmio::LoopbackPixelFormat::yuyv, 2560, yuyv_.data());
+      cmio::LoopbackOutput::convert(picture, lock.baseAddress(), cmio::LoopbackPixelFormat::yuyv, 2560, yuyv_.data(),
+                                    &converter_);
     }
     benchmark::DoNotOptimize(lock.baseAddress());
     ++sent;
@@ -38,6 +39,7 @@ class ConvertingHost final : public cmio::ExtensionHost {
  private:
   bool convert_;
   std::vector<std::uint8_t> yuyv_;
+  cmio::YuyvConverter converter_;  // as the loopback output's own
 };
 
 // A private container with a fresh frame in it; the manual clock never moves, so it stays fresh.
@@ -99,21 +101,28 @@ void BM_PumpTickCopyAndYuyv(benchmark::State& state) {
 }
 BENCHMARK(BM_PumpTickCopyAndYuyv);
 
-// The conversion alone, as the loopback host does it before each write().
+// The conversion alone: on one thread (argument 1), and in two halves as the loopback host does it before each
+// write() (argument 2).
 void BM_BgraToYuyv(benchmark::State& state) {
   std::vector<std::uint8_t> bgra(FrameBridge::bufferLength);
   for (std::size_t i = 0; i < bgra.size(); ++i) {
     bgra[i] = static_cast<std::uint8_t>(i * 13);
   }
   std::vector<std::uint8_t> yuyv(1280 * 720 * 2);
+  cmio::YuyvConverter converter;
+  const bool halves = state.range(0) == 2;
   for (auto _ : state) {
-    cmio::convertBgraToYuyv(bgra.data(), FrameBridge::bytesPerRow, yuyv.data(), 2560, 1280, 720);
+    if (halves) {
+      converter.convert(bgra.data(), FrameBridge::bytesPerRow, yuyv.data(), 2560, 1280, 720);
+    } else {
+      cmio::convertBgraToYuyv(bgra.data(), FrameBridge::bytesPerRow, yuyv.data(), 2560, 1280, 720);
+    }
     benchmark::DoNotOptimize(yuyv.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FrameBridge::bufferLength));
 }
-BENCHMARK(BM_BgraToYuyv);
+BENCHMARK(BM_BgraToYuyv)->Arg(1)->Arg(2);
 
 // The yardstick, in the same run: one frame's bytes with memcpy.
 void BM_MemcpyFrame(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "platform/cmio/YuyvConverter.h"
 
@@ -102,14 +103,29 @@ Result<LoopbackOutput> LoopbackOutput::open(const std::filesystem::path& node, c
 
 LoopbackOutput::LoopbackOutput(int fd, std::filesystem::path node, const Format& format, std::size_t bytesPerLine,
                                std::size_t frameSize)
-    : fd_(fd), node_(std::move(node)), format_(format), bytesPerLine_(bytesPerLine), staging_(frameSize, 0) {}
+    : fd_(fd),
+      node_(std::move(node)),
+      format_(format),
+      bytesPerLine_(bytesPerLine),
+      staging_(frameSize, 0),
+      converter_(format.pixelFormat == LoopbackPixelFormat::yuyv ? makeConverter() : nullptr) {}
+
+std::unique_ptr<YuyvConverter> LoopbackOutput::makeConverter() {
+  // Without a second thread (the system has none to give) the frames are converted on the caller's alone.
+  try {
+    return std::make_unique<YuyvConverter>();
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+}
 
 LoopbackOutput::LoopbackOutput(LoopbackOutput&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       node_(std::move(other.node_)),
       format_(other.format_),
       bytesPerLine_(other.bytesPerLine_),
-      staging_(std::move(other.staging_)) {}
+      staging_(std::move(other.staging_)),
+      converter_(std::move(other.converter_)) {}
 
 LoopbackOutput& LoopbackOutput::operator=(LoopbackOutput&& other) noexcept {
   if (this != &other) {
@@ -121,6 +137,7 @@ LoopbackOutput& LoopbackOutput::operator=(LoopbackOutput&& other) noexcept {
     format_ = other.format_;
     bytesPerLine_ = other.bytesPerLine_;
     staging_ = std::move(other.staging_);
+    converter_ = std::move(other.converter_);
   }
   return *this;
 }
@@ -133,10 +150,15 @@ LoopbackOutput::~LoopbackOutput() {
 
 void LoopbackOutput::convert(const PixelBuffer& picture, const std::uint8_t* baseAddress,
                              LoopbackPixelFormat pixelFormat, std::size_t destinationBytesPerRow,
-                             std::uint8_t* destination) {
+                             std::uint8_t* destination, YuyvConverter* converter) {
   if (pixelFormat == LoopbackPixelFormat::yuyv) {
-    convertBgraToYuyv(baseAddress, picture.bytesPerRow(), destination, destinationBytesPerRow, picture.width(),
-                      picture.height());
+    if (converter != nullptr) {
+      converter->convert(baseAddress, picture.bytesPerRow(), destination, destinationBytesPerRow, picture.width(),
+                         picture.height());
+    } else {
+      convertBgraToYuyv(baseAddress, picture.bytesPerRow(), destination, destinationBytesPerRow, picture.width(),
+                        picture.height());
+    }
     return;
   }
   const std::size_t rowBytes = static_cast<std::size_t>(picture.width()) * 4;
@@ -150,7 +172,7 @@ std::optional<Error> LoopbackOutput::writeFrame(const PixelBuffer& picture, cons
   if (baseAddress == nullptr || picture.width() != format_.width || picture.height() != format_.height) {
     return std::nullopt;  // nothing we can show; the next frame may be fine
   }
-  convert(picture, baseAddress, format_.pixelFormat, bytesPerLine_, staging_.data());
+  convert(picture, baseAddress, format_.pixelFormat, bytesPerLine_, staging_.data(), converter_.get());
   ssize_t written;
   do {
     written = ::write(fd_, staging_.data(), staging_.size());

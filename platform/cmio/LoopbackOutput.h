@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/cmio/Error.h"
 #include "platform/cmio/PixelBuffer.h"
+#include "platform/cmio/YuyvConverter.h"
 
 namespace vidlark::cmio {
 
@@ -42,19 +44,23 @@ class LoopbackOutput {
   // The converted frame last written (for inspection).
   const std::vector<std::uint8_t>& lastFrame() const { return staging_; }
 
-  // Converts without writing; the same path writeFrame takes. Used by tests and benchmarks.
+  // Converts without writing; the same path writeFrame takes (which passes its own converter, to convert YUYV on
+  // two threads). Used by tests and benchmarks.
   static void convert(const PixelBuffer& picture, const std::uint8_t* baseAddress, LoopbackPixelFormat pixelFormat,
-                      std::size_t destinationBytesPerRow, std::uint8_t* destination);
+                      std::size_t destinationBytesPerRow, std::uint8_t* destination,
+                      YuyvConverter* converter = nullptr);
 
  private:
   LoopbackOutput(int fd, std::filesystem::path node, const Format& format, std::size_t bytesPerLine,
                  std::size_t frameSize);
+  static std::unique_ptr<YuyvConverter> makeConverter();
 
   int fd_ = -1;
   std::filesystem::path node_;
   Format format_;
   std::size_t bytesPerLine_ = 0;
   std::vector<std::uint8_t> staging_;
+  std::unique_ptr<YuyvConverter> converter_;
 };
 
 }  // namespace vidlark::cmio

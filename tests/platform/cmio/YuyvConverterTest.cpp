@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -86,6 +87,27 @@ TEST(YuyvConverterTest, PairsShareTheirAverageChromaAndRowsHonourTheirStrides) {
   EXPECT_NEAR(yuyv[destinationStride + 3], referenceCr(average), 1.0);
   EXPECT_NEAR(yuyv[destinationStride + 0], referenceY({255, 0, 0}), 1.0);
   EXPECT_NEAR(yuyv[destinationStride + 2], referenceY({0, 0, 255}), 1.0);
+}
+
+TEST(YuyvConverterTest, TwoThreadsGiveTheBytesOfOne) {
+  // Heights that split evenly, unevenly and not at all, with padded strides whose padding must stay as it was; the
+  // same converter frame after frame, as the loopback output uses it.
+  YuyvConverter converter;
+  for (int height : {1, 2, 3, 7, 720}) {
+    SCOPED_TRACE(::testing::Message() << "height " << height);
+    constexpr int kWidth = 10;
+    const std::size_t sourceStride = kWidth * 4 + 12, destinationStride = kWidth * 2 + 6;
+    std::vector<std::uint8_t> source(sourceStride * static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < source.size(); ++i)
+      source[i] = static_cast<std::uint8_t>(i * 37 + i / 97);
+    std::vector<std::uint8_t> one(destinationStride * static_cast<std::size_t>(height), 0xAA), two(one);
+    convertBgraToYuyv(source.data(), sourceStride, one.data(), destinationStride, kWidth, height);
+    for (int frame = 0; frame < 3; ++frame) {
+      std::fill(two.begin(), two.end(), 0xAA);
+      converter.convert(source.data(), sourceStride, two.data(), destinationStride, kWidth, height);
+      ASSERT_EQ(two, one) << "frame " << frame;
+    }
+  }
 }
 
 }  // namespace
