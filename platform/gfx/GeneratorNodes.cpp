@@ -171,19 +171,25 @@ Tile RadialGradientNode::evaluate(EvalContext& ctx, const PixelRect& region, std
   return out;
 }
 
-void RadialGradientNode::fillRow(float* p, int x0, int y, int n) const {
-  // The mix positions of a block first, then the pixels from them two at a time (the same sums as blendRow()'s
-  // colour).
-  const MixPositions positions(r0_, r1_, c_.y, y);
-  const F4 c0{c0_.r, c0_.g, c0_.b, c0_.a};
-  const F4 dc{c1_.r - c0_.r, c1_.g - c0_.g, c1_.b - c0_.b, c1_.a - c0_.a};
+namespace {
+
+enum class Mix { fill, over, screen };
+
+// A radial gradient's colours over columns [from, to) of a row (d is the row's column x0), in blocks whose mix
+// positions are worked out first, then the pixels two at a time, each lane's sums as one pixel's alone: written
+// (fill) or blended onto what d holds.
+template <Mix kMix>
+void mixRun(const MixPositions& positions, const Pixel& from0, const Pixel& to1, double centreX, int x0, float* d,
+            int from, int to) {
+  const F4 c0{from0.r, from0.g, from0.b, from0.a};
+  const F4 dc{to1.r - from0.r, to1.g - from0.g, to1.b - from0.b, to1.a - from0.a};
   constexpr int kBlock = 64;
   alignas(64) float ts[kBlock];
-  for (int b0 = 0; b0 < n; b0 += kBlock) {
-    const int m = std::min(kBlock, n - b0);
-    const float firstX = static_cast<float>(x0 + b0 + 0.5 - c_.x);
+  for (int b0 = from; b0 < to; b0 += kBlock) {
+    const int m = std::min(kBlock, to - b0);
+    const float firstX = static_cast<float>(x0 + b0 + 0.5 - centreX);
     float* __restrict tp = ts;
-    float* row = p + static_cast<std::ptrdiff_t>(b0) * 4;
+    float* row = d + static_cast<std::ptrdiff_t>(b0) * 4;
     simdDispatch([=]() VIDLARK_GFX_BODY {
       positions(firstX, m, tp);
       const F8 c0x2{c0[0], c0[1], c0[2], c0[3], c0[0], c0[1], c0[2], c0[3]};
@@ -192,14 +198,32 @@ void RadialGradientNode::fillRow(float* p, int x0, int y, int n) const {
       int i = 0;
       for (; i + 2 <= m; i += 2) {
         const F8 c = c0x2 + dcx2 * F8{tp[i], tp[i], tp[i], tp[i], tp[i + 1], tp[i + 1], tp[i + 1], tp[i + 1]};
-        store8(row + i * 4, c * __builtin_shuffle(c, ones, I8{3, 3, 3, 8, 7, 7, 7, 8}));
+        const F8 s = c * __builtin_shuffle(c, ones, I8{3, 3, 3, 8, 7, 7, 7, 8});
+        if constexpr (kMix == Mix::fill) {
+          store8(row + i * 4, s);
+        } else {
+          const F8 under = load8(row + i * 4);
+          store8(row + i * 4, kMix == Mix::over ? s + under * (1 - alphaLanes(s)) : s + under - s * under);
+        }
       }
       for (; i < m; ++i) {
         const F4 c = c0 + dc * tp[i];
-        store4(row + i * 4, c * F4{c[3], c[3], c[3], 1.0f});
+        const F4 s = c * F4{c[3], c[3], c[3], 1.0f};
+        if constexpr (kMix == Mix::fill) {
+          store4(row + i * 4, s);
+        } else {
+          const F4 under = load4(row + i * 4);
+          store4(row + i * 4, kMix == Mix::over ? s + under * (1 - s[3]) : s + under - s * under);
+        }
       }
     });
   }
+}
+
+}  // namespace
+
+void RadialGradientNode::fillRow(float* p, int x0, int y, int n) const {
+  mixRun<Mix::fill>(MixPositions(r0_, r1_, c_.y, y), c0_, c1_, c_.x, x0, p, 0, n);
 }
 
 void RadialGradientNode::blendRow(float* d, int x0, int y, int n, bool over) const {
@@ -217,38 +241,11 @@ void RadialGradientNode::blendRow(float* d, int x0, int y, int n, bool over) con
     from = static_cast<int>(std::clamp(std::floor(c_.x - half - 0.5 - x0), 0.0, double(n)));
     to = static_cast<int>(std::clamp(std::ceil(c_.x + half + 0.5 - x0), double(from), double(n)));
   }
-  // The same per-pixel sums as fillRow(), the pixel's colour then blended while it is in a register.
   const MixPositions positions(r0_, r1_, c_.y, y);
-  const F4 c0{c0_.r, c0_.g, c0_.b, c0_.a};
-  const F4 dc{c1_.r - c0_.r, c1_.g - c0_.g, c1_.b - c0_.b, c1_.a - c0_.a};
-  constexpr int kBlock = 64;
-  alignas(64) float ts[kBlock];
-  for (int b0 = from; b0 < to; b0 += kBlock) {
-    const int m = std::min(kBlock, to - b0);
-    const float firstX = static_cast<float>(x0 + b0 + 0.5 - c_.x);
-    float* __restrict tp = ts;
-    float* row = d + static_cast<std::ptrdiff_t>(b0) * 4;
-    simdDispatch([=]() VIDLARK_GFX_BODY {
-      positions(firstX, m, tp);
-      // Two pixels a step, each lane's sums as one pixel's alone.
-      const F8 c0x2{c0[0], c0[1], c0[2], c0[3], c0[0], c0[1], c0[2], c0[3]};
-      const F8 dcx2{dc[0], dc[1], dc[2], dc[3], dc[0], dc[1], dc[2], dc[3]};
-      const F8 ones{1, 1, 1, 1, 1, 1, 1, 1};
-      int i = 0;
-      for (; i + 2 <= m; i += 2) {
-        const F8 c = c0x2 + dcx2 * F8{tp[i], tp[i], tp[i], tp[i], tp[i + 1], tp[i + 1], tp[i + 1], tp[i + 1]};
-        const F8 s = c * __builtin_shuffle(c, ones, I8{3, 3, 3, 8, 7, 7, 7, 8});
-        const F8 under = load8(row + i * 4);
-        store8(row + i * 4, over ? s + under * (1 - alphaLanes(s)) : s + under - s * under);
-      }
-      for (; i < m; ++i) {
-        const F4 c = c0 + dc * tp[i];
-        const F4 s = c * F4{c[3], c[3], c[3], 1.0f};
-        const F4 under = load4(row + i * 4);
-        store4(row + i * 4, over ? s + under * (1 - s[3]) : s + under - s * under);
-      }
-    });
-  }
+  if (over)
+    mixRun<Mix::over>(positions, c0_, c1_, c_.x, x0, d, from, to);
+  else
+    mixRun<Mix::screen>(positions, c0_, c1_, c_.x, x0, d, from, to);
 }
 
 }  // namespace vidlark::gfx::detail
