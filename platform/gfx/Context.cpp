@@ -39,6 +39,19 @@ void encodePixel(const float* p, std::uint8_t* out, const std::uint8_t* lut) {
 
 constexpr float kNearlyOpaque = 1.0f - 1.0f / (1 << 20);
 
+// A channel's position in the encoding table; max before min also sends NaN to 0, so that no position falls
+// outside the table. Inlined into the vector loops that call it.
+VIDLARK_GFX_BODY inline std::int32_t tablePosition(float c) {
+  return static_cast<std::int32_t>(std::min(1.0f, std::max(0.0f, c)) * static_cast<float>(detail::kEncodeSteps) + 0.5f);
+}
+
+// An opaque pixel's BGRA8 word from its channels' table positions: one store, not four.
+inline void storeOpaque(const std::uint8_t* lut, std::int32_t r, std::int32_t g, std::int32_t b, std::uint8_t* out) {
+  const std::uint32_t word =
+      std::uint32_t{lut[b]} | std::uint32_t{lut[g]} << 8 | std::uint32_t{lut[r]} << 16 | 0xff000000u;
+  std::memcpy(out, &word, 4);
+}
+
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
 // The table step of encodeRow for eight opaque pixels: the codes gathered four bytes at a time (the table is padded
 // for it) and packed into BGRA words. False, writing nothing, when one of the eight is not opaque.
@@ -67,20 +80,15 @@ constexpr int kEncodeBlock = 64;
 void encodeBlock(const float* fr, const float* fg, const float* fb, const float* alpha, int m, std::uint8_t* out,
                  bool gathers) {
   const std::uint8_t* lut = detail::srgb8FromLinear();
-  constexpr float kSteps = static_cast<float>(detail::kEncodeSteps);
   alignas(64) std::int32_t ib[kEncodeBlock], ig[kEncodeBlock], ir[kEncodeBlock];
   std::int32_t* __restrict pr = ir;
   std::int32_t* __restrict pg = ig;
   std::int32_t* __restrict pb = ib;
   detail::simdDispatch([=]() VIDLARK_GFX_BODY {
-    // max before min also sends NaN to 0, so that no position falls outside the table.
-    auto position = [](float c) {
-      return static_cast<std::int32_t>(std::min(1.0f, std::max(0.0f, c)) * kSteps + 0.5f);
-    };
     for (int i = 0; i < m; ++i) {
-      pr[i] = position(fr[i]);
-      pg[i] = position(fg[i]);
-      pb[i] = position(fb[i]);
+      pr[i] = tablePosition(fr[i]);
+      pg[i] = tablePosition(fg[i]);
+      pb[i] = tablePosition(fb[i]);
     }
   });
   std::uint8_t* o = out;
@@ -96,10 +104,7 @@ void encodeBlock(const float* fr, const float* fg, const float* fb, const float*
     // rounding of code times alpha cannot tell them apart, and skipping the division by alpha moves the table
     // position by under a tenth of a step, so a byte changes by one at the very most and hardly ever.
     if (alpha[i] >= kNearlyOpaque) {
-      // One word stored, not four bytes.
-      const std::uint32_t word =
-          std::uint32_t{lut[ib[i]]} | std::uint32_t{lut[ig[i]]} << 8 | std::uint32_t{lut[ir[i]]} << 16 | 0xff000000u;
-      std::memcpy(o, &word, 4);
+      storeOpaque(lut, ir[i], ig[i], ib[i], o);
     } else {
       const float pixel[4] = {fr[i], fg[i], fb[i], alpha[i]};
       encodePixel(pixel, o, lut);
@@ -121,7 +126,6 @@ void encodeRow(const float* p, std::uint8_t* out, int n, bool gathers) {
     return;
   }
   const std::uint8_t* lut = detail::srgb8FromLinear();
-  constexpr float kSteps = static_cast<float>(detail::kEncodeSteps);
   alignas(64) std::int32_t positions[kEncodeBlock * 4];
   for (int x0 = 0; x0 < n; x0 += kEncodeBlock) {
     const int m = std::min(kEncodeBlock, n - x0);
@@ -129,15 +133,13 @@ void encodeRow(const float* p, std::uint8_t* out, int n, bool gathers) {
     std::int32_t* __restrict at = positions;
     detail::simdDispatch([=]() VIDLARK_GFX_BODY {
       for (int i = 0; i < 4 * m; ++i)
-        at[i] = static_cast<std::int32_t>(std::min(1.0f, std::max(0.0f, q[i])) * kSteps + 0.5f);
+        at[i] = tablePosition(q[i]);
     });
     std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x0) * 4;
     for (int i = 0; i < m; ++i, o += 4) {
       const std::int32_t* c = positions + i * 4;
       if (q[i * 4 + 3] >= kNearlyOpaque) {
-        const std::uint32_t word =
-            std::uint32_t{lut[c[2]]} | std::uint32_t{lut[c[1]]} << 8 | std::uint32_t{lut[c[0]]} << 16 | 0xff000000u;
-        std::memcpy(o, &word, 4);
+        storeOpaque(lut, c[0], c[1], c[2], o);
       } else {
         encodePixel(q + i * 4, o, lut);
       }
