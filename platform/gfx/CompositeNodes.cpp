@@ -806,13 +806,10 @@ Tile EdgesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<
       }
       fromRow(std::max(q.x, fastX1), end);
     };
-    const PlanarRowMaker middlePlanes = [&](const PlanarRun& q) {
-      const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(q.n);
-      const std::ptrdiff_t at = q.x - planeFirst;
-      std::memcpy(q.r, middle.r + at, bytes);
-      std::memcpy(q.g, middle.g + at, bytes);
-      std::memcpy(q.b, middle.b + at, bytes);
-      std::memcpy(q.a, middle.a + at, bytes);
+    // The combination reads the made row's planes where the ring holds them.
+    const PlanarRowView middlePlanes = [&](int x, int y, int n) {
+      const std::ptrdiff_t at = x - planeFirst;
+      return PlanarRun{middle.r + at, middle.g + at, middle.b + at, middle.a + at, x, y, n};
     };
     // Pixels of the rows are read at the rim, by the colour stencil and by the combination (unless it takes planes).
     const bool rowsRead = !greyRows || rim || (ctx.combinerReadsInputRows() && !planarFinish);

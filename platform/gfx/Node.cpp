@@ -327,23 +327,20 @@ bool EvalContext::finishesInPlanes() const {
          (combiner_ == nullptr || (combinerReadsInputRows_ && combiner_->combinesPlanes())) && planar(combinedStages_);
 }
 
-void EvalContext::finishPlanesFrom(const PlanarRowMaker& source, const PlanarRowMaker& other, float* row, int x, int y,
+void EvalContext::finishPlanesFrom(const PlanarRowMaker& source, const PlanarRowView& other, float* row, int x, int y,
                                    int n) const {
   if (n <= 0)
     return;
   const bool sinkPlanes = sink_ != nullptr && sink_->planes;
-  Planes planes, under;
+  Planes planes;
   for (int x0 = 0; x0 < n; x0 += kChunk) {
     const int m = std::min(kChunk, n - x0);
     const PlanarRun run = planes.run(x + x0, y, m);
     source(run);
     if (rowStages_ != nullptr)
       applyPlanarStages(*rowStages_, run);
-    if (combiner_ != nullptr) {
-      const PlanarRun otherRun = under.run(x + x0, y, m);
-      other(otherRun);
-      combiner_->combinePlanes(run, otherRun);
-    }
+    if (combiner_ != nullptr)
+      combiner_->combinePlanes(run, other(x + x0, y, m));
     if (combinedStages_ != nullptr)
       applyPlanarStages(*combinedStages_, run);
     if (sinkPlanes)

@@ -24,6 +24,8 @@ using NodeRef = std::shared_ptr<const Node>;
 using RowMaker = std::function<void(int y, int x0, int n, float* dst)>;
 // Writes the pixels of a run (its columns of its row) into its planes, premultiplied.
 using PlanarRowMaker = std::function<void(const PlanarRun& run)>;
+// Gives planes that already hold n premultiplied pixels of row y from column x, to be read and not changed.
+using PlanarRowView = std::function<PlanarRun(int x, int y, int n)>;
 // Takes finished rows of a render: n pixels of row y from column x0 (see Evaluator::evaluateInto()). `planes`, where
 // set, may take a finished row instead as runs of premultiplied planes, in order from its left (rowX0, rowN: the
 // whole row's columns): a chain of point stages that ends in planes hands them on without putting the pixels
@@ -97,9 +99,9 @@ class EvalContext {
   // is only put together at the end.
   bool finishesInPlanes() const;
   // As finishRowWith(), the row's pixels written by `source` into planes, a run at a time, and the combination's
-  // other pixels (the made input's) by `other`. row need not hold the pixels; it holds the finished ones afterwards
-  // unless the sink took them as planes.
-  void finishPlanesFrom(const PlanarRowMaker& source, const PlanarRowMaker& other, float* row, int x, int y,
+  // other pixels (the made input's) read where `other` has them. row need not hold the pixels; it holds the finished
+  // ones afterwards unless the sink took them as planes.
+  void finishPlanesFrom(const PlanarRowMaker& source, const PlanarRowView& other, float* row, int x, int y,
                         int n) const;
 
  private:
