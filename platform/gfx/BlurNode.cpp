@@ -548,10 +548,14 @@ void BlurNode::Enlargement::row(const Tile& blurred, int y, float* mixed, float*
         x += 2;
         continue;
       }
-      const float fx = weight[x];
+      // The run of outputs that read the same cell pair (k of them at a reduction of k): the pair and its
+      // difference loaded once for all of them.
       const F4 a = load4(m + i);
-      store4(dst + x * 4, a + (load4(m + i + 4) - a) * fx);
-      ++x;
+      const F4 d = load4(m + i + 4) - a;
+      do {
+        store4(dst + x * 4, a + d * weight[x]);
+        ++x;
+      } while (x < width && index[x] * 4 == i);
     }
   });
 }
