@@ -430,7 +430,7 @@ Homography Homography::rectToQuad(const Rect& r, const std::array<Point, 4>& q) 
 }
 
 PerspectiveNode::PerspectiveNode(NodeRef input, const std::array<Point, 4>& quad)
-    : Node(input->extent().isEmpty() ? Rect::null() : quadBounds(quad), {input}) {
+    : Node(input->extent().isEmpty() ? Rect::null() : quadBounds(quad), {input}), quad_(quad) {
   forward_ = Homography::rectToQuad(inputs()[0]->extent(), quad);
   inverse_ = forward_.inverted();
 }

@@ -80,8 +80,11 @@ class PerspectiveNode final : public Node {
   PerspectiveNode(NodeRef input, const std::array<Point, 4>& quad);
   PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
+  // Where the input's corners go (bottom-left, bottom-right, top-right, top-left).
+  const std::array<Point, 4>& quad() const { return quad_; }
 
  private:
+  std::array<Point, 4> quad_;
   Homography forward_;
   Homography inverse_;
 };

@@ -114,6 +114,14 @@ Image Image::transformed(const Affine& transform) const {
       return Image(affine->inputs()[0]);
     return Image(std::make_shared<detail::AffineNode>(affine->inputs()[0], folded));
   }
+  if (const auto* perspective = dynamic_cast<const detail::PerspectiveNode*>(node_.get())) {
+    // Fold: a transform after a perspective map is the perspective map onto the transformed corners (it maps lines
+    // to lines), one resample instead of two.
+    std::array<Point, 4> quad = perspective->quad();
+    for (Point& corner : quad)
+      corner = transform.map(corner);
+    return Image(std::make_shared<detail::PerspectiveNode>(perspective->inputs()[0], quad));
+  }
   int dx = 0, dy = 0;
   if (const auto* blur = dynamic_cast<const detail::BlurNode*>(node_.get());
       blur != nullptr && blur->shiftable() && transform.isTranslation() &&

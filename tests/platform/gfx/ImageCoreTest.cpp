@@ -6,6 +6,7 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Filter.h"
+#include "platform/gfx/Filters.h"
 #include "platform/gfx/GeometryNodes.h"
 #include "platform/gfx/Image.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
@@ -183,6 +184,31 @@ TEST(ImageGeometryTest, ConsecutiveTransformsFoldIntoOneResample) {
   // A scale and its inverse fold back to the image itself.
   EXPECT_EQ(a.transformed(Affine::scale(0.035, 0.035)).transformed(Affine::scale(1 / 0.035, 1 / 0.035)).node(),
             a.node());
+}
+
+TEST(ImageGeometryTest, AMoveAfterAPerspectiveMapFoldsIntoIt) {
+  // The tilted floating box is placed by a move: one resample, onto the moved corners. A whole-pixel move of the
+  // folded map shows the unmoved map's pixels where they were moved to.
+  const Image picture = makeImage(40, 30, [](int x, int y) {
+    return Pixel{0.02f * float(x), 0.03f * float(y), 0.5f, 1};
+  });
+  const auto tilted = filters::perspectiveTransform(
+      picture, {.topLeft = {4, 28}, .topRight = {40, 30}, .bottomRight = {40, 0}, .bottomLeft = {4, 2}});
+  ASSERT_TRUE(tilted);
+  const Image moved = tilted->transformed(Affine::translation(10, -5));
+  const auto* node = dynamic_cast<const detail::PerspectiveNode*>(moved.node().get());
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->inputs()[0], picture.node());
+  EXPECT_EQ(moved.extent(), tilted->extent().translated(10, -5));
+  Context context(1);
+  const auto before = context.renderPixels(*tilted, {0, 0, 40, 30});
+  const auto after = context.renderPixels(moved, {10, -5, 50, 25});
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    ASSERT_NEAR(after[i].r, before[i].r, 1e-4) << i;
+    ASSERT_NEAR(after[i].g, before[i].g, 1e-4) << i;
+    ASSERT_NEAR(after[i].a, before[i].a, 1e-4) << i;
+  }
 }
 
 TEST(ImageGeometryTest, NegativeOriginsAndClampedEdges) {
