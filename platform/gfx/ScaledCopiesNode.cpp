@@ -58,6 +58,9 @@ struct PlanarTaps {
   std::vector<int> base;
   std::vector<std::uint8_t> lane;  // eight a block
   std::vector<float> w0, w1;       // eight a block, in lane order; 0 past the copy's last column
+  // Whether every column's two weights add up to exactly 1, so that an opaque source row's resampled alpha is 1
+  // in every column and need not be worked out.
+  bool whole = false;
 };
 
 VIDLARK_GFX_WIDE inline void transposeHalves(__m256& a, __m256& b, __m256& c, __m256& d) {
@@ -113,7 +116,9 @@ VIDLARK_GFX_WIDE inline __m256 resampledChannel(__m256i lane, __m256 w0, __m256 
 }
 
 // One block of a source row (planes g floats apart): each channel's two taps picked from the planes by a permute,
-// the two rounded products added, as the interleaved loop does for neighbouring taps.
+// the two rounded products added, as the interleaved loop does for neighbouring taps. kColours: the row is opaque
+// and the weights add up to 1, so its alpha comes out 1 everywhere and is written as such.
+template <bool kColours>
 VIDLARK_GFX_WIDE inline void resampleBlock(const float* p, std::ptrdiff_t g, const std::uint8_t* lanes,
                                            const float* weights0, const float* weights1, float* out) {
   const __m256i lane = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes)));
@@ -122,10 +127,14 @@ VIDLARK_GFX_WIDE inline void resampleBlock(const float* p, std::ptrdiff_t g, con
   _mm256_storeu_ps(out, resampledChannel(lane, w0, w1, p));
   _mm256_storeu_ps(out + 8, resampledChannel(lane, w0, w1, p + g));
   _mm256_storeu_ps(out + 16, resampledChannel(lane, w0, w1, p + 2 * g));
-  _mm256_storeu_ps(out + 24, resampledChannel(lane, w0, w1, p + 3 * g));
+  if constexpr (kColours)
+    _mm256_storeu_ps(out + 24, _mm256_set1_ps(1.0f));
+  else
+    _mm256_storeu_ps(out + 24, resampledChannel(lane, w0, w1, p + 3 * g));
 }
 
 // One source row's blocks, two a step.
+template <bool kColours>
 VIDLARK_GFX_WIDE void resampleBlocks(const float* planes, int planeLen, const PlanarTaps& t, float* __restrict d) {
   const int blocks = static_cast<int>(t.base.size());
   const int* __restrict base = t.base.data();
@@ -135,12 +144,12 @@ VIDLARK_GFX_WIDE void resampleBlocks(const float* planes, int planeLen, const Pl
   const std::ptrdiff_t g = planeLen;
   int bk = 0;
   for (; bk + 2 <= blocks; bk += 2) {
-    resampleBlock(planes + base[bk], g, lanes + bk * 8, weights0 + bk * 8, weights1 + bk * 8, d + bk * 32);
-    resampleBlock(planes + base[bk + 1], g, lanes + bk * 8 + 8, weights0 + bk * 8 + 8, weights1 + bk * 8 + 8,
-                  d + bk * 32 + 32);
+    resampleBlock<kColours>(planes + base[bk], g, lanes + bk * 8, weights0 + bk * 8, weights1 + bk * 8, d + bk * 32);
+    resampleBlock<kColours>(planes + base[bk + 1], g, lanes + bk * 8 + 8, weights0 + bk * 8 + 8, weights1 + bk * 8 + 8,
+                            d + bk * 32 + 32);
   }
   if (bk < blocks)
-    resampleBlock(planes + base[bk], g, lanes + bk * 8, weights0 + bk * 8, weights1 + bk * 8, d + bk * 32);
+    resampleBlock<kColours>(planes + base[bk], g, lanes + bk * 8, weights0 + bk * 8, weights1 + bk * 8, d + bk * 32);
 }
 
 // The columns at the sides whose taps are not neighbours (or are clamped), worked out as the interleaved loop's
@@ -159,11 +168,15 @@ struct PlanarLayer {
   const float* bottom;
   const float* top;
   float w0, w1;
+  // Where both rows are opaque: their alpha mixed by the weights (the same in every column) and what it leaves.
+  float alpha, below;
 };
 
 // Lays the layers' blocks, in order, over n interleaved pixels of from, into d (which may be from): each block is
 // turned into channel vectors, every layer blended onto it there, and turned back. Two blocks a step where there
-// are two, so that each layer's pointers and weights are fetched once for sixteen pixels.
+// are two, so that each layer's pointers and weights are fetched once for sixteen pixels. kOpaque: every layer's
+// rows are opaque, so their alpha and the share below are the layer's own (the alpha planes are not read).
+template <bool kOpaque>
 VIDLARK_GFX_WIDE void layBlocks(const float* from, float* d, int n, const PlanarLayer* layers, int m) {
   const __m256 one = _mm256_set1_ps(1.0f);
   int k = 0;
@@ -180,10 +193,16 @@ VIDLARK_GFX_WIDE void layBlocks(const float* from, float* d, int n, const Planar
       const float* lo = layers[j].bottom + block;
       const float* hi = layers[j].top + block;
       const __m256 w0 = _mm256_set1_ps(layers[j].w0), w1 = _mm256_set1_ps(layers[j].w1);
-      const __m256 sa0 = mixRows(lo + 24, hi + 24, w0, w1);
-      const __m256 sa1 = mixRows(lo + 56, hi + 56, w0, w1);
-      const __m256 below0 = _mm256_sub_ps(one, sa0);
-      const __m256 below1 = _mm256_sub_ps(one, sa1);
+      __m256 sa0, sa1, below0, below1;
+      if constexpr (kOpaque) {
+        sa0 = sa1 = _mm256_set1_ps(layers[j].alpha);
+        below0 = below1 = _mm256_set1_ps(layers[j].below);
+      } else {
+        sa0 = mixRows(lo + 24, hi + 24, w0, w1);
+        sa1 = mixRows(lo + 56, hi + 56, w0, w1);
+        below0 = _mm256_sub_ps(one, sa0);
+        below1 = _mm256_sub_ps(one, sa1);
+      }
       r0 = _mm256_fmadd_ps(r0, below0, mixRows(lo, hi, w0, w1));
       g0 = _mm256_fmadd_ps(g0, below0, mixRows(lo + 8, hi + 8, w0, w1));
       b0 = _mm256_fmadd_ps(b0, below0, mixRows(lo + 16, hi + 16, w0, w1));
@@ -222,8 +241,8 @@ VIDLARK_GFX_WIDE void layBlocks(const float* from, float* d, int n, const Planar
       const float* lo = layers[j].bottom + block;
       const float* hi = layers[j].top + block;
       const __m256 w0 = _mm256_set1_ps(layers[j].w0), w1 = _mm256_set1_ps(layers[j].w1);
-      const __m256 sa = mixRows(lo + 24, hi + 24, w0, w1);
-      const __m256 below = _mm256_sub_ps(one, sa);
+      const __m256 sa = kOpaque ? _mm256_set1_ps(layers[j].alpha) : mixRows(lo + 24, hi + 24, w0, w1);
+      const __m256 below = kOpaque ? _mm256_set1_ps(layers[j].below) : _mm256_sub_ps(one, sa);
       r = _mm256_fmadd_ps(r, below, mixRows(lo, hi, w0, w1));
       g = _mm256_fmadd_ps(g, below, mixRows(lo + 8, hi + 8, w0, w1));
       b = _mm256_fmadd_ps(b, below, mixRows(lo + 16, hi + 16, w0, w1));
@@ -377,6 +396,7 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
       t.lane.assign(static_cast<std::size_t>(blocks) * 8, 0);
       t.w0.assign(static_cast<std::size_t>(blocks) * 8, 0.0f);
       t.w1.assign(static_cast<std::size_t>(blocks) * 8, 0.0f);
+      t.whole = std::all_of(c.cols.begin(), c.cols.end(), [](const Tap& tap) { return tap.w0 + tap.w1 == 1.0f; });
       for (int bk = 0; bk < blocks && planar; ++bk) {
         const int base = c.cols[static_cast<std::size_t>(bk) * 8].i0 - t.lo;
         t.base[static_cast<std::size_t>(bk)] = base;
@@ -421,6 +441,11 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
         struct Resampled {
           int row[2] = {-1, -1};
           std::vector<float> pixels[2];
+          bool opaque[2] = {false, false};  // alpha 1 in every column
+        };
+        struct Row {
+          const float* pixels;
+          bool opaque;
         };
         std::vector<Resampled> cache(copies.size());
         for (Resampled& r : cache) {
@@ -430,38 +455,51 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
         std::shared_ptr<float> ring;
         std::vector<int> ringRow;
+        std::vector<char> ringOpaque;  // whether the row's alpha is 1 in every column
         if (planar) {
           ring = ctx.buffers().acquire(static_cast<std::size_t>(planeLen) * 4 * kRingRows);
           ringRow.assign(kRingRows, -1);
+          ringOpaque.assign(kRingRows, 0);
         }
         auto planesOf = [&](int j) -> const float* {
-          float* p = ring.get() + static_cast<std::ptrdiff_t>(j % kRingRows) * planeLen * 4;
-          if (ringRow[static_cast<std::size_t>(j % kRingRows)] != j) {
-            ringRow[static_cast<std::size_t>(j % kRingRows)] = j;
+          const auto slot = static_cast<std::size_t>(j % kRingRows);
+          float* p = ring.get() + static_cast<std::ptrdiff_t>(slot) * planeLen * 4;
+          if (ringRow[slot] != j) {
+            ringRow[slot] = j;
             const int w = src.rect.width();
             splitPlanes(src.data + static_cast<std::ptrdiff_t>(j) * src.stride, w, p, planeLen);
+            bool opaque = true;
+            for (int k = 0; k < w; ++k)
+              opaque &= p[3 * planeLen + k] == 1.0f;
+            ringOpaque[slot] = opaque ? 1 : 0;
             for (int c = 0; c < 4; ++c)
               std::fill(p + c * planeLen + w, p + (c + 1) * planeLen, 0.0f);
           }
           return p;
         };
 #endif
-        auto resampled = [&](std::size_t ci, int j) -> const float* {
+        auto resampled = [&](std::size_t ci, int j) -> Row {
           Resampled& r = cache[ci];
           for (int s = 0; s < 2; ++s) {
             if (r.row[s] == j)
-              return r.pixels[s].data();
+              return {r.pixels[s].data(), r.opaque[s]};
           }
           // Replace the slot of the lower row: output rows move upwards through the source.
           const int s = r.row[0] < r.row[1] ? 0 : 1;
           r.row[s] = j;
+          r.opaque[s] = false;
           float* d = r.pixels[s].data();
           const float* row = src.data + static_cast<std::ptrdiff_t>(j) * src.stride;
           const Copy& c = copies[ci];
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
           if (planar) {
             const PlanarTaps& t = planarTaps[ci];
-            resampleBlocks(planesOf(j) + t.lo, planeLen, t, d);
+            const float* planes = planesOf(j);
+            r.opaque[s] = t.whole && ringOpaque[static_cast<std::size_t>(j % kRingRows)] != 0;
+            if (r.opaque[s])
+              resampleBlocks<true>(planes + t.lo, planeLen, t, d);
+            else
+              resampleBlocks<false>(planes + t.lo, planeLen, t, d);
             auto single = [&](int k) {
               const Tap& cx = c.cols[static_cast<std::size_t>(k)];
               resampleSingle(row, k, cx.i0, cx.i1, cx.w0, cx.w1, d);
@@ -470,7 +508,7 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
               single(k);
             for (int k = c.pairEnd; k < c.area.width(); ++k)
               single(k);
-            return d;
+            return {d, r.opaque[s]};
           }
 #endif
           const Tap* cols = c.cols.data();
@@ -512,7 +550,7 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
             for (int k2 = pairEnd; k2 < n; ++k2)
               single(k2);
           });
-          return d;
+          return {d, false};
         };
         for (int y = y0; y < y1; ++y) {
           float* outRow = out.row(y);
@@ -529,6 +567,7 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
             const float* bottom;
             const float* top;
             float w0, w1;
+            bool opaque;
           };
           constexpr int kMaxGroup = 16;
           Layer group[kMaxGroup];
@@ -553,9 +592,18 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
             if (planar) {
               PlanarLayer planarLayers[kMaxGroup];
-              for (int j = 0; j < m; ++j)
-                planarLayers[j] = {layers[j].bottom, layers[j].top, layers[j].w0, layers[j].w1};
-              layBlocks(from, d, n, planarLayers, m);
+              bool opaque = true;
+              for (int j = 0; j < m; ++j) {
+                const Layer& l = layers[j];
+                // What mixRows and the blend make of two alpha rows of ones.
+                const float alpha = l.w0 + l.w1;
+                planarLayers[j] = {l.bottom, l.top, l.w0, l.w1, alpha, 1.0f - alpha};
+                opaque = opaque && l.opaque;
+              }
+              if (opaque)
+                layBlocks<true>(from, d, n, planarLayers, m);
+              else
+                layBlocks<false>(from, d, n, planarLayers, m);
               grouped = 0;
               return;
             }
@@ -616,7 +664,8 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
               flush();
             groupX0 = c.area.x0;
             groupX1 = c.area.x1;
-            group[grouped++] = {resampled(ci, ry.i0), resampled(ci, ry.i1), ry.w0 * alpha, ry.w1 * alpha};
+            const Row bottom = resampled(ci, ry.i0), top = resampled(ci, ry.i1);
+            group[grouped++] = {bottom.pixels, top.pixels, ry.w0 * alpha, ry.w1 * alpha, bottom.opaque && top.opaque};
           }
           flush();
           if (!ready)

@@ -102,31 +102,40 @@ TEST(OnePassStepsTest, ScaledCopiesKeptAsChannelPlanesGiveTheInterleavedLoopsByt
     GTEST_SKIP() << "the planar loops run only where the wide ones do";
   Context context(2);
   // Odd sizes, so that rows end inside a block of eight; 61 rows over two threads, so that bands start mid-copy.
-  const Image picture = detailed(53, 61);
+  const Image translucent = detailed(53, 61);
   const Image partialBase = detailed(31, 27).transformed(Affine::translation(7, 11));
+  // Opaque but for a band of rows: the rows of a copy at the band's edges mix an opaque row with a translucent one.
+  const Image opaque = makeImage(53, 61, [](int x, int y) {
+    const float a = (y >= 28 && y < 31) ? 0.6f : 1.0f;
+    return Pixel{a * float(x % 9) / 8, a * float(y % 7) / 6, a * float((x + y) % 5) / 4, a};
+  });
   const std::vector<double> nine = {1.045, 1.09, 1.135, 1.18, 1.225, 1.27, 1.315, 1.36, 1.405};
   // The same size (eight taps a block exactly), slight and strong enlargements, a crop past the picture (columns at
-  // the sides whose taps are clamped), copies cropped apart, and a reduction among them (the interleaved loops).
-  for (const ZoomCase& c : {ZoomCase{{26.5, 30.5}, nine, 0.24, {0, 0, 53, 61}, &picture},
-                            ZoomCase{{20.25, 41.75}, {1.0, 1.01, 3.0}, 0.6, {0, 0, 53, 61}, &picture},
-                            ZoomCase{{26.5, 30.5}, {1.3, 2.2}, 0.8, {-12.5, -9, 70, 80}, &picture},
-                            ZoomCase{{11.3, 9.6}, {1.15, 1.7}, 0.5, {2.5, 3, 45.5, 50}, &partialBase},
-                            ZoomCase{{26.5, 30.5}, {1.2, 0.7, 1.5}, 0.4, {0, 0, 53, 61}, &picture}}) {
-    auto copies = [&](bool planar) {
-      return Image(std::make_shared<detail::ScaledCopiesNode>(c.base->node(), picture.node(), c.centre, c.scales,
-                                                              static_cast<float>(c.alpha), c.crop, planar));
-    };
-    const PixelRect bounds{-14, -12, 72, 84};
-    const auto planar = context.renderPixels(copies(true), bounds);
-    const auto interleaved = context.renderPixels(copies(false), bounds);
-    ASSERT_EQ(planar.size(), interleaved.size());
-    int differing = 0;
-    for (std::size_t i = 0; i < planar.size(); ++i) {
-      const Pixel& p = planar[i];
-      const Pixel& q = interleaved[i];
-      differing += (p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a) ? 1 : 0;
+  // the sides whose taps are clamped), copies cropped apart, and a reduction among them (the interleaved loops);
+  // of a translucent picture and of a mostly opaque one.
+  for (const Image* picture : {&translucent, &opaque}) {
+    for (const ZoomCase& c : {ZoomCase{{26.5, 30.5}, nine, 0.24, {0, 0, 53, 61}, picture},
+                              ZoomCase{{20.25, 41.75}, {1.0, 1.01, 3.0}, 0.6, {0, 0, 53, 61}, picture},
+                              ZoomCase{{26.5, 30.5}, {1.3, 2.2}, 0.8, {-12.5, -9, 70, 80}, picture},
+                              ZoomCase{{11.3, 9.6}, {1.15, 1.7}, 0.5, {2.5, 3, 45.5, 50}, &partialBase},
+                              ZoomCase{{26.5, 30.5}, {1.2, 0.7, 1.5}, 0.4, {0, 0, 53, 61}, picture}}) {
+      auto copies = [&](bool planar) {
+        return Image(std::make_shared<detail::ScaledCopiesNode>(c.base->node(), picture->node(), c.centre, c.scales,
+                                                                static_cast<float>(c.alpha), c.crop, planar));
+      };
+      const PixelRect bounds{-14, -12, 72, 84};
+      const auto planar = context.renderPixels(copies(true), bounds);
+      const auto interleaved = context.renderPixels(copies(false), bounds);
+      ASSERT_EQ(planar.size(), interleaved.size());
+      int differing = 0;
+      for (std::size_t i = 0; i < planar.size(); ++i) {
+        const Pixel& p = planar[i];
+        const Pixel& q = interleaved[i];
+        differing += (p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a) ? 1 : 0;
+      }
+      EXPECT_EQ(differing, 0) << c.scales.size() << " scales about (" << c.centre.x << ", " << c.centre.y << ")"
+                              << (picture == &opaque ? " of the mostly opaque picture" : "");
     }
-    EXPECT_EQ(differing, 0) << c.scales.size() << " scales about (" << c.centre.x << ", " << c.centre.y << ")";
   }
 }
 
