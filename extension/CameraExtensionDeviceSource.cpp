@@ -22,7 +22,7 @@ std::uint64_t hostTimeInNanoseconds(const cmio::MediaTime& time) {
 }  // namespace
 
 CameraExtensionDeviceSource::CameraExtensionDeviceSource(cmio::Context& context, std::string localizedName)
-    : context_(context), logger_(kLogSubsystem, kLogCategory, context.logSink()) {
+    : context_(context), logger_(kLogSubsystem, kLogCategory, context.logSink()), frameHelper_(context.frameHelper()) {
   device_ = std::make_unique<cmio::ExtensionDevice>(context, std::move(localizedName), deviceIdentifier(), std::nullopt,
                                                     this);
 
@@ -144,7 +144,8 @@ void CameraExtensionDeviceSource::generateFrame() {
     }
     auto outcome = SharedFrameBuffer::CopyResult::stale;
     if (frameBuffer_) {
-      outcome = frameBuffer_->copyFrameIfFresh(context_.wallClockSeconds(), base, buffer.bytesPerRow());
+      outcome =
+          frameBuffer_->copyFrameIfFresh(context_.wallClockSeconds(), base, buffer.bytesPerRow(), frameHelper_.get());
     }
     if (outcome == SharedFrameBuffer::CopyResult::busy && lastSent_) {
       // The application is mid-frame for longer than the copy waits: the previous picture goes out once more.

@@ -66,6 +66,9 @@ class CameraExtensionDeviceSource final : public cmio::DeviceSource {
   std::shared_ptr<cmio::PixelBufferPool> bufferPool_;
   cmio::PixelBufferPoolAuxAttributes bufferAuxAttributes_;
   std::unique_ptr<dispatch::StrictTimer> timer_;
+  // Copies the lower half of each frame's rows (the loopback host converts them on it after): nothing when the
+  // system gives no thread, and the tick's thread copies all.
+  std::shared_ptr<dispatch::HelperThread> frameHelper_;
   // Declared after everything a tick touches, so that it is drained and joined first.
   dispatch::SerialQueue timerQueue_{"outputTimerQueue"};
   // Touched only by ticks, on timerQueue_.

@@ -39,10 +39,8 @@ void installHandler() {
   ::sigaction(SIGBUS, &action, &previousAction);
 }
 
-}  // namespace
-
-bool copyMappedRows(std::uint8_t* destination, std::size_t destinationStride, const std::uint8_t* source,
-                    std::size_t sourceStride, std::size_t rowBytes, std::size_t rows) {
+bool copyRowsGuarded(std::uint8_t* destination, std::size_t destinationStride, const std::uint8_t* source,
+                     std::size_t sourceStride, std::size_t rowBytes, std::size_t rows) {
   static std::once_flag installed;
   std::call_once(installed, installHandler);
   sigjmp_buf copy;
@@ -62,6 +60,23 @@ bool copyMappedRows(std::uint8_t* destination, std::size_t destinationStride, co
   std::atomic_signal_fence(std::memory_order_seq_cst);
   activeCopy = nullptr;
   return true;
+}
+
+}  // namespace
+
+bool copyMappedRows(std::uint8_t* destination, std::size_t destinationStride, const std::uint8_t* source,
+                    std::size_t sourceStride, std::size_t rowBytes, std::size_t rows, dispatch::HelperThread* helper) {
+  const std::size_t upper = rows / 2;
+  if (helper == nullptr || upper == 0)
+    return copyRowsGuarded(destination, destinationStride, source, sourceStride, rowBytes, rows);
+  bool upperCopied = false, lowerCopied = false;
+  helper->run(
+      [&] {
+        lowerCopied = copyRowsGuarded(destination + upper * destinationStride, destinationStride,
+                                      source + upper * sourceStride, sourceStride, rowBytes, rows - upper);
+      },
+      [&] { upperCopied = copyRowsGuarded(destination, destinationStride, source, sourceStride, rowBytes, upper); });
+  return upperCopied && lowerCopied;
 }
 
 }  // namespace vidlark

@@ -143,16 +143,18 @@ bool SharedFrameBuffer::lockForReading() {
 
 SharedFrameBuffer::CopyResult SharedFrameBuffer::copyFrame(std::uint8_t* destination,
                                                            std::size_t destinationBytesPerRow) {
-  return copyLocked(std::nullopt, destination, destinationBytesPerRow);
+  return copyLocked(std::nullopt, destination, destinationBytesPerRow, nullptr);
 }
 
 SharedFrameBuffer::CopyResult SharedFrameBuffer::copyFrameIfFresh(double now, std::uint8_t* destination,
-                                                                  std::size_t destinationBytesPerRow) {
-  return copyLocked(now, destination, destinationBytesPerRow);
+                                                                  std::size_t destinationBytesPerRow,
+                                                                  dispatch::HelperThread* helper) {
+  return copyLocked(now, destination, destinationBytesPerRow, helper);
 }
 
 SharedFrameBuffer::CopyResult SharedFrameBuffer::copyLocked(std::optional<double> freshAt, std::uint8_t* destination,
-                                                            std::size_t destinationBytesPerRow) {
+                                                            std::size_t destinationBytesPerRow,
+                                                            dispatch::HelperThread* helper) {
   if (pixels_ == nullptr || destination == nullptr || destinationBytesPerRow < FrameBridge::bytesPerRow) {
     return CopyResult::stale;
   }
@@ -167,7 +169,7 @@ SharedFrameBuffer::CopyResult SharedFrameBuffer::copyLocked(std::optional<double
   struct stat status {};
   if (wanted && ::fstat(fd_, &status) == 0 && status.st_size >= static_cast<off_t>(FrameBridge::bufferLength) &&
       copyMappedRows(destination, destinationBytesPerRow, pixels_, FrameBridge::bytesPerRow, FrameBridge::bytesPerRow,
-                     FrameBridge::height)) {
+                     FrameBridge::height, helper)) {
     result = CopyResult::copied;
   }
   lockWithRetryOnSignal(fd_, LOCK_UN);

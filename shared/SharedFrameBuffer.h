@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/dispatch/HelperThread.h"
 #include "shared/FrameState.h"
 
 namespace vidlark {
@@ -87,8 +88,10 @@ class SharedFrameBuffer {
   CopyResult copyFrame(std::uint8_t* destination, std::size_t destinationBytesPerRow);
 
   // The extension's per-tick step: under the shared lock, reads the state record beside frame.raw and copies only
-  // when it describes a complete frame that is fresh at `now` (seconds since 1970).
-  CopyResult copyFrameIfFresh(double now, std::uint8_t* destination, std::size_t destinationBytesPerRow);
+  // when it describes a complete frame that is fresh at `now` (seconds since 1970). With a helper, the lower half of
+  // the rows is copied on its thread.
+  CopyResult copyFrameIfFresh(double now, std::uint8_t* destination, std::size_t destinationBytesPerRow,
+                              dispatch::HelperThread* helper = nullptr);
 
   // Whether frame.raw's path still names the file that is open here (same device and inode, not a link); false
   // once it was deleted, replaced or made a link, when the owner should open it again.
@@ -101,7 +104,8 @@ class SharedFrameBuffer {
   void release();
   // Takes the shared lock, waiting up to readLockPatience for a writer to finish.
   bool lockForReading();
-  CopyResult copyLocked(std::optional<double> freshAt, std::uint8_t* destination, std::size_t destinationBytesPerRow);
+  CopyResult copyLocked(std::optional<double> freshAt, std::uint8_t* destination, std::size_t destinationBytesPerRow,
+                        dispatch::HelperThread* helper);
 
   int fd_ = -1;
   std::uint8_t* pixels_ = nullptr;

@@ -22,7 +22,8 @@ using namespace vidlark;
 // Stands where the loopback host stands: converts every sample to YUYV (or only takes it), as before a write().
 class ConvertingHost final : public cmio::ExtensionHost {
  public:
-  explicit ConvertingHost(bool convert) : convert_(convert), yuyv_(1280 * 720 * 2) {}
+  ConvertingHost(bool convert, std::shared_ptr<dispatch::HelperThread> helper)
+      : convert_(convert), yuyv_(1280 * 720 * 2), converter_(std::move(helper)) {}
   void streamSent(cmio::ExtensionStream&, const cmio::SampleBuffer& sample, cmio::StreamDiscontinuity,
                   std::uint64_t) override {
     cmio::PixelBuffer& picture = *sample.imageBuffer();
@@ -39,12 +40,12 @@ class ConvertingHost final : public cmio::ExtensionHost {
  private:
   bool convert_;
   std::vector<std::uint8_t> yuyv_;
-  cmio::YuyvConverter converter_;  // as the loopback output's own
+  cmio::YuyvConverter converter_;  // on the context's frame helper, as the loopback host's
 };
 
 // A private container with a fresh frame in it; the manual clock never moves, so it stays fresh.
 struct PumpSetup {
-  explicit PumpSetup(bool convert) : host(convert) {
+  explicit PumpSetup(bool convert) : host(convert, testHost.context().frameHelper()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "vidlark-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) {
       runtime = pattern;

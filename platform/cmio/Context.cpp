@@ -2,6 +2,8 @@
 
 #include "platform/cmio/Status.h"
 
+#include <system_error>
+
 namespace vidlark::cmio {
 
 namespace {
@@ -39,6 +41,19 @@ Result<std::shared_ptr<PixelBufferPool>> Context::createPixelBufferPool(const Pi
     return Error{statusCode(Status::allocationFailed), "no memory for pixel buffers"};
   }
   return PixelBufferPool::create(attributes);
+}
+
+std::shared_ptr<dispatch::HelperThread> Context::frameHelper() {
+  std::lock_guard lock(mutex_);
+  if (!frameHelperTried_) {
+    frameHelperTried_ = true;
+    try {
+      frameHelper_ = std::make_shared<dispatch::HelperThread>();
+    } catch (const std::system_error&) {
+      // Each frame's work then runs on the thread that asks for it alone.
+    }
+  }
+  return frameHelper_;
 }
 
 std::optional<Error> Context::publishIdentifier(const Uuid& identifier, const char* kind) {

@@ -12,6 +12,7 @@
 #include "platform/cmio/PixelBufferPool.h"
 #include "platform/cmio/Uuid.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/HelperThread.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/dispatch/StrictTimer.h"
 #include "platform/log/Logger.h"
@@ -19,7 +20,8 @@
 namespace vidlark::cmio {
 
 // What the extension's objects get from the machine they run on: the host time clock (which also drives their
-// timers), the wall clock, where log records go, pixel memory, and the register of published identifiers.
+// timers), the wall clock, where log records go, pixel memory, a second thread for each frame's work, and the
+// register of published identifiers.
 // The real machine uses the default constructor; the test host hands in a manual clock and a capturing sink.
 class Context {
  public:
@@ -46,6 +48,10 @@ class Context {
   // Simulates a machine that has no memory for pixel buffers (test hosts).
   void setRefusesPixelBufferPools(bool refuses) { refusesPools_ = refuses; }
 
+  // The one helper thread that the steps of a frame share (its copy into a sample, then the sample's conversion),
+  // so that each half of the rows stays on one thread. Made on first use; nothing when the system gives no thread.
+  std::shared_ptr<dispatch::HelperThread> frameHelper();
+
   // Device and stream identifiers are unique among everything published here.
   std::optional<Error> publishIdentifier(const Uuid& identifier, const char* kind);
   void withdrawIdentifier(const Uuid& identifier);
@@ -60,6 +66,8 @@ class Context {
 
   std::mutex mutex_;
   std::set<Uuid> published_;
+  std::shared_ptr<dispatch::HelperThread> frameHelper_;
+  bool frameHelperTried_ = false;
 };
 
 }  // namespace vidlark::cmio

@@ -11,7 +11,8 @@ LoopbackHost::LoopbackHost(Context& context) : LoopbackHost(context, Options{}) 
 LoopbackHost::LoopbackHost(Context& context, Options options)
     : options_(std::move(options)),
       finder_(options_.sysfsRoot, options_.deviceRoot, options_.cardLabel),
-      logger_("com.wexton.Vidlark.CameraExtension", "LoopbackHost", context.logSink()) {}
+      logger_("com.wexton.Vidlark.CameraExtension", "LoopbackHost", context.logSink()),
+      frameHelper_(context.frameHelper()) {}
 
 LoopbackHost::~LoopbackHost() {
   withdraw();
@@ -84,7 +85,7 @@ void LoopbackHost::publish(const std::filesystem::path& node) {
       format.framesPerSecond = static_cast<int>(std::lround(1.0 / chosen.maxFrameDuration.seconds()));
     }
   }
-  auto opened = LoopbackOutput::open(node, format);
+  auto opened = LoopbackOutput::open(node, format, frameHelper_);
   if (!opened) {
     report(opened.error().localizedDescription + "; looking again later.");
     return;

@@ -55,6 +55,8 @@ class LoopbackHost final : public ExtensionHost {
   LoopbackDeviceFinder finder_;
   log::Logger logger_;
   std::string lastProblem_;
+  // Shared with the stream's own copy of each frame: the lower half of the rows is converted where it was copied.
+  std::shared_ptr<dispatch::HelperThread> frameHelper_;
   std::uint64_t nextClientID_ = 1;
   std::optional<Client> client_;
   ExtensionStream* stream_ = nullptr;

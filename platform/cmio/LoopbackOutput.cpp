@@ -43,7 +43,8 @@ struct FdCloser {
 
 }  // namespace
 
-Result<LoopbackOutput> LoopbackOutput::open(const std::filesystem::path& node, const Format& format) {
+Result<LoopbackOutput> LoopbackOutput::open(const std::filesystem::path& node, const Format& format,
+                                            std::shared_ptr<dispatch::HelperThread> helper) {
   const std::string name = node.string();
   FdCloser fd{::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW)};
   if (fd.fd < 0) {
@@ -98,19 +99,21 @@ Result<LoopbackOutput> LoopbackOutput::open(const std::filesystem::path& node, c
   // Some drivers take no frame rate; the frames still arrive at the pump's pace.
   retryIoctl(fd.fd, VIDIOC_S_PARM, &rate);
 
-  return LoopbackOutput(fd.release(), node, format, bytesPerLine, frameSize);
+  return LoopbackOutput(fd.release(), node, format, bytesPerLine, frameSize, std::move(helper));
 }
 
 LoopbackOutput::LoopbackOutput(int fd, std::filesystem::path node, const Format& format, std::size_t bytesPerLine,
-                               std::size_t frameSize)
+                               std::size_t frameSize, std::shared_ptr<dispatch::HelperThread> helper)
     : fd_(fd),
       node_(std::move(node)),
       format_(format),
       bytesPerLine_(bytesPerLine),
       staging_(frameSize, 0),
-      converter_(format.pixelFormat == LoopbackPixelFormat::yuyv ? makeConverter() : nullptr) {}
+      converter_(format.pixelFormat == LoopbackPixelFormat::yuyv ? makeConverter(std::move(helper)) : nullptr) {}
 
-std::unique_ptr<YuyvConverter> LoopbackOutput::makeConverter() {
+std::unique_ptr<YuyvConverter> LoopbackOutput::makeConverter(std::shared_ptr<dispatch::HelperThread> helper) {
+  if (helper != nullptr)
+    return std::make_unique<YuyvConverter>(std::move(helper));
   // Without a second thread (the system has none to give) the frames are converted on the caller's alone.
   try {
     return std::make_unique<YuyvConverter>();

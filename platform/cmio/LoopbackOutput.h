@@ -25,8 +25,10 @@ class LoopbackOutput {
     LoopbackPixelFormat pixelFormat = LoopbackPixelFormat::yuyv;
   };
 
-  // Opens the node (it must be a character device that takes video output) and sets format and frame rate.
-  static Result<LoopbackOutput> open(const std::filesystem::path& node, const Format& format);
+  // Opens the node (it must be a character device that takes video output) and sets format and frame rate. YUYV
+  // frames are converted in two halves, the lower one on `helper` (one of the output's own when none is given).
+  static Result<LoopbackOutput> open(const std::filesystem::path& node, const Format& format,
+                                     std::shared_ptr<dispatch::HelperThread> helper = nullptr);
 
   LoopbackOutput(LoopbackOutput&& other) noexcept;
   LoopbackOutput& operator=(LoopbackOutput&& other) noexcept;
@@ -52,8 +54,8 @@ class LoopbackOutput {
 
  private:
   LoopbackOutput(int fd, std::filesystem::path node, const Format& format, std::size_t bytesPerLine,
-                 std::size_t frameSize);
-  static std::unique_ptr<YuyvConverter> makeConverter();
+                 std::size_t frameSize, std::shared_ptr<dispatch::HelperThread> helper);
+  static std::unique_ptr<YuyvConverter> makeConverter(std::shared_ptr<dispatch::HelperThread> helper);
 
   int fd_ = -1;
   std::filesystem::path node_;

@@ -12,54 +12,24 @@ void convertBgraToYuyv(const std::uint8_t* source, std::size_t sourceBytesPerRow
                      width, height);
 }
 
-YuyvConverter::YuyvConverter() : helper_([this] { helperLoop(); }) {}
+YuyvConverter::YuyvConverter() : YuyvConverter(std::make_shared<dispatch::HelperThread>()) {}
 
-YuyvConverter::~YuyvConverter() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  helper_.join();
-}
+YuyvConverter::YuyvConverter(std::shared_ptr<dispatch::HelperThread> helper) : helper_(std::move(helper)) {}
 
 void YuyvConverter::convert(const std::uint8_t* source, std::size_t sourceBytesPerRow, std::uint8_t* destination,
                             std::size_t destinationBytesPerRow, int width, int height) {
   const int upper = height / 2;
-  if (upper == 0) {
+  if (upper == 0 || helper_ == nullptr) {
     convertBgraToYuyv(source, sourceBytesPerRow, destination, destinationBytesPerRow, width, height);
     return;
   }
-  {
-    std::lock_guard lock(mutex_);
-    job_ = {source + static_cast<std::size_t>(upper) * sourceBytesPerRow,
-            sourceBytesPerRow,
-            destination + static_cast<std::size_t>(upper) * destinationBytesPerRow,
-            destinationBytesPerRow,
-            width,
-            height - upper};
-    pending_ = true;
-  }
-  wake_.notify_one();
-  convertBgraToYuyv(source, sourceBytesPerRow, destination, destinationBytesPerRow, width, upper);
-  std::unique_lock lock(mutex_);
-  done_.wait(lock, [this] { return !pending_; });
-}
-
-void YuyvConverter::helperLoop() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return pending_ || stopping_; });
-    if (!pending_)
-      return;  // stopping, nothing left to do
-    const Rows rows = job_;
-    lock.unlock();
-    convertBgraToYuyv(rows.source, rows.sourceBytesPerRow, rows.destination, rows.destinationBytesPerRow, rows.width,
-                      rows.height);
-    lock.lock();
-    pending_ = false;
-    done_.notify_one();
-  }
+  const std::size_t lower = static_cast<std::size_t>(upper);
+  helper_->run(
+      [&] {
+        convertBgraToYuyv(source + lower * sourceBytesPerRow, sourceBytesPerRow,
+                          destination + lower * destinationBytesPerRow, destinationBytesPerRow, width, height - upper);
+      },
+      [&] { convertBgraToYuyv(source, sourceBytesPerRow, destination, destinationBytesPerRow, width, upper); });
 }
 
 }  // namespace vidlark::cmio

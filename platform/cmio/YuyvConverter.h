@@ -1,10 +1,10 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
-#include <thread>
+#include <memory>
+
+#include "platform/dispatch/HelperThread.h"
 
 namespace vidlark::cmio {
 
@@ -14,37 +14,21 @@ namespace vidlark::cmio {
 void convertBgraToYuyv(const std::uint8_t* source, std::size_t sourceBytesPerRow, std::uint8_t* destination,
                        std::size_t destinationBytesPerRow, int width, int height);
 
-// convertBgraToYuyv() on two threads: the caller converts the upper half of the rows while a helper thread of the
-// converter's own converts the lower half (rows are independent, so the bytes are the same). The helper waits idle
-// between frames and is joined when the converter goes. One frame at a time: convert() is not reentrant.
+// convertBgraToYuyv() on two threads: the caller converts the upper half of the rows while the helper thread
+// converts the lower half (rows are independent, so the bytes are the same). The helper is the one given (shared
+// with the step that filled the rows, so that each half is converted where it was written) or one of the
+// converter's own; making that one throws std::system_error when the system gives no thread. Without a helper
+// (a null one given) the caller converts every row.
 class YuyvConverter {
  public:
   YuyvConverter();
-  ~YuyvConverter();
-  YuyvConverter(const YuyvConverter&) = delete;
-  YuyvConverter& operator=(const YuyvConverter&) = delete;
+  explicit YuyvConverter(std::shared_ptr<dispatch::HelperThread> helper);
 
   void convert(const std::uint8_t* source, std::size_t sourceBytesPerRow, std::uint8_t* destination,
                std::size_t destinationBytesPerRow, int width, int height);
 
  private:
-  struct Rows {
-    const std::uint8_t* source = nullptr;
-    std::size_t sourceBytesPerRow = 0;
-    std::uint8_t* destination = nullptr;
-    std::size_t destinationBytesPerRow = 0;
-    int width = 0;
-    int height = 0;
-  };
-  void helperLoop();
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  Rows job_;
-  bool pending_ = false;
-  bool stopping_ = false;
-  std::thread helper_;  // last: started once the state it reads is set up
+  std::shared_ptr<dispatch::HelperThread> helper_;
 };
 
 }  // namespace vidlark::cmio

@@ -62,6 +62,34 @@ TEST(MappedCopyTest, ACopyReachingPastTheEndOfACutFileFailsInsteadOfFaulting) {
   EXPECT_EQ(rows[8], 0) << "the destination's padding is left alone";
 }
 
+TEST(MappedCopyTest, WithAHelperTheLowerHalfIsCopiedAndGuardedOnItsThread) {
+  dispatch::HelperThread helper;
+  // Row counts that split evenly, unevenly and not at all, at strides wider than the rows: the same bytes as one
+  // thread, the padding untouched.
+  for (std::size_t rows : {1u, 2u, 5u, 64u}) {
+    SCOPED_TRACE(::testing::Message() << rows << " rows");
+    std::vector<std::uint8_t> source(rows * 24);
+    for (std::size_t i = 0; i < source.size(); ++i)
+      source[i] = static_cast<std::uint8_t>(i * 29 + 3);
+    std::vector<std::uint8_t> one(rows * 20, 0xEE), two(one);
+    ASSERT_TRUE(copyMappedRows(one.data(), 20, source.data(), 24, 17, rows));
+    ASSERT_TRUE(copyMappedRows(two.data(), 20, source.data(), 24, 17, rows, &helper));
+    EXPECT_EQ(two, one);
+  }
+
+  // A cut file under the lower half, and under both: each bus error is caught on the thread whose copy it hit.
+  test::TempDir dir;
+  CutMapping cut(dir / "cut.raw");
+  ASSERT_NE(cut.bytes(), nullptr);
+  std::vector<std::uint8_t> out(2 * cut.page(), 0);
+  EXPECT_FALSE(copyMappedRows(out.data(), cut.page(), cut.bytes(), cut.page(), cut.page(), 2, &helper))
+      << "the lower half, on the helper";
+  EXPECT_EQ(out[0], 0x5a) << "the upper half inside the file was copied";
+  EXPECT_FALSE(copyMappedRows(out.data(), cut.page(), cut.bytes() + cut.page(), 0, cut.page(), 2, &helper))
+      << "both halves";
+  EXPECT_TRUE(copyMappedRows(out.data(), 8, cut.bytes(), 8, 8, 4, &helper)) << "and the helper copies again";
+}
+
 TEST(MappedCopyDeathTest, ABusErrorOutsideACopyStillEndsTheProcess) {
   test::TempDir dir;
   CutMapping cut(dir / "cut.raw");

@@ -91,21 +91,26 @@ TEST(YuyvConverterTest, PairsShareTheirAverageChromaAndRowsHonourTheirStrides) {
 
 TEST(YuyvConverterTest, TwoThreadsGiveTheBytesOfOne) {
   // Heights that split evenly, unevenly and not at all, with padded strides whose padding must stay as it was; the
-  // same converter frame after frame, as the loopback output uses it.
-  YuyvConverter converter;
-  for (int height : {1, 2, 3, 7, 720}) {
-    SCOPED_TRACE(::testing::Message() << "height " << height);
-    constexpr int kWidth = 10;
-    const std::size_t sourceStride = kWidth * 4 + 12, destinationStride = kWidth * 2 + 6;
-    std::vector<std::uint8_t> source(sourceStride * static_cast<std::size_t>(height));
-    for (std::size_t i = 0; i < source.size(); ++i)
-      source[i] = static_cast<std::uint8_t>(i * 37 + i / 97);
-    std::vector<std::uint8_t> one(destinationStride * static_cast<std::size_t>(height), 0xAA), two(one);
-    convertBgraToYuyv(source.data(), sourceStride, one.data(), destinationStride, kWidth, height);
-    for (int frame = 0; frame < 3; ++frame) {
-      std::fill(two.begin(), two.end(), 0xAA);
-      converter.convert(source.data(), sourceStride, two.data(), destinationStride, kWidth, height);
-      ASSERT_EQ(two, one) << "frame " << frame;
+  // same converter frame after frame, as the loopback output uses it: on a helper of its own, on one it is given
+  // (and shares), and on none (the caller's thread alone).
+  YuyvConverter own;
+  const auto shared = std::make_shared<dispatch::HelperThread>();
+  YuyvConverter given(shared), other(shared), alone(nullptr);
+  for (auto [converter, name] : {std::pair{&own, "own"}, {&given, "given"}, {&other, "shared"}, {&alone, "none"}}) {
+    for (int height : {1, 2, 3, 7, 720}) {
+      SCOPED_TRACE(::testing::Message() << "height " << height << ", helper " << name);
+      constexpr int kWidth = 10;
+      const std::size_t sourceStride = kWidth * 4 + 12, destinationStride = kWidth * 2 + 6;
+      std::vector<std::uint8_t> source(sourceStride * static_cast<std::size_t>(height));
+      for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<std::uint8_t>(i * 37 + i / 97);
+      std::vector<std::uint8_t> one(destinationStride * static_cast<std::size_t>(height), 0xAA), two(one);
+      convertBgraToYuyv(source.data(), sourceStride, one.data(), destinationStride, kWidth, height);
+      for (int frame = 0; frame < 3; ++frame) {
+        std::fill(two.begin(), two.end(), 0xAA);
+        converter->convert(source.data(), sourceStride, two.data(), destinationStride, kWidth, height);
+        ASSERT_EQ(two, one) << "frame " << frame;
+      }
     }
   }
 }

@@ -1,0 +1,60 @@
+#include "platform/dispatch/HelperThread.h"
+
+namespace vidlark::dispatch {
+
+HelperThread::HelperThread() : thread_([this] { loop(); }) {}
+
+HelperThread::~HelperThread() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void HelperThread::run(const std::function<void()>& onHelper, const std::function<void()>& onCaller) {
+  std::lock_guard turn(turn_);
+  {
+    std::lock_guard lock(mutex_);
+    job_ = &onHelper;
+    failure_ = nullptr;
+  }
+  wake_.notify_one();
+  std::exception_ptr own;
+  try {
+    onCaller();
+  } catch (...) {
+    own = std::current_exception();
+  }
+  // The helper's part reads what the caller handed it: wait for it whatever happened here.
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return job_ == nullptr; });
+  if (own)
+    std::rethrow_exception(own);
+  if (failure_)
+    std::rethrow_exception(failure_);
+}
+
+void HelperThread::loop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return job_ != nullptr || stopping_; });
+    if (job_ == nullptr)
+      return;  // stopping, nothing left to do
+    const std::function<void()>* job = job_;
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      (*job)();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    failure_ = failure;
+    job_ = nullptr;
+    done_.notify_one();
+  }
+}
+
+}  // namespace vidlark::dispatch

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace vidlark::dispatch {
+
+// A second thread for work that splits in two: run() hands one part to the helper, does the other on the caller's
+// thread and returns once both are done. Callers that come at once take turns. The thread waits idle between jobs
+// and is joined when the helper goes. The constructor throws std::system_error when no thread can be made.
+//
+// One helper shared by consecutive steps over the same rows (a copy, then a conversion of what was copied) keeps
+// each half of the rows on one thread, in that thread's cache.
+class HelperThread {
+ public:
+  HelperThread();
+  ~HelperThread();
+  HelperThread(const HelperThread&) = delete;
+  HelperThread& operator=(const HelperThread&) = delete;
+
+  // An exception from either part reaches the caller once both have ended (the caller's own first). Neither part
+  // may call run() on this helper.
+  void run(const std::function<void()>& onHelper, const std::function<void()>& onCaller);
+
+ private:
+  void loop();
+
+  std::mutex turn_;  // one run() at a time
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void()>* job_ = nullptr;
+  std::exception_ptr failure_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: started once the state it reads is set up
+};
+
+}  // namespace vidlark::dispatch
