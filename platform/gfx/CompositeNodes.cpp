@@ -133,6 +133,10 @@ void blendRunUnfused(float* o, const float* source, const float* under, int n, f
 
 }  // namespace
 
+void blendRowOver(float* o, const float* source, const float* under, int n, float k) {
+  blendRun<false>(o, source, under, n, k, true);
+}
+
 Tile BlendNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   const Tile& s = inputs[0];
   ctx.countPixels(region.area());

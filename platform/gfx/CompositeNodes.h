@@ -20,6 +20,8 @@ class BlendNode final : public Node {
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
   bool finishesRows() const override { return true; }
   Mode mode() const { return mode_; }
+  // The fade applied to the source (its first input) as it is blended: 1 where there is none.
+  float sourceScale() const { return sourceScale_; }
   // Over and screen: the source's rows blended onto the background as they are finished.
   std::optional<std::size_t> combinedInput() const override;
   void combineRow(float* row, const Tile& other, int x, int y, int n) const override;
@@ -84,6 +86,10 @@ class LayerBlendNode final : public Node {
 // The blend of source onto background: a GradientBlendNode for a cropped radial gradient, a LayerBlendNode for a
 // layer of pixels, else a BlendNode.
 NodeRef makeBlend(const NodeRef& source, const NodeRef& background, BlendNode::Mode mode);
+
+// n pixels of source, times k, laid source-over onto under, into o: a source-over BlendNode's sums for a row of two
+// pictures that may not be written.
+void blendRowOver(float* o, const float* source, const float* under, int n, float k);
 
 // Two pictures one above the other: the lower input's pixels in the rows under `split`, the upper input's from
 // `split` up (each only in its own rows). What an opaque band laid over the bottom rows of a picture gives, without

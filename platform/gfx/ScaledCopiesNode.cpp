@@ -10,6 +10,7 @@
 #include "platform/gfx/Sampling.h"
 #include "platform/gfx/ScaledCopies.h"
 #include "platform/gfx/Simd.h"
+#include "platform/gfx/SourceNodes.h"
 
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
 #include <immintrin.h>
@@ -28,6 +29,29 @@ Affine aboutCentre(Point c, double s) {
 }
 
 }  // namespace
+
+namespace detail {
+namespace {
+
+// The blend whose rows the copies may work out themselves: the picture is the base, and behind crops a fade of kept
+// pixels laid source-over onto kept pixels, both covering every pixel of the picture (so their rows are read as
+// they lie and never written, as the blend's own node reads them).
+const BlendNode* foldableBlend(const NodeRef& base, const NodeRef& picture) {
+  if (base != picture)
+    return nullptr;
+  const auto* blend = dynamic_cast<const BlendNode*>(behindCrops(picture.get()));
+  if (blend == nullptr || blend->mode() != BlendNode::Mode::sourceOver)
+    return nullptr;
+  for (const NodeRef& input : blend->inputs()) {
+    if (dynamic_cast<const PixelsNode*>(behindCrops(input.get())) == nullptr ||
+        !input->domain().contains(picture->domain()))
+      return nullptr;
+  }
+  return blend;
+}
+
+}  // namespace
+}  // namespace detail
 
 Image scaledCopiesOver(const Image& base, const Image& picture, Point centre, std::vector<double> scales, double alpha,
                        const Rect& crop) {
@@ -152,11 +176,12 @@ VIDLARK_GFX_WIDE void resampleBlocks(const float* planes, int planeLen, const Pl
     resampleBlock<kColours>(planes + base[bk], g, lanes + bk * 8, weights0 + bk * 8, weights1 + bk * 8, d + bk * 32);
 }
 
-// The columns at the sides whose taps are not neighbours (or are clamped), worked out as the interleaved loop's
-// single columns are and put into their lanes.
-VIDLARK_GFX_WIDE void resampleSingle(const float* row, int k, int i0, int i1, float w0, float w1, float* d) {
-  const __m128 v = _mm_fmadd_ps(_mm_loadu_ps(row + i0 * 4), _mm_set1_ps(w0),
-                                _mm_mul_ps(_mm_loadu_ps(row + i1 * 4), _mm_set1_ps(w1)));
+// The columns at the sides whose taps are not neighbours (or are clamped), worked out from the source row's planes
+// (g floats apart) as the interleaved loop's single columns are and put into their lanes.
+VIDLARK_GFX_WIDE void resampleSingle(const float* planes, std::ptrdiff_t g, int k, int i0, int i1, float w0, float w1,
+                                     float* d) {
+  auto pixel = [=](int i) { return _mm_set_ps(planes[3 * g + i], planes[2 * g + i], planes[g + i], planes[i]); };
+  const __m128 v = _mm_fmadd_ps(pixel(i0), _mm_set1_ps(w0), _mm_mul_ps(pixel(i1), _mm_set1_ps(w1)));
   alignas(16) float lanes[4];
   _mm_store_ps(lanes, v);
   float* block = d + (k / 8) * 32 + laneOfPixel(k % 8);
@@ -263,7 +288,7 @@ VIDLARK_GFX_WIDE void layBlocks(const float* from, float* d, int n, const Planar
 #endif
 
 ScaledCopiesNode::ScaledCopiesNode(NodeRef base, NodeRef picture, Point centre, std::vector<double> scales, float alpha,
-                                   const Rect& crop, bool planarLoops)
+                                   const Rect& crop, bool planarLoops, bool foldBlends)
     : Node(
           [&] {
             Rect e = base->extent();
@@ -271,13 +296,23 @@ ScaledCopiesNode::ScaledCopiesNode(NodeRef base, NodeRef picture, Point centre, 
               e = e.united(aboutCentre(centre, s).mapRect(picture->extent()));
             return e.intersected(crop);
           }(),
-          {base, picture}),
+          [&]() -> std::vector<NodeRef> {
+            if (const BlendNode* blend = foldBlends ? foldableBlend(base, picture) : nullptr)
+              return {blend->inputs()[1], blend->inputs()[0]};
+            return {base, picture};
+          }()),
+      pictureExtent_(picture->extent()),
+      pictureDomain_(picture->domain()),
       centre_(centre),
       scales_(std::move(scales)),
       alpha_(alpha),
       crop_(PixelRect::centresInside(crop)),
       planarLoops_(planarLoops) {
-  PixelRect d = inputs()[0]->domain();
+  if (const BlendNode* blend = foldBlends ? foldableBlend(base, picture) : nullptr) {
+    blended_ = true;
+    blendScale_ = blend->sourceScale();
+  }
+  PixelRect d = base->domain();
   for (std::size_t i = 0; i < scales_.size(); ++i)
     d = d.united(copyDomain(i));
   setDomain(d.intersected(crop_));
@@ -285,12 +320,21 @@ ScaledCopiesNode::ScaledCopiesNode(NodeRef base, NodeRef picture, Point centre, 
 
 PixelRect ScaledCopiesNode::copyDomain(std::size_t i) const {
   const Affine m = aboutCentre(centre_, scales_[i]);
-  return PixelRect::coveringPixels(m.mapRect(inputs()[1]->extent())).intersected(crop_);
+  return PixelRect::coveringPixels(m.mapRect(pictureExtent_)).intersected(crop_);
 }
 
 PixelRect ScaledCopiesNode::inputRegion(std::size_t index, const PixelRect& region) const {
-  if (index == 0)
-    return region;
+  if (blended_)
+    return blendArea(region);
+  return index == 0 ? region : pictureNeed(region);
+}
+
+PixelRect ScaledCopiesNode::blendArea(const PixelRect& region) const {
+  // What the blend's node is asked for: the base's region and the copies' need, inside the picture's pixels.
+  return region.united(pictureNeed(region)).intersected(pictureDomain_);
+}
+
+PixelRect ScaledCopiesNode::pictureNeed(const PixelRect& region) const {
   PixelRect need;
   for (std::size_t i = 0; i < scales_.size(); ++i) {
     const PixelRect area = region.intersected(copyDomain(i));
@@ -305,11 +349,40 @@ PixelRect ScaledCopiesNode::inputRegion(std::size_t index, const PixelRect& regi
 Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
   // The base's rows are copied into the result row by row inside the pass (unless the base can be written in
   // place), so that each row is still in the cache when the copies are laid over it.
-  const bool inPlace = !inputs[0].isEmpty() && inputs[0].isUnique() && inputs[0].rect == region;
+  const bool inPlace = !blended_ && !inputs[0].isEmpty() && inputs[0].isUnique() && inputs[0].rect == region;
   Tile out = inPlace ? std::move(inputs[0]) : ctx.allocate(region);
-  const Tile& base = inputs[0];
-  const Tile& src = inputs[1];
   ctx.countPixels(region.area());
+  // Folded in, the blend's rows are worked out over the pixels its node would have covered, from its two inputs
+  // (kept pixels covering the picture cover those; a row that one of them comes short of is read as transparent
+  // there, as the blend's node reads it).
+  const PixelRect area = blended_ ? blendArea(region) : PixelRect::none();
+  const bool blended = blended_ && !area.isEmpty();
+  const Tile& under = inputs[0];
+  const Tile& faded = blended_ ? inputs[1] : inputs[0];
+  auto blendRow = [&](int y, float* row) {
+    const PixelRect line{area.x0, y, area.x1, y + 1};
+    if (under.rect.contains(line) && faded.rect.contains(line)) {
+      blendRowOver(row, faded.at(area.x0, y), under.at(area.x0, y), area.width(), blendScale_);
+      return;
+    }
+    std::vector<float> over(static_cast<std::size_t>(area.width()) * 4);
+    copyRowOf(under, y, area.x0, area.x1, row);
+    copyRowOf(faded, y, area.x0, area.x1, over.data());
+    blendRowOver(row, over.data(), row, area.width(), blendScale_);
+  };
+  const Tile none;
+  const Tile& base = blended_ ? none : inputs[0];
+  const Tile& src = blended_ ? none : inputs[1];
+  // The picture's pixels (a virtual tile while the blend is folded in).
+  const PixelRect srcRect = blended ? area : src.rect;
+  const bool srcEmpty = blended ? false : src.isEmpty();
+  // Row j of the picture (from its first row), worked out into scratch while the blend is folded in.
+  auto sourceRow = [&](int j, float* scratch) -> const float* {
+    if (!blended)
+      return src.data + static_cast<std::ptrdiff_t>(j) * src.stride;
+    blendRow(srcRect.y0 + j, scratch);
+    return scratch;
+  };
   // Taps as the separable path of a scale does them: two source columns and two source rows per output column and
   // row, with weight 0 for taps outside the source.
   struct Tap {
@@ -346,14 +419,14 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
   std::vector<Copy> copies;
   copies.reserve(scales_.size());
   int widest = 0;
-  if (!src.isEmpty()) {
+  if (!srcEmpty) {
     for (std::size_t i = 0; i < scales_.size(); ++i) {
       Copy c;
       c.area = region.intersected(copyDomain(i));
       if (!c.area.isEmpty()) {
         const Affine inv = aboutCentre(centre_, scales_[i]).inverted();
-        c.cols = taps(c.area.x0, c.area.width(), inv.a, inv.tx, src.rect.x0, src.rect.width());
-        c.rows = taps(c.area.y0, c.area.height(), inv.d, inv.ty, src.rect.y0, src.rect.height());
+        c.cols = taps(c.area.x0, c.area.width(), inv.a, inv.tx, srcRect.x0, srcRect.width());
+        c.rows = taps(c.area.y0, c.area.height(), inv.d, inv.ty, srcRect.y0, srcRect.height());
         widest = std::max(widest, c.area.width());
         const int n = c.area.width();
         auto paired = [&](int k) {
@@ -420,13 +493,15 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
   // Source rows split into planes as the copies come to them, kept for the other copies in a ring of rows per band
   // (the copies' rows at one output row lie within about an eighth of the frame's height of each other). Each plane
   // row has room past the last column for the reads of the last block's further tap (kept clear).
-  const int planeLen = (src.rect.width() + 16) / 8 * 8;
+  const int planeLen = (srcRect.width() + 16) / 8 * 8;
   constexpr int kRingRows = 128;
 #endif
   const float alpha = alpha_;
   // Whole blocks of eight pixels, as the planar loops keep them.
   const std::size_t rowFloats = static_cast<std::size_t>((widest + 7) / 8 * 8) * 4;
-  const PixelRect baseArea = base.isEmpty() ? PixelRect::none() : base.rect.intersected(region);
+  const PixelRect baseArea = blended          ? area.intersected(region)
+                             : base.isEmpty() ? PixelRect::none()
+                                              : base.rect.intersected(region);
   // Rows the base covers from side to side: the copies are laid straight from its pixels, never copied out first.
   const bool baseSpansRows = baseArea.x0 == region.x0 && baseArea.x1 == region.x1;
   // One band a thread where the planar loops run: every band splits the source rows its copies reach (most of the
@@ -452,6 +527,9 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
           r.pixels[0].resize(rowFloats);
           r.pixels[1].resize(rowFloats);
         }
+        // Rows of the folded blend: one of the picture's as it is read, and the base's under the current row.
+        const std::size_t blendFloats = blended ? static_cast<std::size_t>(area.width()) * 4 : 0;
+        std::vector<float> scratch(blendFloats), baseScratch(blendFloats);
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
         std::shared_ptr<float> ring;
         std::vector<int> ringRow;
@@ -466,8 +544,8 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
           float* p = ring.get() + static_cast<std::ptrdiff_t>(slot) * planeLen * 4;
           if (ringRow[slot] != j) {
             ringRow[slot] = j;
-            const int w = src.rect.width();
-            splitPlanes(src.data + static_cast<std::ptrdiff_t>(j) * src.stride, w, p, planeLen);
+            const int w = srcRect.width();
+            splitPlanes(sourceRow(j, scratch.data()), w, p, planeLen);
             bool opaque = true;
             for (int k = 0; k < w; ++k)
               opaque &= p[3 * planeLen + k] == 1.0f;
@@ -489,7 +567,6 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
           r.row[s] = j;
           r.opaque[s] = false;
           float* d = r.pixels[s].data();
-          const float* row = src.data + static_cast<std::ptrdiff_t>(j) * src.stride;
           const Copy& c = copies[ci];
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
           if (planar) {
@@ -502,7 +579,7 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
               resampleBlocks<false>(planes + t.lo, planeLen, t, d);
             auto single = [&](int k) {
               const Tap& cx = c.cols[static_cast<std::size_t>(k)];
-              resampleSingle(row, k, cx.i0, cx.i1, cx.w0, cx.w1, d);
+              resampleSingle(planes, planeLen, k, cx.i0, cx.i1, cx.w0, cx.w1, d);
             };
             for (int k = 0; k < c.pairBegin; ++k)
               single(k);
@@ -511,6 +588,7 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
             return {d, r.opaque[s]};
           }
 #endif
+          const float* row = sourceRow(j, scratch.data());
           const Tap* cols = c.cols.data();
           const int n = c.area.width(), pairBegin = c.pairBegin, pairEnd = c.pairEnd;
           const float* pairWeights = c.pairWeights.data();
@@ -555,10 +633,18 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
         for (int y = y0; y < y1; ++y) {
           float* outRow = out.row(y);
           const bool baseRow = !inPlace && y >= baseArea.y0 && y < baseArea.y1;
+          // The base's row y: the folded blend's worked out here, as a tile of that one row.
+          Tile rowBase;
+          if (blended && baseRow) {
+            blendRow(y, baseScratch.data());
+            rowBase.rect = {area.x0, y, area.x1, y + 1};
+            rowBase.data = baseScratch.data();
+          }
+          const Tile& below = blended ? rowBase : base;
           // Whether the output row holds what lies below the copies yet (the base, or transparent where it has none).
           bool ready = inPlace;
           auto fillBelow = [&] {
-            copyRowOf(base, y, region.x0, region.x1, outRow);
+            copyRowOf(below, y, region.x0, region.x1, outRow);
             ready = true;
           };
           // Copies over the same columns are laid one after the other while each output pixel stays in a register;
@@ -578,7 +664,7 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
             // The first group of a row over all of a row the base spans reads the base itself.
             const float* from;
             if (!ready && baseRow && baseSpansRows && groupX0 == region.x0 && groupX1 == region.x1) {
-              from = base.at(groupX0, y);
+              from = below.at(groupX0, y);
               ready = true;
             } else {
               if (!ready)

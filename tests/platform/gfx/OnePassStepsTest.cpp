@@ -21,6 +21,7 @@
 #include "platform/gfx/ScaledCopies.h"
 #include "platform/gfx/ScaledCopiesNode.h"
 #include "platform/gfx/Simd.h"
+#include "platform/gfx/SourceNodes.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
 
 // The steps that do in one pass, or not at all, what a chain of ordinary steps does: they must show the same
@@ -135,6 +136,55 @@ TEST(OnePassStepsTest, ScaledCopiesKeptAsChannelPlanesGiveTheInterleavedLoopsByt
       }
       EXPECT_EQ(differing, 0) << c.scales.size() << " scales about (" << c.centre.x << ", " << c.centre.y << ")"
                               << (picture == &opaque ? " of the mostly opaque picture" : "");
+    }
+  }
+}
+
+TEST(OnePassStepsTest, ScaledCopiesOfAnEchoOverAKeptPictureWorkOutTheBlendsRowsThemselves) {
+  // The picture (and base) is a faded echo laid over this frame's picture, both kept pixels: the copies take the two
+  // pictures as their inputs and blend each row where they read it, with the bytes of the blend worked out first.
+  Context context(2);
+  const Image current = detailed(57, 43);
+  const Image echo = makeImage(57, 43, [](int x, int y) { return test::grey(float((x * 3 + y * 5) % 13) / 12, 0.9f); });
+  const Image smallEcho = makeImage(30, 20, [](int x, int y) { return test::grey(float((x + y) % 3) / 2, 1.0f); });
+  const std::vector<double> nine = {1.045, 1.09, 1.135, 1.18, 1.225, 1.27, 1.315, 1.36, 1.405};
+  struct EchoCase {
+    const Image* echo;
+    Rect crop;
+    std::vector<double> scales;
+    bool folds;
+  };
+  // Cropped to the pictures, off whole pixels inside them, with a reduction among the copies (the interleaved loops),
+  // and an echo that covers only part of the picture (not folded).
+  for (const EchoCase& c :
+       {EchoCase{&echo, {0, 0, 57, 43}, nine, true}, EchoCase{&echo, {3.5, 2.25, 47, 37.5}, {1.1, 1.6}, true},
+        EchoCase{&echo, {0, 0, 57, 43}, {1.2, 0.8, 1.3}, true}, EchoCase{&smallEcho, {0, 0, 57, 43}, nine, false}}) {
+    const Image echoed = filters::sourceOver(fade(*c.echo, 0.16), current).cropped(c.crop);
+    auto copies = [&](bool planar, bool fold) {
+      return std::make_shared<detail::ScaledCopiesNode>(echoed.node(), echoed.node(), Point{27.5, 20.5}, c.scales,
+                                                        0.24f, c.crop, planar, fold);
+    };
+    const std::string what = std::to_string(c.scales.size()) + " scales in (" + std::to_string(c.crop.x) + ", " +
+                             std::to_string(c.crop.y) + ")";
+    EXPECT_EQ(
+        dynamic_cast<const detail::PixelsNode*>(detail::behindCrops(copies(true, true)->inputs()[0].get())) != nullptr,
+        c.folds)
+        << what;
+    // All of it, and a corner only (whose copies read rows and columns outside the corner).
+    for (const PixelRect& bounds : {PixelRect{-3, -3, 61, 47}, PixelRect{0, 0, 19, 14}}) {
+      for (bool planar : {true, false}) {
+        const auto folded = context.renderPixels(Image(copies(planar, true)), bounds);
+        const auto apart = context.renderPixels(Image(copies(planar, false)), bounds);
+        ASSERT_EQ(folded.size(), apart.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < folded.size(); ++i) {
+          const Pixel& p = folded[i];
+          const Pixel& q = apart[i];
+          differing += (p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a) ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0) << what << (planar ? ", planar loops" : ", interleaved loops") << ", " << bounds.width()
+                                << " columns";
+      }
     }
   }
 }
