@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/gfx/CompositeNodes.h"
 #include "platform/gfx/GeometryNodes.h"
@@ -197,22 +198,42 @@ struct PlanarLayer {
   float alpha, below;
 };
 
-// Lays the layers' blocks, in order, over n interleaved pixels of from, into d (which may be from): each block is
-// turned into channel vectors, every layer blended onto it there, and turned back. Two blocks a step where there
-// are two, so that each layer's pointers and weights are fetched once for sixteen pixels. kOpaque: every layer's
-// rows are opaque, so their alpha and the share below are the layer's own (the alpha planes are not read).
-template <bool kOpaque>
-VIDLARK_GFX_WIDE void layBlocks(const float* from, float* d, int n, const PlanarLayer* layers, int m) {
+// The block of eight pixels at column k of what lies below as channel vectors in the blocks' lane order: from
+// interleaved pixels (turned by the transpose within the halves), or from channel planes g floats apart (the
+// source rows' planes, in pixel order, put in lane order by a permute).
+template <bool kFromPlanes>
+VIDLARK_GFX_WIDE inline void loadBelow(const float* from, std::ptrdiff_t g, int k, __m256& r, __m256& gr, __m256& b,
+                                       __m256& a) {
+  if constexpr (kFromPlanes) {
+    const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    r = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + k), order);
+    gr = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + g + k), order);
+    b = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 2 * g + k), order);
+    a = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 3 * g + k), order);
+  } else {
+    const float* in = from + k * 4;
+    r = _mm256_loadu_ps(in);
+    gr = _mm256_loadu_ps(in + 8);
+    b = _mm256_loadu_ps(in + 16);
+    a = _mm256_loadu_ps(in + 24);
+    transposeHalves(r, gr, b, a);
+  }
+}
+
+// Lays the layers' blocks, in order, over n pixels of from, into d (which may be from unless from holds planes):
+// each block is turned into channel vectors, every layer blended onto it there, and turned back. Two blocks a step
+// where there are two, so that each layer's pointers and weights are fetched once for sixteen pixels. kOpaque:
+// every layer's rows are opaque, so their alpha and the share below are the layer's own (the alpha planes are not
+// read). kFromPlanes: from holds channel planes g floats apart, readable for whole blocks past n.
+template <bool kOpaque, bool kFromPlanes>
+VIDLARK_GFX_WIDE void layBlocks(const float* from, std::ptrdiff_t g, float* d, int n, const PlanarLayer* layers,
+                                int m) {
   const __m256 one = _mm256_set1_ps(1.0f);
   int k = 0;
   for (; k + 16 <= n; k += 16) {
-    const float* in = from + k * 4;
-    __m256 r0 = _mm256_loadu_ps(in), g0 = _mm256_loadu_ps(in + 8), b0 = _mm256_loadu_ps(in + 16),
-           a0 = _mm256_loadu_ps(in + 24);
-    __m256 r1 = _mm256_loadu_ps(in + 32), g1 = _mm256_loadu_ps(in + 40), b1 = _mm256_loadu_ps(in + 48),
-           a1 = _mm256_loadu_ps(in + 56);
-    transposeHalves(r0, g0, b0, a0);
-    transposeHalves(r1, g1, b1, a1);
+    __m256 r0, g0, b0, a0, r1, g1, b1, a1;
+    loadBelow<kFromPlanes>(from, g, k, r0, g0, b0, a0);
+    loadBelow<kFromPlanes>(from, g, k + 8, r1, g1, b1, a1);
     const int block = k * 4;
     for (int j = 0; j < m; ++j) {
       const float* lo = layers[j].bottom + block;
@@ -252,15 +273,18 @@ VIDLARK_GFX_WIDE void layBlocks(const float* from, float* d, int n, const Planar
   for (; k < n; k += 8) {
     const int valid = std::min(8, n - k);
     alignas(32) float part[32];
-    const float* in = from + k * 4;
-    if (valid < 8) {
-      std::memcpy(part, in, sizeof(float) * 4 * static_cast<std::size_t>(valid));
-      std::memset(part + valid * 4, 0, sizeof(float) * 4 * static_cast<std::size_t>(8 - valid));
-      in = part;
+    __m256 r, gr, b, a;
+    if constexpr (kFromPlanes) {
+      loadBelow<true>(from, g, k, r, gr, b, a);
+    } else {
+      const float* in = from + k * 4;
+      if (valid < 8) {
+        std::memcpy(part, in, sizeof(float) * 4 * static_cast<std::size_t>(valid));
+        std::memset(part + valid * 4, 0, sizeof(float) * 4 * static_cast<std::size_t>(8 - valid));
+        in = part;
+      }
+      loadBelow<false>(in, 0, 0, r, gr, b, a);
     }
-    __m256 r = _mm256_loadu_ps(in), g = _mm256_loadu_ps(in + 8), b = _mm256_loadu_ps(in + 16),
-           a = _mm256_loadu_ps(in + 24);
-    transposeHalves(r, g, b, a);
     const int block = k * 4;
     for (int j = 0; j < m; ++j) {
       const float* lo = layers[j].bottom + block;
@@ -269,14 +293,14 @@ VIDLARK_GFX_WIDE void layBlocks(const float* from, float* d, int n, const Planar
       const __m256 sa = kOpaque ? _mm256_set1_ps(layers[j].alpha) : mixRows(lo + 24, hi + 24, w0, w1);
       const __m256 below = kOpaque ? _mm256_set1_ps(layers[j].below) : _mm256_sub_ps(one, sa);
       r = _mm256_fmadd_ps(r, below, mixRows(lo, hi, w0, w1));
-      g = _mm256_fmadd_ps(g, below, mixRows(lo + 8, hi + 8, w0, w1));
+      gr = _mm256_fmadd_ps(gr, below, mixRows(lo + 8, hi + 8, w0, w1));
       b = _mm256_fmadd_ps(b, below, mixRows(lo + 16, hi + 16, w0, w1));
       a = _mm256_fmadd_ps(a, below, sa);
     }
-    transposeHalves(r, g, b, a);
+    transposeHalves(r, gr, b, a);
     float* out = valid < 8 ? part : d + k * 4;
     _mm256_storeu_ps(out, r);
-    _mm256_storeu_ps(out + 8, g);
+    _mm256_storeu_ps(out + 8, gr);
     _mm256_storeu_ps(out + 16, b);
     _mm256_storeu_ps(out + 24, a);
     if (valid < 8)
@@ -497,6 +521,9 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
   constexpr int kRingRows = 128;
 #endif
   const float alpha = alpha_;
+  // Whether the base is the picture itself, whose rows the copies split into planes.
+  const bool baseIsPicture = blended || (!blended_ && !base.isEmpty() && !src.isEmpty() && base.data == src.data &&
+                                         base.rect == src.rect && base.stride == src.stride);
   // Whole blocks of eight pixels, as the planar loops keep them.
   const std::size_t rowFloats = static_cast<std::size_t>((widest + 7) / 8 * 8) * 4;
   const PixelRect baseArea = blended          ? area.intersected(region)
@@ -633,18 +660,22 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
         for (int y = y0; y < y1; ++y) {
           float* outRow = out.row(y);
           const bool baseRow = !inPlace && y >= baseArea.y0 && y < baseArea.y1;
-          // The base's row y: the folded blend's worked out here, as a tile of that one row.
+          // The base's row y: the folded blend's worked out when it is first wanted, as a tile of that one row.
           Tile rowBase;
-          if (blended && baseRow) {
-            blendRow(y, baseScratch.data());
-            rowBase.rect = {area.x0, y, area.x1, y + 1};
-            rowBase.data = baseScratch.data();
-          }
-          const Tile& below = blended ? rowBase : base;
+          auto below = [&]() -> const Tile& {
+            if (!blended)
+              return base;
+            if (rowBase.data == nullptr && baseRow) {
+              blendRow(y, baseScratch.data());
+              rowBase.rect = {area.x0, y, area.x1, y + 1};
+              rowBase.data = baseScratch.data();
+            }
+            return rowBase;
+          };
           // Whether the output row holds what lies below the copies yet (the base, or transparent where it has none).
           bool ready = inPlace;
           auto fillBelow = [&] {
-            copyRowOf(below, y, region.x0, region.x1, outRow);
+            copyRowOf(below(), y, region.x0, region.x1, outRow);
             ready = true;
           };
           // Copies over the same columns are laid one after the other while each output pixel stays in a register;
@@ -657,14 +688,30 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
           };
           constexpr int kMaxGroup = 16;
           Layer group[kMaxGroup];
+          // The lowest source row the copies read at this output row.
+          int rowsFrom = std::numeric_limits<int>::max();
           int grouped = 0, groupX0 = 0, groupX1 = 0;
           auto flush = [&] {
             if (grouped == 0)
               return;
-            // The first group of a row over all of a row the base spans reads the base itself.
-            const float* from;
-            if (!ready && baseRow && baseSpansRows && groupX0 == region.x0 && groupX1 == region.x1) {
-              from = below.at(groupX0, y);
+            // The first group of a row over all of a row the base spans reads the base itself: where the base is
+            // the picture, from the row's planes when the copies have split it and it is still kept.
+            const bool fromBase = !ready && baseRow && baseSpansRows && groupX0 == region.x0 && groupX1 == region.x1;
+            const float* basePlanes = nullptr;
+#if VIDLARK_GFX_HAS_WIDE_LOOPS
+            if (fromBase && planar && baseIsPicture && region.x0 >= srcRect.x0 && region.x1 <= srcRect.x1) {
+              const int j = y - srcRect.y0;
+              const auto slot = static_cast<std::size_t>(j % kRingRows);
+              // Split here if need be, unless that would push out a row the copies still read (the rows they read
+              // only move down the picture, so rows above this output row's lowest are done with).
+              if (j >= 0 && j < srcRect.height() && (ringRow[slot] == j || ringRow[slot] < rowsFrom))
+                basePlanes = planesOf(j) + (groupX0 - srcRect.x0);
+            }
+#endif
+            const float* from = nullptr;
+            if (fromBase) {
+              if (basePlanes == nullptr)
+                from = below().at(groupX0, y);
               ready = true;
             } else {
               if (!ready)
@@ -686,10 +733,16 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
                 planarLayers[j] = {l.bottom, l.top, l.w0, l.w1, alpha, 1.0f - alpha};
                 opaque = opaque && l.opaque;
               }
-              if (opaque)
-                layBlocks<true>(from, d, n, planarLayers, m);
-              else
-                layBlocks<false>(from, d, n, planarLayers, m);
+              if (basePlanes != nullptr) {
+                if (opaque)
+                  layBlocks<true, true>(basePlanes, planeLen, d, n, planarLayers, m);
+                else
+                  layBlocks<false, true>(basePlanes, planeLen, d, n, planarLayers, m);
+              } else if (opaque) {
+                layBlocks<true, false>(from, 0, d, n, planarLayers, m);
+              } else {
+                layBlocks<false, false>(from, 0, d, n, planarLayers, m);
+              }
               grouped = 0;
               return;
             }
@@ -746,6 +799,15 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
             const Tap& ry = c.rows[static_cast<std::size_t>(y - c.area.y0)];
             if (ry.w0 == 0 && ry.w1 == 0)
               continue;  // a transparent row of the copy leaves what lies below
+            rowsFrom = std::min(rowsFrom, ry.i0);
+          }
+          for (std::size_t ci = 0; ci < copies.size(); ++ci) {
+            const Copy& c = copies[ci];
+            if (y < c.area.y0 || y >= c.area.y1)
+              continue;
+            const Tap& ry = c.rows[static_cast<std::size_t>(y - c.area.y0)];
+            if (ry.w0 == 0 && ry.w1 == 0)
+              continue;
             if (grouped > 0 && (c.area.x0 != groupX0 || c.area.x1 != groupX1 || grouped == kMaxGroup))
               flush();
             groupX0 = c.area.x0;
