@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -35,6 +36,10 @@ class HelperThread {
   const std::function<void()>* job_ = nullptr;
   std::exception_ptr failure_;
   bool stopping_ = false;
+  // Mirrors of "a job waits" and "the job is done" that either side watches for a moment before it sleeps: the
+  // parts of a frame take a fraction of a millisecond, less than waking a sleeping thread may take.
+  std::atomic<bool> posted_{false};
+  std::atomic<bool> finished_{false};
   std::thread thread_;  // last: started once the state it reads is set up
 };
 

@@ -61,9 +61,9 @@ TEST(HelperThreadTest, AFailureInEitherPartReachesTheCallerOnceBothHaveEnded) {
   }
 
   // Still of use afterwards.
-  int done = 0;
-  helper.run([&] { ++done; }, [&] { ++done; });
-  EXPECT_EQ(done, 2);
+  int onHelper = 0, onCaller = 0;
+  helper.run([&] { ++onHelper; }, [&] { ++onCaller; });
+  EXPECT_EQ(onHelper + onCaller, 2);
 }
 
 TEST(HelperThreadTest, CallersThatComeAtOnceTakeTurns) {
