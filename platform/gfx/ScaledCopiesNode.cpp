@@ -792,22 +792,24 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
             });
             grouped = 0;
           };
-          for (std::size_t ci = 0; ci < copies.size(); ++ci) {
-            const Copy& c = copies[ci];
+          // Copy ci's row taps at this output row; nothing where it has no row here, or a transparent one (which
+          // leaves what lies below).
+          auto rowTaps = [&](const Copy& c) -> const Tap* {
             if (y < c.area.y0 || y >= c.area.y1)
-              continue;
+              return nullptr;
             const Tap& ry = c.rows[static_cast<std::size_t>(y - c.area.y0)];
-            if (ry.w0 == 0 && ry.w1 == 0)
-              continue;  // a transparent row of the copy leaves what lies below
-            rowsFrom = std::min(rowsFrom, ry.i0);
+            return ry.w0 == 0 && ry.w1 == 0 ? nullptr : &ry;
+          };
+          for (const Copy& c : copies) {
+            if (const Tap* ry = rowTaps(c))
+              rowsFrom = std::min(rowsFrom, ry->i0);
           }
           for (std::size_t ci = 0; ci < copies.size(); ++ci) {
             const Copy& c = copies[ci];
-            if (y < c.area.y0 || y >= c.area.y1)
+            const Tap* row = rowTaps(c);
+            if (row == nullptr)
               continue;
-            const Tap& ry = c.rows[static_cast<std::size_t>(y - c.area.y0)];
-            if (ry.w0 == 0 && ry.w1 == 0)
-              continue;
+            const Tap& ry = *row;
             if (grouped > 0 && (c.area.x0 != groupX0 || c.area.x1 != groupX1 || grouped == kMaxGroup))
               flush();
             groupX0 = c.area.x0;
