@@ -54,6 +54,14 @@ void expectSamePixels(Context& context, const Image& actual, const Image& expect
   }
 }
 
+// How many pixels of two renders of the same size differ in any bit.
+int differingPixels(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
+  int differing = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    differing += (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b || a[i].a != b[i].a) ? 1 : 0;
+  return differing;
+}
+
 Image fade(const Image& image, double alpha) {
   return image.applyingFilter("CIColorMatrix", {{"inputAVector", Vector{0, 0, 0, alpha}}});
 }
@@ -128,14 +136,9 @@ TEST(OnePassStepsTest, ScaledCopiesKeptAsChannelPlanesGiveTheInterleavedLoopsByt
       const auto planar = context.renderPixels(copies(true), bounds);
       const auto interleaved = context.renderPixels(copies(false), bounds);
       ASSERT_EQ(planar.size(), interleaved.size());
-      int differing = 0;
-      for (std::size_t i = 0; i < planar.size(); ++i) {
-        const Pixel& p = planar[i];
-        const Pixel& q = interleaved[i];
-        differing += (p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a) ? 1 : 0;
-      }
-      EXPECT_EQ(differing, 0) << c.scales.size() << " scales about (" << c.centre.x << ", " << c.centre.y << ")"
-                              << (picture == &opaque ? " of the mostly opaque picture" : "");
+      EXPECT_EQ(differingPixels(planar, interleaved), 0)
+          << c.scales.size() << " scales about (" << c.centre.x << ", " << c.centre.y << ")"
+          << (picture == &opaque ? " of the mostly opaque picture" : "");
     }
   }
 }
@@ -176,14 +179,8 @@ TEST(OnePassStepsTest, ScaledCopiesOfAnEchoOverAKeptPictureWorkOutTheBlendsRowsT
         const auto folded = context.renderPixels(Image(copies(planar, true)), bounds);
         const auto apart = context.renderPixels(Image(copies(planar, false)), bounds);
         ASSERT_EQ(folded.size(), apart.size());
-        int differing = 0;
-        for (std::size_t i = 0; i < folded.size(); ++i) {
-          const Pixel& p = folded[i];
-          const Pixel& q = apart[i];
-          differing += (p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a) ? 1 : 0;
-        }
-        EXPECT_EQ(differing, 0) << what << (planar ? ", planar loops" : ", interleaved loops") << ", " << bounds.width()
-                                << " columns";
+        EXPECT_EQ(differingPixels(folded, apart), 0)
+            << what << (planar ? ", planar loops" : ", interleaved loops") << ", " << bounds.width() << " columns";
       }
     }
   }
