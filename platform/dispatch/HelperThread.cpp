@@ -35,7 +35,7 @@ HelperThread::~HelperThread() {
   thread_.join();
 }
 
-void HelperThread::run(const std::function<void()>& onHelper, const std::function<void()>& onCaller) {
+void HelperThread::runParts(Part onHelper, Part onCaller) {
   std::lock_guard turn(turn_);
   {
     std::lock_guard lock(mutex_);
@@ -72,7 +72,7 @@ void HelperThread::loop() {
     wake_.wait(lock, [this] { return job_ != nullptr || stopping_; });
     if (job_ == nullptr)
       return;  // stopping, nothing left to do
-    const std::function<void()>* job = job_;
+    const Part* job = job_;
     posted_.store(false, std::memory_order_relaxed);
     lock.unlock();
     std::exception_ptr failure;

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
-#include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace vidlark::dispatch {
 
@@ -23,17 +23,31 @@ class HelperThread {
   HelperThread& operator=(const HelperThread&) = delete;
 
   // An exception from either part reaches the caller once both have ended (the caller's own first). Neither part
-  // may call run() on this helper.
-  void run(const std::function<void()>& onHelper, const std::function<void()>& onCaller);
+  // may call run() on this helper. The parts are called where they are, never copied (a frame's parts are lambdas
+  // over its locals, and run() comes twice a frame).
+  template <class OnHelper, class OnCaller>
+  void run(const OnHelper& onHelper, const OnCaller& onCaller) {
+    runParts(Part{&onHelper, &call<OnHelper>}, Part{&onCaller, &call<OnCaller>});
+  }
 
  private:
+  struct Part {
+    const void* callable;
+    void (*invoke)(const void*);
+    void operator()() const { invoke(callable); }
+  };
+  template <class F>
+  static void call(const void* callable) {
+    (*static_cast<const F*>(callable))();
+  }
+  void runParts(Part onHelper, Part onCaller);
   void loop();
 
   std::mutex turn_;  // one run() at a time
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  const std::function<void()>* job_ = nullptr;
+  const Part* job_ = nullptr;
   std::exception_ptr failure_;
   bool stopping_ = false;
   // Mirrors of "a job waits" and "the job is done" that either side watches for a moment before it sleeps: the
