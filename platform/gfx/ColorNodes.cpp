@@ -161,6 +161,12 @@ void channelMaskRow(const float* src, float* p, int n, F4 keep) {
     const F8 keep8 = __builtin_shufflevector(keep, keep, 0, 1, 2, 3, 0, 1, 2, 3);
     for (; i + 2 <= n; i += 2) {
       const F8 v = load8(src + i * 4);
+      if (src[i * 4 + 3] == 1.0f && src[i * 4 + 7] == 1.0f) {
+        // Opaque: dividing by the alpha and multiplying by it again are exact, so only the mask is left (and the
+        // divide, the loop's dearest step, is not needed).
+        store8(p + i * 4, I8{0, 0, 0, -1, 0, 0, 0, -1} ? v : v * keep8);
+        continue;
+      }
       const F8 a = __builtin_shuffle(v, I8{3, 3, 3, 3, 7, 7, 7, 7});
       const I8 some = a > 0;
       const F8 one = F8{} + 1;
