@@ -5,7 +5,6 @@
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <type_traits>
 
 namespace vidlark::dispatch {
 
