@@ -996,8 +996,14 @@ Tile DisplacementNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
           const double sx = x + 0.5 + scale * (mx - 0.5), sy = y + 0.5 + scale * (my - 0.5);
           const double u = sx - 0.5 - t.x0, v = sy - 0.5 - t.y0;
           const double fu = std::floor(u), fv = std::floor(v);
-          const int i = static_cast<int>(std::clamp(fu, -2.0, double(t.width()))) + t.x0;
-          const int j = static_cast<int>(std::clamp(fv, -2.0, double(t.height()))) + t.y0;
+          // Past the taps' reach (a map value that is not a number lands here too): transparent. Inside it the
+          // taps' indices fit an int.
+          if (!(fu >= -1 && fv >= -1 && fu < t.width() && fv < t.height())) {
+            store4(o, splat(0));
+            return;
+          }
+          const int i = static_cast<int>(fu) + t.x0;
+          const int j = static_cast<int>(fv) + t.y0;
           const float ax = static_cast<float>(u - fu), ay = static_cast<float>(v - fv);
           if (fu >= 0 && fv >= 0 && fu < t.width() - 1 && fv < t.height() - 1 && i >= s.x0 && i + 1 < s.x1 &&
               j >= s.y0 && j + 1 < s.y1) {
@@ -1007,8 +1013,6 @@ Tile DisplacementNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
             const F4 bottom = load4(r0) * (1 - ax) + load4(r0 + 4) * ax;
             const F4 top = load4(r1) * (1 - ax) + load4(r1 + 4) * ax;
             store4(o, bottom * (1 - ay) + top * ay);
-          } else if (!(fu >= -1 && fv >= -1 && fu < t.width() && fv < t.height())) {
-            store4(o, splat(0));
           } else if (clamped) {
             const F4 bottom = tap(i, j) * (1 - ax) + tap(i + 1, j) * ax;
             const F4 top = tap(i, j + 1) * (1 - ax) + tap(i + 1, j + 1) * ax;
