@@ -3,7 +3,8 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 # ASAN_LEAKS=1 also checks for leaks (slower: full stacks are needed to tell glib's own allocation apart).
 ASAN_LEAKS ?= 0
-ASAN_RUN_OPTIONS = $(if $(filter 1,$(ASAN_LEAKS)),detect_leaks=1:fast_unwind_on_malloc=0,detect_leaks=0)
+# SIGBUS is left to the program: its frame copy catches the bus errors of a file cut short itself.
+ASAN_RUN_OPTIONS = $(if $(filter 1,$(ASAN_LEAKS)),detect_leaks=1:fast_unwind_on_malloc=0,detect_leaks=0):handle_sigbus=0
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
@@ -31,11 +32,16 @@ bench: deps
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	bash scripts/run-benchmarks.sh $(BUILD_DIR)
 
+# Optimized as the normal build, asserts kept: tests compare vector loops whose multiply-adds only the optimizer
+# fuses. The frame-cadence tests render against a pump in real time, so they run after the rest, on their own.
+ASAN_ENV = ASAN_OPTIONS=$(ASAN_RUN_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt \
+  UBSAN_OPTIONS=print_stacktrace=1
 asan: deps
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIDLARK_SANITIZE=ON -DVIDLARK_BENCH=OFF
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O2" \
+	  "-DCMAKE_C_FLAGS_DEBUG=-g -O2" -DVIDLARK_SANITIZE=ON -DVIDLARK_BENCH=OFF
 	cmake --build $(ASAN_DIR) -j $(JOBS)
-	ASAN_OPTIONS=$(ASAN_RUN_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	$(ASAN_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -E '^FrameCadenceTest\.'
+	$(ASAN_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -R '^FrameCadenceTest\.'
 
 # Each fuzz target for FUZZ_SECONDS; new inputs go to $(FUZZ_DIR)/corpus, crashes to $(FUZZ_DIR)/artifacts.
 fuzz: deps
