@@ -66,17 +66,13 @@ bool copyRowsGuarded(std::uint8_t* destination, std::size_t destinationStride, c
 
 bool copyMappedRows(std::uint8_t* destination, std::size_t destinationStride, const std::uint8_t* source,
                     std::size_t sourceStride, std::size_t rowBytes, std::size_t rows, dispatch::HelperThread* helper) {
-  const std::size_t upper = rows / 2;
-  if (helper == nullptr || upper == 0)
-    return copyRowsGuarded(destination, destinationStride, source, sourceStride, rowBytes, rows);
-  bool upperCopied = false, lowerCopied = false;
-  helper->run(
-      [&] {
-        lowerCopied = copyRowsGuarded(destination + upper * destinationStride, destinationStride,
-                                      source + upper * sourceStride, sourceStride, rowBytes, rows - upper);
-      },
-      [&] { upperCopied = copyRowsGuarded(destination, destinationStride, source, sourceStride, rowBytes, upper); });
-  return upperCopied && lowerCopied;
+  std::atomic<bool> copied{true};
+  dispatch::inHalves(helper, rows, [&](std::size_t first, std::size_t count) {
+    if (!copyRowsGuarded(destination + first * destinationStride, destinationStride, source + first * sourceStride,
+                         sourceStride, rowBytes, count))
+      copied = false;
+  });
+  return copied;
 }
 
 }  // namespace vidlark

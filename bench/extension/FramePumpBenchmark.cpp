@@ -30,7 +30,7 @@ class ConvertingHost final : public cmio::ExtensionHost {
     cmio::PixelBufferLock lock(picture, cmio::PixelBuffer::LockFlags::readOnly);
     if (convert_) {
       cmio::LoopbackOutput::convert(picture, lock.baseAddress(), cmio::LoopbackPixelFormat::yuyv, 2560, yuyv_.data(),
-                                    &converter_);
+                                    converter_);
     }
     benchmark::DoNotOptimize(lock.baseAddress());
     ++sent;

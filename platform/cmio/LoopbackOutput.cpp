@@ -41,6 +41,21 @@ struct FdCloser {
   int release() { return std::exchange(fd, -1); }
 };
 
+// The helper for the halves of a YUYV frame: the one given, or one of the output's own; none for BGRA frames, or
+// where the system has no thread to give (the caller's thread then converts every row).
+std::shared_ptr<dispatch::HelperThread> halvesHelper(std::shared_ptr<dispatch::HelperThread> given,
+                                                     LoopbackPixelFormat pixelFormat) {
+  if (pixelFormat != LoopbackPixelFormat::yuyv)
+    return nullptr;
+  if (given != nullptr)
+    return given;
+  try {
+    return std::make_shared<dispatch::HelperThread>();
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 Result<LoopbackOutput> LoopbackOutput::open(const std::filesystem::path& node, const Format& format,
@@ -109,18 +124,7 @@ LoopbackOutput::LoopbackOutput(int fd, std::filesystem::path node, const Format&
       format_(format),
       bytesPerLine_(bytesPerLine),
       staging_(frameSize, 0),
-      converter_(format.pixelFormat == LoopbackPixelFormat::yuyv ? makeConverter(std::move(helper)) : nullptr) {}
-
-std::unique_ptr<YuyvConverter> LoopbackOutput::makeConverter(std::shared_ptr<dispatch::HelperThread> helper) {
-  if (helper != nullptr)
-    return std::make_unique<YuyvConverter>(std::move(helper));
-  // Without a second thread (the system has none to give) the frames are converted on the caller's alone.
-  try {
-    return std::make_unique<YuyvConverter>();
-  } catch (const std::system_error&) {
-    return nullptr;
-  }
-}
+      converter_(halvesHelper(std::move(helper), format.pixelFormat)) {}
 
 LoopbackOutput::LoopbackOutput(LoopbackOutput&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -153,15 +157,10 @@ LoopbackOutput::~LoopbackOutput() {
 
 void LoopbackOutput::convert(const PixelBuffer& picture, const std::uint8_t* baseAddress,
                              LoopbackPixelFormat pixelFormat, std::size_t destinationBytesPerRow,
-                             std::uint8_t* destination, YuyvConverter* converter) {
+                             std::uint8_t* destination, const YuyvConverter& converter) {
   if (pixelFormat == LoopbackPixelFormat::yuyv) {
-    if (converter != nullptr) {
-      converter->convert(baseAddress, picture.bytesPerRow(), destination, destinationBytesPerRow, picture.width(),
-                         picture.height());
-    } else {
-      convertBgraToYuyv(baseAddress, picture.bytesPerRow(), destination, destinationBytesPerRow, picture.width(),
-                        picture.height());
-    }
+    converter.convert(baseAddress, picture.bytesPerRow(), destination, destinationBytesPerRow, picture.width(),
+                      picture.height());
     return;
   }
   const std::size_t rowBytes = static_cast<std::size_t>(picture.width()) * 4;
@@ -175,7 +174,7 @@ std::optional<Error> LoopbackOutput::writeFrame(const PixelBuffer& picture, cons
   if (baseAddress == nullptr || picture.width() != format_.width || picture.height() != format_.height) {
     return std::nullopt;  // nothing we can show; the next frame may be fine
   }
-  convert(picture, baseAddress, format_.pixelFormat, bytesPerLine_, staging_.data(), converter_.get());
+  convert(picture, baseAddress, format_.pixelFormat, bytesPerLine_, staging_.data(), converter_);
   ssize_t written;
   do {
     written = ::write(fd_, staging_.data(), staging_.size());

@@ -47,22 +47,21 @@ class LoopbackOutput {
   const std::vector<std::uint8_t>& lastFrame() const { return staging_; }
 
   // Converts without writing; the same path writeFrame takes (which passes its own converter, to convert YUYV on
-  // two threads). Used by tests and benchmarks.
+  // two threads; the default converts on the caller's alone). Used by tests and benchmarks.
   static void convert(const PixelBuffer& picture, const std::uint8_t* baseAddress, LoopbackPixelFormat pixelFormat,
                       std::size_t destinationBytesPerRow, std::uint8_t* destination,
-                      YuyvConverter* converter = nullptr);
+                      const YuyvConverter& converter = YuyvConverter(nullptr));
 
  private:
   LoopbackOutput(int fd, std::filesystem::path node, const Format& format, std::size_t bytesPerLine,
                  std::size_t frameSize, std::shared_ptr<dispatch::HelperThread> helper);
-  static std::unique_ptr<YuyvConverter> makeConverter(std::shared_ptr<dispatch::HelperThread> helper);
 
   int fd_ = -1;
   std::filesystem::path node_;
   Format format_;
   std::size_t bytesPerLine_ = 0;
   std::vector<std::uint8_t> staging_;
-  std::unique_ptr<YuyvConverter> converter_;
+  YuyvConverter converter_;
 };
 
 }  // namespace vidlark::cmio

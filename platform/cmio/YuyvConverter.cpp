@@ -2,6 +2,8 @@
 
 #include <libyuv/convert_from_argb.h>
 
+#include <algorithm>
+
 namespace vidlark::cmio {
 
 void convertBgraToYuyv(const std::uint8_t* source, std::size_t sourceBytesPerRow, std::uint8_t* destination,
@@ -17,19 +19,13 @@ YuyvConverter::YuyvConverter() : YuyvConverter(std::make_shared<dispatch::Helper
 YuyvConverter::YuyvConverter(std::shared_ptr<dispatch::HelperThread> helper) : helper_(std::move(helper)) {}
 
 void YuyvConverter::convert(const std::uint8_t* source, std::size_t sourceBytesPerRow, std::uint8_t* destination,
-                            std::size_t destinationBytesPerRow, int width, int height) {
-  const int upper = height / 2;
-  if (upper == 0 || helper_ == nullptr) {
-    convertBgraToYuyv(source, sourceBytesPerRow, destination, destinationBytesPerRow, width, height);
-    return;
-  }
-  const std::size_t lower = static_cast<std::size_t>(upper);
-  helper_->run(
-      [&] {
-        convertBgraToYuyv(source + lower * sourceBytesPerRow, sourceBytesPerRow,
-                          destination + lower * destinationBytesPerRow, destinationBytesPerRow, width, height - upper);
-      },
-      [&] { convertBgraToYuyv(source, sourceBytesPerRow, destination, destinationBytesPerRow, width, upper); });
+                            std::size_t destinationBytesPerRow, int width, int height) const {
+  dispatch::inHalves(helper_.get(), static_cast<std::size_t>(std::max(height, 0)),
+                     [&](std::size_t first, std::size_t count) {
+                       convertBgraToYuyv(source + first * sourceBytesPerRow, sourceBytesPerRow,
+                                         destination + first * destinationBytesPerRow, destinationBytesPerRow, width,
+                                         static_cast<int>(count));
+                     });
 }
 
 }  // namespace vidlark::cmio

@@ -25,7 +25,7 @@ class YuyvConverter {
   explicit YuyvConverter(std::shared_ptr<dispatch::HelperThread> helper);
 
   void convert(const std::uint8_t* source, std::size_t sourceBytesPerRow, std::uint8_t* destination,
-               std::size_t destinationBytesPerRow, int width, int height);
+               std::size_t destinationBytesPerRow, int width, int height) const;
 
  private:
   std::shared_ptr<dispatch::HelperThread> helper_;

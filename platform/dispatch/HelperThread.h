@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -9,8 +10,9 @@
 namespace vidlark::dispatch {
 
 // A second thread for work that splits in two: run() hands one part to the helper, does the other on the caller's
-// thread and returns once both are done. Callers that come at once take turns. The thread waits idle between jobs
-// and is joined when the helper goes. The constructor throws std::system_error when no thread can be made.
+// thread and returns once both are done. Callers that come at once take turns. Between jobs the thread watches for
+// the next one for a moment, then sleeps; it is joined when the helper goes. The constructor throws
+// std::system_error when no thread can be made.
 //
 // One helper shared by consecutive steps over the same rows (a copy, then a conversion of what was copied) keeps
 // each half of the rows on one thread, in that thread's cache.
@@ -55,5 +57,17 @@ class HelperThread {
   std::atomic<bool> finished_{false};
   std::thread thread_;  // last: started once the state it reads is set up
 };
+
+// part(first, count) over the rows [0, rows) in two halves, the lower on the helper's thread and the upper on the
+// caller's; all of them on the caller's without a helper or with fewer than two rows.
+template <class Part>
+void inHalves(HelperThread* helper, std::size_t rows, const Part& part) {
+  const std::size_t upper = rows / 2;
+  if (helper == nullptr || upper == 0) {
+    part(std::size_t{0}, rows);
+    return;
+  }
+  helper->run([&] { part(upper, rows - upper); }, [&] { part(std::size_t{0}, upper); });
+}
 
 }  // namespace vidlark::dispatch

@@ -542,21 +542,28 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
         // source row for several output rows, and the row below's pair is usually the next row's as well.
         struct Resampled {
           int row[2] = {-1, -1};
-          std::vector<float> pixels[2];
-          bool opaque[2] = {false, false};  // alpha 1 in every column
+          std::shared_ptr<float> pixels[2];  // rowFloats each, from the buffer pool
+          bool opaque[2] = {false, false};   // alpha 1 in every column
         };
         struct Row {
           const float* pixels;
           bool opaque;
         };
+        // Every row is written before it is read, so the pool's blocks serve as they come (no frame pays for fresh,
+        // cleared memory).
         std::vector<Resampled> cache(copies.size());
-        for (Resampled& r : cache) {
-          r.pixels[0].resize(rowFloats);
-          r.pixels[1].resize(rowFloats);
+        if (rowFloats > 0) {
+          for (Resampled& r : cache) {
+            r.pixels[0] = ctx.buffers().acquire(rowFloats);
+            r.pixels[1] = ctx.buffers().acquire(rowFloats);
+          }
         }
         // Rows of the folded blend: one of the picture's as it is read, and the base's under the current row.
-        const std::size_t blendFloats = blended ? static_cast<std::size_t>(area.width()) * 4 : 0;
-        std::vector<float> scratch(blendFloats), baseScratch(blendFloats);
+        std::shared_ptr<float> scratch, baseScratch;
+        if (blended) {
+          scratch = ctx.buffers().acquire(static_cast<std::size_t>(area.width()) * 4);
+          baseScratch = ctx.buffers().acquire(static_cast<std::size_t>(area.width()) * 4);
+        }
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
         std::shared_ptr<float> ring;
         std::vector<int> ringRow;
@@ -572,7 +579,7 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
           if (ringRow[slot] != j) {
             ringRow[slot] = j;
             const int w = srcRect.width();
-            splitPlanes(sourceRow(j, scratch.data()), w, p, planeLen);
+            splitPlanes(sourceRow(j, scratch.get()), w, p, planeLen);
             bool opaque = true;
             for (int k = 0; k < w; ++k)
               opaque &= p[3 * planeLen + k] == 1.0f;
@@ -587,13 +594,13 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
           Resampled& r = cache[ci];
           for (int s = 0; s < 2; ++s) {
             if (r.row[s] == j)
-              return {r.pixels[s].data(), r.opaque[s]};
+              return {r.pixels[s].get(), r.opaque[s]};
           }
           // Replace the slot of the lower row: output rows move upwards through the source.
           const int s = r.row[0] < r.row[1] ? 0 : 1;
           r.row[s] = j;
           r.opaque[s] = false;
-          float* d = r.pixels[s].data();
+          float* d = r.pixels[s].get();
           const Copy& c = copies[ci];
 #if VIDLARK_GFX_HAS_WIDE_LOOPS
           if (planar) {
@@ -615,7 +622,7 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
             return {d, r.opaque[s]};
           }
 #endif
-          const float* row = sourceRow(j, scratch.data());
+          const float* row = sourceRow(j, scratch.get());
           const Tap* cols = c.cols.data();
           const int n = c.area.width(), pairBegin = c.pairBegin, pairEnd = c.pairEnd;
           const float* pairWeights = c.pairWeights.data();
@@ -666,9 +673,9 @@ Tile ScaledCopiesNode::evaluate(EvalContext& ctx, const PixelRect& region, std::
             if (!blended)
               return base;
             if (rowBase.data == nullptr && baseRow) {
-              blendRow(y, baseScratch.data());
+              blendRow(y, baseScratch.get());
               rowBase.rect = {area.x0, y, area.x1, y + 1};
-              rowBase.data = baseScratch.data();
+              rowBase.data = baseScratch.get();
             }
             return rowBase;
           };
