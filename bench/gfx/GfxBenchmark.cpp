@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -53,6 +54,28 @@ void evaluateLoop(benchmark::State& state, const Image& image) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH * 16);
 }
+
+// Twelve short jobs back to back, as a frame's passes come: each splits 720 rows of light work (about 0.1 ms of one
+// thread's time in all) over the pool. What the helpers' hand-over costs shows as the gap between 1 and 2 threads.
+void BM_ShortJobs(benchmark::State& state) {
+  WorkerPool pool(static_cast<int>(state.range(0)));
+  std::vector<float> rows(static_cast<std::size_t>(kH) * 64, 1.0f);
+  const std::function<void(int, int)> body = [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      float* r = rows.data() + static_cast<std::size_t>(y) * 64;
+      for (int k = 0; k < 20; ++k) {
+        for (int x = 0; x < 64; ++x)
+          r[x] = r[x] * 0.999f + 0.001f;
+      }
+    }
+  };
+  for (auto _ : state) {
+    for (int job = 0; job < 12; ++job)
+      pool.parallelFor(kH, body);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_ShortJobs)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_MemcpyFloatFrame(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(kW) * kH * 16;

@@ -1,28 +1,8 @@
 #include "platform/dispatch/HelperThread.h"
 
-#include <chrono>
+#include "platform/dispatch/AwaitBriefly.h"
 
 namespace vidlark::dispatch {
-
-namespace {
-
-// Watches `flag` for up to about 50 microseconds; true when it became set.
-bool awaitBriefly(const std::atomic<bool>& flag) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
-      if (flag.load(std::memory_order_acquire))
-        return true;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-    if (std::chrono::steady_clock::now() >= until)
-      return flag.load(std::memory_order_acquire);
-  }
-}
-
-}  // namespace
 
 HelperThread::HelperThread() : thread_([this] { loop(); }) {}
 
@@ -52,7 +32,7 @@ void HelperThread::runParts(Part onHelper, Part onCaller) {
     own = std::current_exception();
   }
   // The helper's part reads what the caller handed it: wait for it whatever happened here.
-  awaitBriefly(finished_);
+  awaitBriefly([this] { return finished_.load(std::memory_order_acquire); });
   std::unique_lock lock(mutex_);
   done_.wait(lock, [this] { return job_ == nullptr; });
   if (own)
@@ -66,7 +46,7 @@ void HelperThread::loop() {
   for (;;) {
     if (job_ == nullptr && !stopping_) {
       lock.unlock();
-      awaitBriefly(posted_);
+      awaitBriefly([this] { return posted_.load(std::memory_order_acquire); });
       lock.lock();
     }
     wake_.wait(lock, [this] { return job_ != nullptr || stopping_; });

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dispatch/AwaitBriefly.h"
+
 namespace vidlark::gfx {
 
 namespace {
@@ -40,8 +42,10 @@ bool WorkerPool::runBands() {
     insideBand = false;
     did = true;
     lock.lock();
-    if (--busy_ == 0 && next_ >= count_)
+    if (--busy_ == 0 && next_ >= count_) {
+      finished_.store(true, std::memory_order_release);
       done_.notify_all();
+    }
   }
   return did;
 }
@@ -49,6 +53,7 @@ bool WorkerPool::runBands() {
 void WorkerPool::helperLoop() {
   std::uint64_t seen = 0;
   for (;;) {
+    dispatch::awaitBriefly([&] { return posted_.load(std::memory_order_acquire) != seen; });
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
@@ -78,9 +83,12 @@ void WorkerPool::parallelFor(int count, const std::function<void(int, int)>& bod
     next_ = 0;
     busy_ = 0;
     ++generation_;
+    finished_.store(false, std::memory_order_relaxed);
+    posted_.store(generation_, std::memory_order_release);
   }
   wake_.notify_all();
   runBands();
+  dispatch::awaitBriefly([this] { return finished_.load(std::memory_order_acquire); });
   std::unique_lock lock(mutex_);
   done_.wait(lock, [&] { return busy_ == 0 && next_ >= count_; });
   body_ = nullptr;
