@@ -66,6 +66,7 @@ FrameCompositor::FrameCompositor(Options options)
     : options_(std::move(options)),
       settings_(options_.suite ? SharedSettings(options_.suite) : SharedSettings()),
       context_(options_.threads),
+      effectState_(options_.threads),
       renderThread_([this](const media::VideoFrame& frame) { renderFrame(frame); }) {
   if (!options_.frameTime) {
     options_.frameTime = [] { return FrameBridge::wallClockNow() - kReferenceDateOffset; };

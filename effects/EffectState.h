@@ -16,6 +16,9 @@ struct EffectDescriptor;
 // effect call; only that thread touches it, so it needs no lock.
 class EffectState {
  public:
+  // `keeperThreads`: the threads of the render that the effects run in, for the kept pictures' renders too.
+  explicit EffectState(int keeperThreads = 2) : keeper_(keeperThreads) {}
+
   // The kept frames of the descriptor's effect, made on its first frame and never cleared, so that selecting the
   // effect again starts from what it kept the time before; null for an effect that keeps nothing.
   KeptFrames* keptFramesOf(const EffectDescriptor& descriptor);

@@ -27,7 +27,7 @@ gfx::Image renderKeptPicture(const gfx::Image& picture, gfx::Context& context, d
 
 gfx::Image KeptPictureRenderer::keep(const gfx::Image& picture) {
   if (!context_)
-    context_ = std::make_unique<gfx::Context>(2);
+    context_ = std::make_unique<gfx::Context>(threads_);
   return renderKeptPicture(picture, *context_);
 }
 

@@ -20,13 +20,15 @@ gfx::Rect keptPictureRegion(const gfx::Rect& extent, double margin = kKeptPictur
 // they were (extent = that region); the empty image for an empty picture or region.
 gfx::Image renderKeptPicture(const gfx::Image& picture, gfx::Context& context, double margin = kKeptPictureMargin);
 
-// The context that renders kept pictures, made on first use (most effects keep nothing), with two threads like
-// the compositor's own.
+// The context that renders kept pictures, made on first use (most effects keep nothing), with as many threads as
+// the render that the pictures are kept for (`threads` counts the calling thread, as gfx::Context's does).
 class KeptPictureRenderer {
  public:
+  explicit KeptPictureRenderer(int threads = 2) : threads_(threads) {}
   gfx::Image keep(const gfx::Image& picture);
 
  private:
+  int threads_;
   std::unique_ptr<gfx::Context> context_;
 };
 

@@ -21,7 +21,7 @@ void BM_EffectFrame(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(1));
   const gfx::Image picture = tools::effectTestPicture(1280, 720);
   gfx::Context context(threads);
-  effects::EffectState effectState;
+  effects::EffectState effectState(threads);
   std::vector<std::uint8_t> frame(1280 * 720 * 4);
   double t = 787000000.0;
   for (auto _ : state) {

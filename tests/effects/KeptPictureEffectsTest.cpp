@@ -218,5 +218,25 @@ TEST(DreamSequenceTest, OrbsTravelWithinTheirBox) {
   EXPECT_DOUBLE_EQ(start.y, 360 + 0.28 * 720);
 }
 
+// The keeper renders on as many threads as the render it keeps pictures for: the frames, the kept ones included, are
+// the same however many that is.
+TEST(KeptPictureRendererTest, FramesAreTheSameWhateverTheKeepersThreadCount) {
+  gfx::Context context(2);
+  const gfx::Image picture = scenePicture(1280, 720);
+  // What each render thread would hold: its effects' kept frames and a keeper of its own thread count.
+  DreamEchoFrame echoes[2];
+  DrunkTrailFrames trails[2];
+  KeptPictureRenderer keepers[2] = {KeptPictureRenderer(1), KeptPictureRenderer(2)};
+  for (int frame = 0; frame < 3; ++frame) {
+    const double t = kT + frame / 30.0;
+    ASSERT_EQ(framePixels(context, applyDreamSequence(picture, t, echoes[0], keepers[0])),
+              framePixels(context, applyDreamSequence(picture, t, echoes[1], keepers[1])))
+        << "Dream Sequence, frame " << frame;
+    ASSERT_EQ(framePixels(context, applyDrunkMode(picture, t, trails[0], keepers[0])),
+              framePixels(context, applyDrunkMode(picture, t, trails[1], keepers[1])))
+        << "Drunk Mode, frame " << frame;
+  }
+}
+
 }  // namespace
 }  // namespace vidlark::effects
