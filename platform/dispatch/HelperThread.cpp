@@ -19,10 +19,8 @@ void HelperThread::runParts(Part onHelper, Part onCaller) {
   std::lock_guard turn(turn_);
   {
     std::lock_guard lock(mutex_);
-    job_ = &onHelper;
     failure_ = nullptr;
-    finished_.store(false, std::memory_order_relaxed);
-    posted_.store(true, std::memory_order_release);
+    job_.store(&onHelper, std::memory_order_release);
   }
   wake_.notify_one();
   std::exception_ptr own;
@@ -32,9 +30,9 @@ void HelperThread::runParts(Part onHelper, Part onCaller) {
     own = std::current_exception();
   }
   // The helper's part reads what the caller handed it: wait for it whatever happened here.
-  awaitBriefly([this] { return finished_.load(std::memory_order_acquire); });
+  awaitBriefly([this] { return job_.load(std::memory_order_acquire) == nullptr; });
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [this] { return job_ == nullptr; });
+  done_.wait(lock, [this] { return job_.load(std::memory_order_relaxed) == nullptr; });
   if (own)
     std::rethrow_exception(own);
   if (failure_)
@@ -44,16 +42,15 @@ void HelperThread::runParts(Part onHelper, Part onCaller) {
 void HelperThread::loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (job_ == nullptr && !stopping_) {
+    if (job_.load(std::memory_order_relaxed) == nullptr && !stopping_) {
       lock.unlock();
-      awaitBriefly([this] { return posted_.load(std::memory_order_acquire); });
+      awaitBriefly([this] { return job_.load(std::memory_order_acquire) != nullptr; });
       lock.lock();
     }
-    wake_.wait(lock, [this] { return job_ != nullptr || stopping_; });
-    if (job_ == nullptr)
+    wake_.wait(lock, [this] { return job_.load(std::memory_order_relaxed) != nullptr || stopping_; });
+    const Part* job = job_.load(std::memory_order_relaxed);
+    if (job == nullptr)
       return;  // stopping, nothing left to do
-    const Part* job = job_;
-    posted_.store(false, std::memory_order_relaxed);
     lock.unlock();
     std::exception_ptr failure;
     try {
@@ -63,8 +60,7 @@ void HelperThread::loop() {
     }
     lock.lock();
     failure_ = failure;
-    job_ = nullptr;
-    finished_.store(true, std::memory_order_release);
+    job_.store(nullptr, std::memory_order_release);
     done_.notify_one();
   }
 }

@@ -48,13 +48,12 @@ class HelperThread {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  const Part* job_ = nullptr;
+  // The helper's part while it waits or runs, null once it is done: written under mutex_, and atomic so that either
+  // side can watch it for a moment before it sleeps (the parts of a frame take a fraction of a millisecond, less than
+  // waking a sleeping thread may take).
+  std::atomic<const Part*> job_{nullptr};
   std::exception_ptr failure_;
   bool stopping_ = false;
-  // Mirrors of "a job waits" and "the job is done" that either side watches for a moment before it sleeps: the
-  // parts of a frame take a fraction of a millisecond, less than waking a sleeping thread may take.
-  std::atomic<bool> posted_{false};
-  std::atomic<bool> finished_{false};
   std::thread thread_;  // last: started once the state it reads is set up
 };
 

@@ -53,13 +53,13 @@ bool WorkerPool::runBands() {
 void WorkerPool::helperLoop() {
   std::uint64_t seen = 0;
   for (;;) {
-    dispatch::awaitBriefly([&] { return posted_.load(std::memory_order_acquire) != seen; });
+    dispatch::awaitBriefly([&] { return generation_.load(std::memory_order_acquire) != seen; });
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      wake_.wait(lock, [&] { return stopping_ || generation_.load(std::memory_order_relaxed) != seen; });
       if (stopping_)
         return;
-      seen = generation_;
+      seen = generation_.load(std::memory_order_relaxed);
     }
     runBands();
   }
@@ -82,15 +82,14 @@ void WorkerPool::parallelFor(int count, const std::function<void(int, int)>& bod
     band_ = std::max(minBand, (count + threadCount() * 4 - 1) / (threadCount() * 4));
     next_ = 0;
     busy_ = 0;
-    ++generation_;
     finished_.store(false, std::memory_order_relaxed);
-    posted_.store(generation_, std::memory_order_release);
+    generation_.fetch_add(1, std::memory_order_release);
   }
   wake_.notify_all();
   runBands();
   dispatch::awaitBriefly([this] { return finished_.load(std::memory_order_acquire); });
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return busy_ == 0 && next_ >= count_; });
+  done_.wait(lock, [this] { return finished_.load(std::memory_order_relaxed); });
   body_ = nullptr;
 }
 

@@ -34,11 +34,10 @@ class WorkerPool {
   std::condition_variable wake_;
   std::condition_variable done_;
   bool stopping_ = false;
-  std::uint64_t generation_ = 0;
-  // Mirrors of generation_ and of "every band is done", written under mutex_, that the helpers and the caller watch
-  // for a moment before they sleep: a frame runs a dozen jobs back to back, and waking a sleeping thread for each
-  // would leave one thread working alone at the start and at the end of every job.
-  std::atomic<std::uint64_t> posted_{0};
+  // The job's number and whether every band of it is done: written under mutex_, and atomic so that the helpers
+  // and the caller can watch them for a moment before they sleep (a frame runs about ten jobs back to back, and
+  // waking a sleeping thread for each would leave one thread working alone at the start and end of every job).
+  std::atomic<std::uint64_t> generation_{0};
   std::atomic<bool> finished_{true};
   // The job in flight (guarded by mutex_ except for the counters, which are only touched under it as well).
   const std::function<void(int, int)>* body_ = nullptr;
