@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "platform/text/TextLine.h"
+
 namespace vidlark::lowerthird {
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
@@ -22,7 +24,8 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(palette().color(foregroundRole()));
   const QRect area = contentsRect();
-  const QString shown = fontMetrics().elidedText(QString(text()).replace(u'\n', u' '), Qt::ElideRight, area.width());
+  // One line: newlines, tabs and the other control characters show as spaces.
+  const QString shown = fontMetrics().elidedText(text::TextLine::displayText(text()), Qt::ElideRight, area.width());
   painter.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine, shown);
 }
 

@@ -4,8 +4,8 @@
 
 namespace vidlark::lowerthird {
 
-// A one-line plain-text label that cuts its text at the end with an ellipsis when it is too wide; text() keeps the
-// whole text.
+// A one-line plain-text label that cuts its text at the end with an ellipsis when it is too wide (control
+// characters show as spaces); text() keeps the whole text.
 class ElidedLabel : public QLabel {
   Q_OBJECT
 

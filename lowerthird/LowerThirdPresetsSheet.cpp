@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "lowerthird/ElidedLabel.h"
 #include "lowerthird/LowerThirdPresets.h"
 #include "lowerthird/LowerThirdStyle.h"
 #include "lowerthird/LowerThirdTexts.h"
@@ -69,6 +71,7 @@ LowerThirdPresetsSheet::LowerThirdPresetsSheet(std::function<QStringList()> pres
   list_ =
       new PresetList([this](QList<qsizetype> rows, qsizetype destination) { movePresets(rows, destination); }, this);
   list_->setFixedHeight(kListHeight);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   stack->addWidget(list_);
 
   auto* addRow = new QHBoxLayout();
@@ -125,6 +128,8 @@ void LowerThirdPresetsSheet::movePresets(const QList<qsizetype>& rows, qsizetype
 }
 
 void LowerThirdPresetsSheet::reload() {
+  // A rebuild keeps the place the user scrolled to.
+  const int scrolled = list_->verticalScrollBar()->value();
   list_->clear();
   const QStringList list = presets_();
   const QIcon trash = desktop::symbolIcon(QStringLiteral("trash"), style::systemRed());
@@ -133,8 +138,7 @@ void LowerThirdPresetsSheet::reload() {
     auto* face = new QWidget(list_);
     auto* line = new QHBoxLayout(face);
     line->setContentsMargins(6, 2, 6, 2);
-    auto* label = new QLabel(face);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new ElidedLabel(face);
     label->setText(list[row]);
     auto* remove = new QPushButton(face);
     remove->setFlat(true);
@@ -154,9 +158,13 @@ void LowerThirdPresetsSheet::reload() {
     });
     line->addWidget(label, 1);
     line->addWidget(remove);
-    item->setSizeHint(face->sizeHint());
+    // A row asks for no width of its own, so every row is as wide as the list: a long text is cut short and the
+    // remove buttons stay in view.
+    item->setSizeHint(QSize(0, face->sizeHint().height()));
     list_->setItemWidget(item, face);
   }
+  list_->doItemsLayout();
+  list_->verticalScrollBar()->setValue(scrolled);
 }
 
 QPushButton* LowerThirdPresetsSheet::removeButton(qsizetype row) const {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "lowerthird/ElidedLabel.h"
 #include "lowerthird/LowerThirdPresets.h"
 #include "lowerthird/LowerThirdPresetsSheet.h"
 #include "platform/settings/SettingsStore.h"
@@ -155,6 +158,52 @@ TEST_F(LowerThirdPresetsSheetTest, RemoveButtonsAndReorder) {
   EXPECT_EQ(list_, (QStringList{"C", "A", "B"}));
   sheet_.deletePresets({0, 2});
   EXPECT_EQ(list_, QStringList{"A"});
+}
+
+TEST_F(LowerThirdPresetsSheetTest, ALongPresetLeavesEveryRowAndRemoveButtonInView) {
+  QString longText;
+  while (longText.size() < 300) {
+    longText += QStringLiteral("Breaking news from the studio ");
+  }
+  list_ = {"Short", longText.left(300), "Third"};
+  for (int i = 0; i < 12; ++i) {
+    list_.append(QStringLiteral("Filler %1").arg(i));
+  }
+  sheet_.reload();
+  sheet_.show();
+  QListWidget* list = sheet_.list();
+  const auto expectRowsInView = [&] {
+    QApplication::processEvents();
+    const QRect viewport = list->viewport()->rect();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    for (int row = 0; row < list->count(); ++row) {
+      SCOPED_TRACE(row);
+      const QRect rect = list->visualItemRect(list->item(row));
+      EXPECT_LE(rect.width(), viewport.width());
+      QPushButton* remove = sheet_.removeButton(row);
+      ASSERT_NE(remove, nullptr);
+      const QRect button(remove->mapTo(list->viewport(), QPoint(0, 0)), remove->size());
+      EXPECT_GE(button.left(), viewport.left());
+      EXPECT_LE(button.right(), viewport.right());
+      EXPECT_GT(button.width(), 0);
+      // The row shows the whole preset, cut short where it does not fit.
+      auto* label = list->itemWidget(list->item(row))->findChild<ElidedLabel*>();
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->text(), list_[row]);
+      EXPECT_LT(label->geometry().right(), remove->geometry().left());
+    }
+  };
+  expectRowsInView();
+
+  // A removal leaves the list where the user had scrolled it.
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  const int scrolled = list->verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0);
+  sheet_.removeButton(list->count() - 1)->click();
+  ASSERT_TRUE(vidlark::test::waitUntil([&] { return list_.size() == 14; }));
+  EXPECT_EQ(list->verticalScrollBar()->value(), std::min(scrolled, list->verticalScrollBar()->maximum()));
+  EXPECT_GT(list->verticalScrollBar()->value(), 0);
+  expectRowsInView();
 }
 
 }  // namespace
