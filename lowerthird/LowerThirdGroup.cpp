@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include "lowerthird/SettingBindings.h"
 #include "platform/desktop/EmojiPalette.h"
 #include "platform/desktop/Symbols.h"
+#include "platform/text/TextLine.h"
 
 namespace vidlark::lowerthird {
 
@@ -95,9 +97,12 @@ QToolButton* symbolButton(const QString& symbol, std::string_view help, QWidget*
   return button;
 }
 
-// A menu entry's title shows the text as it is: "&" is not a shortcut marker here.
-QString menuTitle(const QString& verbatim) {
-  return QString(verbatim).replace(u'&', QStringLiteral("&&"));
+// A preset's menu entry: one line cut short at the end, control characters shown as spaces (a tab would start the
+// shortcut column) and "&" shown as itself rather than as a mnemonic marker.
+QString menuTitle(const QString& verbatim, const QFontMetrics& metrics) {
+  const QString line =
+      metrics.elidedText(text::TextLine::displayText(verbatim), Qt::ElideRight, LowerThirdGroup::kPresetEntryWidth);
+  return QString(line).replace(u'&', QStringLiteral("&&"));
 }
 
 }  // namespace
@@ -318,7 +323,7 @@ void LowerThirdGroup::rebuildPresetsMenu() {
     presetsMenu_->addAction(text(texts::kNoPresetsYet))->setEnabled(false);
   } else {
     for (const QString& preset : list) {
-      connect(presetsMenu_->addAction(menuTitle(preset)), &QAction::triggered, this,
+      connect(presetsMenu_->addAction(menuTitle(preset, presetsMenu_->fontMetrics())), &QAction::triggered, this,
               [this, preset] { applyPreset(preset); });
     }
     presetsMenu_->addSeparator();

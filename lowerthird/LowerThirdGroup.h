@@ -53,6 +53,8 @@ class LowerThirdGroup : public QWidget {
  public:
   static constexpr double kMaximumTransparency = 0.9;
   static constexpr int kTransparencySteps = 1000;
+  // The widest a preset's entry in the presets menu is drawn, in pixels; longer texts end in an ellipsis.
+  static constexpr int kPresetEntryWidth = 320;
 
   // `suite` stores the presets list; `openDesignWindow` opens the "Lower Third Design" window.
   LowerThirdGroup(LowerThirdGroupRecord record, SharedSettings suite, std::function<void()> openDesignWindow,

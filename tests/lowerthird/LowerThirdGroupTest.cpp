@@ -237,6 +237,36 @@ TEST_F(LowerThirdGroupTest, PresetsMenuAppliesSavesAndManages) {
   EXPECT_FALSE(showManagePresets_);
 }
 
+TEST_F(LowerThirdGroupTest, PresetEntriesAreOneShortLineAndApplyTheWholeText) {
+  QString longText;
+  while (longText.size() < 300) {
+    longText += QStringLiteral("Breaking news from the studio ");
+  }
+  longText.truncate(300);
+  const QString tabbed = QStringLiteral("Tab\there & there\nnext\r\x1b.");
+  presets_ = {longText, tabbed};
+  make();
+  QMenu* menu = group_->presetsMenu();
+  const QFontMetrics metrics = menu->fontMetrics();
+  const QList<QAction*> entries = menu->actions();
+  ASSERT_GE(entries.size(), 2);
+
+  const QString shortened = entries[0]->text();
+  EXPECT_TRUE(shortened.endsWith(QChar(0x2026))) << shortened.toStdString();
+  EXPECT_TRUE(longText.startsWith(shortened.chopped(1)));
+  EXPECT_LE(metrics.horizontalAdvance(shortened), LowerThirdGroup::kPresetEntryWidth);
+  // Control characters show as spaces, so nothing reaches the shortcut column; "&" stays a character.
+  EXPECT_EQ(entries[1]->text(), QStringLiteral("Tab here && there next  ."));
+  EXPECT_LT(menu->sizeHint().width(), 2 * LowerThirdGroup::kPresetEntryWidth);
+  EXPECT_LT(menu->sizeHint().width(), metrics.horizontalAdvance(longText) / 2);
+
+  // An entry applies its preset as it is stored.
+  entries[0]->trigger();
+  EXPECT_EQ(store_->string(QStringLiteral("lowerThirdText")), longText);
+  group_->presetsMenu()->actions()[1]->trigger();
+  EXPECT_EQ(store_->string(QStringLiteral("lowerThirdText")), tabbed);
+}
+
 TEST_F(LowerThirdGroupTest, EmojiGridInsertsAtTheCursor) {
   store_->setBool(QStringLiteral("lowerThirdEnabled"), true);
   make();
