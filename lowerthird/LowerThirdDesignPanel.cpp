@@ -113,7 +113,7 @@ QWidget* LowerThirdDesignPanel::buildContentSection() {
   weatherRefresh_ = new QPushButton(text(texts::kRefreshNow), weatherRow_);
   weatherStatus_ = style::captionLabel(weatherRow_);
   weatherStatus_->setWordWrap(true);
-  weatherRow->addWidget(weatherRefresh_);
+  weatherRow->addWidget(weatherRefresh_, 0, Qt::AlignLeft);
   weatherRow->addWidget(weatherStatus_, 1);
   rows->addWidget(weatherRow_);
   weatherError_ = style::captionLabel(box, true);
@@ -135,7 +135,7 @@ QWidget* LowerThirdDesignPanel::buildContentSection() {
   secondary.setColor(QPalette::WindowText, style::secondary(secondary));
   feedStatus->setPalette(secondary);
   feedStatus_ = feedStatus;
-  feedRow->addWidget(feedRefresh_);
+  feedRow->addWidget(feedRefresh_, 0, Qt::AlignLeft);
   feedRow->addWidget(feedStatus_, 1);
   rows->addWidget(feedRow_);
   feedError_ = style::captionLabel(box, true);
@@ -152,6 +152,11 @@ QWidget* LowerThirdDesignPanel::buildContentSection() {
 
   for (QCheckBox* wrapped : {nowPlayingToggle_, weatherToggle_, feedToggle_, videoTitleToggle_}) {
     wrapped->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+
+  // The buttons keep their own width at the leading edge, with or without a status line beside them.
+  for (QPushButton* refresh : {weatherRefresh_, feedRefresh_}) {
+    refresh->setSizePolicy(QSizePolicy::Fixed, refresh->sizePolicy().verticalPolicy());
   }
 
   connect(weatherRefresh_, &QPushButton::clicked, this, &LowerThirdDesignPanel::refreshWeatherNow);

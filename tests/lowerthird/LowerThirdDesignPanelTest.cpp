@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDBusConnection>
 #include <QLabel>
@@ -234,6 +235,32 @@ TEST_F(LowerThirdDesignPanelTest, RefreshNowUsesWhatTheServiceAccepted) {
   ASSERT_TRUE(waitUntil([&] { return server_.requests().size() == 2; }));
   EXPECT_EQ(targets(), (QStringList{"/us/12345", "/us/12345"}));
   EXPECT_EQ(panel_->zipField()->text(), QStringLiteral("1234"));
+}
+
+TEST_F(LowerThirdDesignPanelTest, RefreshNowButtonsKeepTheirOwnWidth) {
+  make();
+  panel_->show();
+  const struct {
+    const QString& mode;
+    QPushButton* (LowerThirdDesignPanel::*button)() const;
+    QWidget* (LowerThirdDesignPanel::*row)() const;
+  } cases[] = {
+      {kWeather, &LowerThirdDesignPanel::weatherRefreshButton, &LowerThirdDesignPanel::weatherRow},
+      {kFeed, &LowerThirdDesignPanel::feedRefreshButton, &LowerThirdDesignPanel::feedRow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode.toStdString());
+    store_->setBool(c.mode, true);
+    QPushButton* button = (panel_.get()->*c.button)();
+    QWidget* row = (panel_.get()->*c.row)();
+    // No status line yet: the button alone in its row.
+    ASSERT_TRUE(waitUntil([&] { return row->isVisible() && row->width() > 0; }));
+    QApplication::processEvents();
+    EXPECT_EQ(button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    EXPECT_EQ(button->width(), button->sizeHint().width());
+    EXPECT_LT(button->width(), row->width() / 2);
+    EXPECT_EQ(button->x(), 0);
+  }
 }
 
 TEST_F(LowerThirdDesignPanelTest, SpeedSliderAndLabel) {
