@@ -83,10 +83,12 @@ QIcon colorWheelIcon(const QColor& primary) {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(0, 0, kWheelSize, kWheelSize);
+    // The hues run clockwise on screen from 3 o'clock: red, yellow below it, green, cyan at 9 o'clock, blue,
+    // purple and back to red. A conical gradient runs counter-clockwise, so the stops are laid from its end.
     QConicalGradient wheel(circle.center(), 0);
     const QColor stops[] = {Qt::red, Qt::yellow, Qt::green, Qt::cyan, Qt::blue, QColor(0x80, 0x00, 0x80), Qt::red};
     for (int i = 0; i < 7; ++i) {
-      wheel.setColorAt(i / 6.0, stops[i]);
+      wheel.setColorAt(1.0 - i / 6.0, stops[i]);
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(wheel);
