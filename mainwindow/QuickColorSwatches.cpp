@@ -12,11 +12,13 @@ void paintColorWheelIcon(QPainter& painter, const QRectF& frame, const QColor& p
   const QRectF wheel(frame.center().x() - 8, frame.center().y() - 8, 16, 16);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
+  // The hues run clockwise on screen from 3 o'clock: red, yellow below it, green, cyan at 9 o'clock, blue,
+  // purple and back to red. A conical gradient runs counter-clockwise, so the stops are laid from its end.
   QConicalGradient hues(wheel.center(), 0);
   const std::array<QColor, 7> stops = {Qt::red, Qt::yellow, Qt::green, Qt::cyan, Qt::blue, QColor(0x80, 0x00, 0x80),
                                        Qt::red};
   for (std::size_t i = 0; i < stops.size(); ++i) {
-    hues.setColorAt(static_cast<double>(i) / (stops.size() - 1), stops[i]);
+    hues.setColorAt(1.0 - static_cast<double>(i) / (stops.size() - 1), stops[i]);
   }
   painter.setPen(Qt::NoPen);
   painter.setBrush(hues);
