@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/AboutPanel.h"
+#include "app/AdvancedSettingsTab.h"
 #include "app/ApplicationIcon.h"
 #include "app/CloseKeys.h"
 #include "app/ExtensionManager.h"
