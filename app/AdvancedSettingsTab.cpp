@@ -84,6 +84,11 @@ AdvancedSettingsTab::AdvancedSettingsTab(ExtensionManager& extensionManager, QSt
   status_ = form::caption(manager_.statusText(), extension);
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   extension->layout()->addWidget(status_);
+  if (!manager_.startsExtensionAtLogin()) {
+    untilLogOut_ = form::caption(ShellTexts::extensionUntilLogOut(), extension);
+    form::setTextColor(*untilLogOut_, form::orange());
+    extension->layout()->addWidget(untilLogOut_);
+  }
   setUpDevice_ = new QPushButton(ShellTexts::openCameraDeviceSetUp(), extension);
   setUpDevice_->setToolTip(ShellTexts::openCameraDeviceSetUpHelp());
   setUpDevice_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

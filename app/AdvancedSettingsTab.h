@@ -34,6 +34,8 @@ class AdvancedSettingsTab : public QWidget {
   QPushButton& deactivateButton() const { return *deactivate_; }
   QPushButton& setUpDeviceButton() const { return *setUpDevice_; }
   const QLabel& statusLine() const { return *status_; }
+  // The note that the extension starts only until log-out, or nothing when it starts at every login.
+  const QLabel* untilLogOutNote() const { return untilLogOut_; }
   // The runtime and embedded-extension sections as they stand, for reading in tests.
   QWidget& runtimeSection() const { return *runtime_; }
   QWidget& embeddedSection() const { return *embedded_; }
@@ -53,6 +55,7 @@ class AdvancedSettingsTab : public QWidget {
   QPushButton* deactivate_ = nullptr;
   QPushButton* setUpDevice_ = nullptr;
   QLabel* status_ = nullptr;
+  QLabel* untilLogOut_ = nullptr;
   QWidget* runtime_ = nullptr;
   QWidget* embedded_ = nullptr;
 };

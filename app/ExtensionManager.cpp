@@ -5,7 +5,10 @@
 namespace vidlark {
 
 ExtensionManager::ExtensionManager(std::unique_ptr<sysext::SystemExtensionManager> backend, QObject* parent)
-    : QObject(parent), backend_(std::move(backend)), statusText_(ShellTexts::extensionIdle()) {}
+    : QObject(parent),
+      backend_(std::move(backend)),
+      statusText_(ShellTexts::extensionIdle()),
+      failureReason_(backend_->approvedSetUpProblem()) {}
 
 ExtensionManager::~ExtensionManager() = default;
 
@@ -22,7 +25,17 @@ void ExtensionManager::deactivate(const QString& identifier) {
 }
 
 void ExtensionManager::openSystemSettings() {
-  backend_->openApprovalPrompt();
+  if (isAwaitingApproval_) {
+    // A second prompt would only queue behind the first, whose window may be hidden: point at it instead.
+    setStatusText(ShellTexts::approvalPromptAlreadyOpen());
+    if (showSetUpSettings_) {
+      showSetUpSettings_();
+    }
+    return;
+  }
+  setFailureReason(std::nullopt);
+  backend_->submitSetUp(QString::fromLatin1(kExtensionIdentifier), *this);
+  setStatusText(ShellTexts::activationRequested());
 }
 
 sysext::ReplacementAction ExtensionManager::actionForReplacingExtension(const sysext::ExtensionProperties&,
@@ -43,6 +56,9 @@ void ExtensionManager::requestDidFinishWithResult(int result) {
       break;
     case static_cast<int>(sysext::RequestResult::willCompleteAfterReboot):
       setStatusText(ShellTexts::requestAfterReboot());
+      break;
+    case static_cast<int>(sysext::RequestResult::deviceAlreadySetUp):
+      setStatusText(ShellTexts::cameraDeviceAlreadySetUp());
       break;
     default:
       setStatusText(ShellTexts::requestFinishedWithResult(result));

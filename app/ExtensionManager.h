@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,7 +22,8 @@ class ExtensionManager : public QObject, public sysext::ExtensionRequestDelegate
  public:
   static constexpr const char* kExtensionIdentifier = "com.wexton.Vidlark.CameraExtension";
 
-  // The backend does the platform work (the Linux one in the program, a fake in tests).
+  // The backend does the platform work (the Linux one in the program, a fake in tests). A set-up the user approved
+  // earlier whose device is missing now is the failure reason from the start.
   explicit ExtensionManager(std::unique_ptr<sysext::SystemExtensionManager> backend, QObject* parent = nullptr);
   ~ExtensionManager() override;
 
@@ -30,10 +32,17 @@ class ExtensionManager : public QObject, public sysext::ExtensionRequestDelegate
   // Why the last request failed (the platform's description), until the next request is submitted; nothing while
   // no request has failed.
   const std::optional<QString>& failureReason() const { return failureReason_; }
+  // Whether the extension starts at every login or only until the user logs out (it runs from a place that others
+  // can write to).
+  bool startsExtensionAtLogin() const { return backend_->startsExtensionAtLogin(); }
 
   void activate();
   void deactivate(const QString& identifier);
+  // The camera-device set-up step: a set-up request that, once approved, completes the whole activation. While the
+  // approval prompt is up already, says so and shows the set-up settings instead of asking twice.
   void openSystemSettings();
+  // Shows the place in Settings where the set-up lives.
+  void setShowSetUpSettings(std::function<void()> show) { showSetUpSettings_ = std::move(show); }
 
   // The backend's reports.
   sysext::ReplacementAction actionForReplacingExtension(const sysext::ExtensionProperties& existing,
@@ -56,6 +65,7 @@ class ExtensionManager : public QObject, public sysext::ExtensionRequestDelegate
   QString statusText_;
   bool isAwaitingApproval_ = false;
   std::optional<QString> failureReason_;
+  std::function<void()> showSetUpSettings_;
 };
 
 }  // namespace vidlark

@@ -13,6 +13,12 @@ struct ShellTexts {
   static QString awaitingApproval() { return QStringLiteral("Awaiting approval to set up the Vidlark camera device"); }
   static QString requestCompleted() { return QStringLiteral("Request completed"); }
   static QString requestAfterReboot() { return QStringLiteral("Request will complete after reboot"); }
+  static QString cameraDeviceAlreadySetUp() { return QStringLiteral("The Vidlark camera device is already set up"); }
+  static QString approvalPromptAlreadyOpen() {
+    return QStringLiteral(
+        "The password prompt for the camera device is already open, perhaps behind another window: type your "
+        "password there");
+  }
   static QString requestFinishedWithResult(int result) {
     return QStringLiteral("Request finished with result ") + QString::number(result);
   }
@@ -111,8 +117,9 @@ struct ShellTexts {
   static QString deactivate() { return QStringLiteral("Deactivate"); }
   static QString deactivateHelp() {
     return QStringLiteral(
-        "Stops and removes the camera extension's service. Useful before Activate as a full reset if the extension "
-        "got into a stuck state.");
+        "Stops and removes the camera extension's service, and the camera device set-up saved for the next start "
+        "of the computer (this asks for an administrator password). Useful before Activate as a full reset if the "
+        "extension got into a stuck state.");
   }
   static QString openCameraDeviceSetUp() { return QStringLiteral("Set Up Camera Device…"); }
   static QString openCameraDeviceSetUpHelp() {
@@ -121,7 +128,14 @@ struct ShellTexts {
         "showing up as a camera.");
   }
   static QString openCameraDeviceSetUpCaption() {
-    return QStringLiteral("Asks for an administrator password, then sets up the camera device labelled Vidlark.");
+    return QStringLiteral(
+        "Asks for an administrator password, then sets up the camera device labelled Vidlark, now and at every start "
+        "of the computer.");
+  }
+  static QString extensionUntilLogOut() {
+    return QStringLiteral(
+        "Vidlark runs from a folder that other users can write to, so its camera extension is started only until "
+        "you log out, never at login. Install Vidlark, or press Activate again after logging in.");
   }
   static QString runtimeSection() { return QStringLiteral("Runtime"); }
   static QString bundlePath() { return QStringLiteral("Bundle path"); }
@@ -129,7 +143,10 @@ struct ShellTexts {
   static QString yes() { return QStringLiteral("Yes"); }
   static QString no() { return QStringLiteral("No"); }
   static QString installCaption(const QString& prefix) {
-    return QStringLiteral("Install Vidlark from its package (into ") + prefix + QStringLiteral("), then relaunch.");
+    if (prefix == QLatin1String("/usr")) {
+      return QStringLiteral("Install the Vidlark package (it installs into /usr), then relaunch.");
+    }
+    return QStringLiteral("Install Vidlark into ") + prefix + QStringLiteral(" (cmake --install), then relaunch.");
   }
   static QString appBundleID() { return QStringLiteral("App bundle ID"); }
   static QString unknown() { return QStringLiteral("unknown"); }
@@ -162,10 +179,10 @@ struct ShellTexts {
   static OnboardingStep onboardingStep1() {
     return {QStringLiteral("Approve the camera extension"),
             QStringLiteral(
-                "Vidlark will ask for an administrator password to set up its camera device, either now or the first "
-                "time you start the camera feed. Don't just click Cancel — that closes the prompt without turning "
-                "anything on. Type your password and confirm, and the Vidlark camera is set up. If you cancel by "
-                "mistake, the banner on the main window has a “Set Up Camera Device” button that brings the prompt "
+                "Vidlark will ask for an administrator password to set up its camera device. Don't just click "
+                "Cancel — that closes the prompt without turning anything on. Type your password and confirm, and the "
+                "Vidlark camera is set up, now and after every restart. If you cancel by mistake, press “Try Again” "
+                "in the camera feed bar, or “Set Up Camera Device…” in Settings → Advanced, to bring the prompt "
                 "back.")};
   }
   static OnboardingStep onboardingStep2() {

@@ -9,9 +9,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/AboutPanel.h"
+#include "app/AdvancedSettingsTab.h"
 #include "app/ApplicationIcon.h"
 #include "app/CloseKeys.h"
 #include "app/ExtensionManager.h"
@@ -70,6 +72,7 @@ std::unique_ptr<sysext::SystemExtensionManager> linuxExtensionBackend() {
 
   sysext::LinuxExtensionConfiguration configuration;
   configuration.deviceHelperPath = QStringLiteral(VIDLARK_DEVICE_HELPER);
+  configuration.deviceRemoverPath = QStringLiteral(VIDLARK_DEVICE_REMOVER);
   configuration.unitDirectory =
       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/systemd/user");
   configuration.unitName = unit;
@@ -130,6 +133,11 @@ ExtensionManager& VidlarkApp::extensionManager() {
   if (!extensionManager_) {
     extensionManager_ =
         std::make_unique<ExtensionManager>(extensionBackend_ ? std::move(extensionBackend_) : linuxExtensionBackend());
+    extensionManager_->setShowSetUpSettings([this] {
+      if (auto* settings = qobject_cast<SettingsView*>(openWindow(QString::fromLatin1(kSettingsWindow)))) {
+        settings->tabs().setCurrentWidget(&settings->advancedTab());
+      }
+    });
     extensionActivation_ = std::make_unique<ExtensionManagerActivation>(*extensionManager_);
     made("extension manager");
   }

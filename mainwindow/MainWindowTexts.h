@@ -14,7 +14,8 @@ struct MainWindowTexts {
   static QString approvalTitle() { return QStringLiteral("Vidlark needs one-time approval"); }
   static QString approvalDetail() {
     return QStringLiteral(
-        "Open the camera device set-up and allow the Vidlark camera extension, then it'll show up in Zoom.");
+        "Type your administrator password in the prompt to set up the Vidlark camera device, then it'll show up in "
+        "Zoom.");
   }
   static QString setUpCameraDevice() { return QStringLiteral("Set Up Camera Device"); }
   static QString cameraDeviceNotSetUp(const QString& reason) {

@@ -29,7 +29,7 @@ class NoDeviceBackend final : public vidlark::sysext::SystemExtensionManager {
     QTimer::singleShot(0, this, [&delegate] { delegate.requestNeedsUserApproval(); });
   }
   void submitDeactivation(const QString&, vidlark::sysext::ExtensionRequestDelegate&) override {}
-  void openApprovalPrompt() override {}
+  void submitSetUp(const QString&, vidlark::sysext::ExtensionRequestDelegate&) override {}
 };
 
 void settle(int milliseconds = 300) {

@@ -10,8 +10,9 @@ struct ExtensionProperties {
   QString executablePath;
 };
 
-// Results a finished request reports, by their raw numbers.
-enum class RequestResult : int { completed = 0, willCompleteAfterReboot = 1 };
+// Results a finished request reports, by their raw numbers. A set-up request that found its device already there
+// finishes with deviceAlreadySetUp.
+enum class RequestResult : int { completed = 0, willCompleteAfterReboot = 1, deviceAlreadySetUp = 2 };
 
 enum class ReplacementAction { cancel, replace };
 

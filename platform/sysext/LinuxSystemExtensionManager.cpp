@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include "platform/sysext/ExecutableTrust.h"
+#include "platform/sysext/ServiceUnit.h"
 #include "platform/sysext/SystemExtensionTexts.h"
 
 namespace vidlark::sysext {
@@ -17,29 +20,15 @@ namespace {
 // Exit codes of the device helper besides 0.
 constexpr int kHelperModuleMissing = 2;
 constexpr int kHelperNeedsReboot = 3;
+constexpr int kHelperLoadedByAnotherProgram = 4;
 // pkexec's own: the prompt was dismissed, or the user is not allowed.
 constexpr int kPkexecDismissed = 126;
 constexpr int kPkexecNotAuthorized = 127;
 
-// Quotes a path for ExecStart= so that spaces, quotes, backslashes and specifiers stay literal.
-QString quoteForUnit(const QString& path) {
-  QString quoted;
-  for (const QChar c : path) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-    }
-    quoted += c;
-    if (c == '%') {
-      quoted += '%';
-    }
-  }
-  return '"' + quoted + '"';
-}
-
 }  // namespace
 
 struct LinuxSystemExtensionManager::Request {
-  enum class Kind { activation, deactivation } kind;
+  enum class Kind { activation, setUp, deactivation } kind;
   QString identifier;
   ExtensionRequestDelegate* delegate;
 };
@@ -60,28 +49,45 @@ void LinuxSystemExtensionManager::submitActivation(const QString& identifier, Ex
   enqueue(std::make_unique<Request>(Request{Request::Kind::activation, identifier, &delegate}));
 }
 
+void LinuxSystemExtensionManager::submitSetUp(const QString& identifier, ExtensionRequestDelegate& delegate) {
+  enqueue(std::make_unique<Request>(Request{Request::Kind::setUp, identifier, &delegate}));
+}
+
 void LinuxSystemExtensionManager::submitDeactivation(const QString& identifier, ExtensionRequestDelegate& delegate) {
   enqueue(std::make_unique<Request>(Request{Request::Kind::deactivation, identifier, &delegate}));
 }
 
-void LinuxSystemExtensionManager::openApprovalPrompt() {
-  // One prompt at a time: while one is up (the activation's own or an earlier one) another brings nothing new.
-  if (promptOpen_ || deviceExists() || setUpObstacle()) {
-    return;
-  }
-  promptOpen_ = true;
-  runProcess(configuration_.pkexecPath, {configuration_.deviceHelperPath},
-             [this](int, const QString&) { promptOpen_ = false; });
-}
-
-std::optional<QString> LinuxSystemExtensionManager::setUpObstacle() const {
-  if (!QFileInfo(configuration_.pkexecPath).isExecutable()) {
-    return SystemExtensionTexts::pkexecMissing();
-  }
-  if (!QFileInfo(configuration_.deviceHelperPath).isFile()) {
-    return SystemExtensionTexts::helperMissing(configuration_.deviceHelperPath);
+std::optional<QString> LinuxSystemExtensionManager::approvedSetUpProblem() const {
+  if (isSetUpSaved() && !deviceExists()) {
+    return SystemExtensionTexts::approvedDeviceMissing();
   }
   return std::nullopt;
+}
+
+bool LinuxSystemExtensionManager::startsExtensionAtLogin() const {
+  return ExecutableTrust::isReplaceableOnlyByRootOrUser(configuration_.extensionExecutable, ::getuid());
+}
+
+std::optional<QString> LinuxSystemExtensionManager::promptObstacle(const QString& helper,
+                                                                   const QString& pkexecMissing) const {
+  if (!QFileInfo(configuration_.pkexecPath).isExecutable()) {
+    return pkexecMissing;
+  }
+  if (!QFileInfo(helper).isFile()) {
+    return SystemExtensionTexts::helperMissing(helper);
+  }
+  return std::nullopt;
+}
+
+QString LinuxSystemExtensionManager::refusal(const QString& errorText) {
+  // pkexec uses one code for every way of not getting the authorization; its message tells them apart.
+  if (errorText.contains(QLatin1String("No authentication agent"))) {
+    return SystemExtensionTexts::noAuthenticationAgent();
+  }
+  if (errorText.contains(QLatin1String("Error getting authority"))) {
+    return SystemExtensionTexts::polkitNotRunning();
+  }
+  return SystemExtensionTexts::notAuthorized();
 }
 
 bool LinuxSystemExtensionManager::deviceExists() const {
@@ -95,19 +101,9 @@ bool LinuxSystemExtensionManager::deviceExists() const {
   return false;
 }
 
-QString LinuxSystemExtensionManager::unitFileContents() const {
-  return QStringLiteral(
-             "[Unit]\n"
-             "Description=Vidlark camera extension\n"
-             "\n"
-             "[Service]\n"
-             "ExecStart=%1\n"
-             "Restart=on-failure\n"
-             "RestartSec=2\n"
-             "\n"
-             "[Install]\n"
-             "WantedBy=default.target\n")
-      .arg(quoteForUnit(configuration_.extensionExecutable));
+bool LinuxSystemExtensionManager::isSetUpSaved() const {
+  return QFile::exists(configuration_.etcRoot + QStringLiteral("/modules-load.d/vidlark.conf")) ||
+         QFile::exists(configuration_.etcRoot + QStringLiteral("/modprobe.d/vidlark.conf"));
 }
 
 void LinuxSystemExtensionManager::enqueue(std::unique_ptr<Request> request) {
@@ -125,15 +121,15 @@ void LinuxSystemExtensionManager::runNext() {
     return;
   }
   Request& request = *queue_.front();
-  if (request.kind == Request::Kind::activation) {
-    activate(request);
-  } else {
+  if (request.kind == Request::Kind::deactivation) {
     deactivate(request);
+  } else {
+    activate(request);
   }
 }
 
-void LinuxSystemExtensionManager::finish(Request& request, int result) {
-  request.delegate->requestDidFinishWithResult(result);
+void LinuxSystemExtensionManager::finish(Request& request, RequestResult result) {
+  request.delegate->requestDidFinishWithResult(static_cast<int>(result));
   queue_.pop_front();
   runNext();
 }
@@ -168,29 +164,36 @@ void LinuxSystemExtensionManager::runProcess(const QString& program, const QStri
 
 void LinuxSystemExtensionManager::activate(Request& request) {
   if (deviceExists()) {
-    installAndStart(request);
+    const RequestResult result =
+        request.kind == Request::Kind::setUp ? RequestResult::deviceAlreadySetUp : RequestResult::completed;
+    installAndStart(request, [this, result](Request& done) { finish(done, result); });
     return;
   }
   // Nothing to prompt with: say what is missing rather than failing inside the prompt.
-  if (const std::optional<QString> obstacle = setUpObstacle()) {
+  if (const std::optional<QString> obstacle =
+          promptObstacle(configuration_.deviceHelperPath, SystemExtensionTexts::pkexecMissing())) {
     fail(request, *obstacle);
     return;
   }
   request.delegate->requestNeedsUserApproval();
-  promptOpen_ = true;
   runProcess(configuration_.pkexecPath, {configuration_.deviceHelperPath},
              [this, &request](int exitCode, const QString& errorText) {
-               promptOpen_ = false;
                switch (exitCode) {
                  case 0:
                    if (deviceExists()) {
-                     installAndStart(request);
+                     installAndStart(request, [this](Request& done) { finish(done, RequestResult::completed); });
                    } else {
                      fail(request, SystemExtensionTexts::deviceDidNotAppear());
                    }
                    return;
                  case kHelperNeedsReboot:
-                   finish(request, static_cast<int>(RequestResult::willCompleteAfterReboot));
+                   // The set-up is saved: after the reboot the device is there and the extension starts with it.
+                   installAndStart(request,
+                                   [this](Request& done) { finish(done, RequestResult::willCompleteAfterReboot); });
+                   return;
+                 case kHelperLoadedByAnotherProgram:
+                   installAndStart(
+                       request, [this](Request& done) { fail(done, SystemExtensionTexts::loadedByAnotherProgram()); });
                    return;
                  case kHelperModuleMissing:
                    fail(request, SystemExtensionTexts::moduleMissing());
@@ -199,15 +202,7 @@ void LinuxSystemExtensionManager::activate(Request& request) {
                    fail(request, SystemExtensionTexts::approvalDismissed());
                    return;
                  case kPkexecNotAuthorized:
-                   // pkexec uses one code for every way of not getting the authorization; its message tells
-                   // them apart.
-                   if (errorText.contains(QLatin1String("No authentication agent"))) {
-                     fail(request, SystemExtensionTexts::noAuthenticationAgent());
-                   } else if (errorText.contains(QLatin1String("Error getting authority"))) {
-                     fail(request, SystemExtensionTexts::polkitNotRunning());
-                   } else {
-                     fail(request, SystemExtensionTexts::notAuthorized());
-                   }
+                   fail(request, refusal(errorText));
                    return;
                  default:
                    fail(request, SystemExtensionTexts::deviceSetupFailed(errorText));
@@ -216,16 +211,20 @@ void LinuxSystemExtensionManager::activate(Request& request) {
              });
 }
 
-void LinuxSystemExtensionManager::installAndStart(Request& request) {
+void LinuxSystemExtensionManager::installAndStart(Request& request, Then then) {
+  const std::optional<QString> wanted = ServiceUnit::contents(configuration_.extensionExecutable);
+  if (!wanted) {
+    fail(request, SystemExtensionTexts::cannotWriteUnit(SystemExtensionTexts::unsafeExecutablePath()));
+    return;
+  }
   const QString unitPath = QDir(configuration_.unitDirectory).filePath(configuration_.unitName);
-  const QString wanted = unitFileContents();
   QFile existing(unitPath);
   if (existing.exists()) {
     QString installed;
     if (existing.open(QIODevice::ReadOnly)) {
       installed = QString::fromUtf8(existing.readAll());
     }
-    if (installed != wanted) {
+    if (installed != *wanted) {
       const ExtensionProperties old{request.identifier, installed};
       const ExtensionProperties replacement{request.identifier, configuration_.extensionExecutable};
       if (request.delegate->actionForReplacingExtension(old, replacement) != ReplacementAction::replace) {
@@ -236,22 +235,40 @@ void LinuxSystemExtensionManager::installAndStart(Request& request) {
   }
   QDir().mkpath(configuration_.unitDirectory);
   QSaveFile file(unitPath);
-  if (!file.open(QIODevice::WriteOnly) || file.write(wanted.toUtf8()) < 0 || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(wanted->toUtf8()) < 0 || !file.commit()) {
     fail(request, SystemExtensionTexts::cannotWriteUnit(file.errorString()));
     return;
   }
+  // From a place others can write to, the program there at the next login may not be ours: start it for this
+  // session only, and take back an enabling an earlier copy made.
+  const bool atLogin = startsExtensionAtLogin();
+  auto start = [this, &request, then, atLogin] {
+    const QStringList arguments = atLogin ? QStringList{"--user", "enable", "--now", configuration_.unitName}
+                                          : QStringList{"--user", "start", configuration_.unitName};
+    runProcess(configuration_.systemctlPath, arguments, [this, &request, then](int code, const QString& text) {
+      if (code != 0) {
+        fail(request, SystemExtensionTexts::serviceFailed(text));
+      } else {
+        then(request);
+      }
+    });
+  };
   runProcess(configuration_.systemctlPath, {"--user", "daemon-reload"},
-             [this, &request](int exitCode, const QString& errorText) {
+             [this, &request, start, atLogin](int exitCode, const QString& errorText) {
                if (exitCode != 0) {
                  fail(request, SystemExtensionTexts::serviceFailed(errorText));
                  return;
                }
-               runProcess(configuration_.systemctlPath, {"--user", "enable", "--now", configuration_.unitName},
-                          [this, &request](int code, const QString& text) {
+               if (atLogin) {
+                 start();
+                 return;
+               }
+               runProcess(configuration_.systemctlPath, {"--user", "disable", configuration_.unitName},
+                          [this, &request, start](int code, const QString& text) {
                             if (code != 0) {
                               fail(request, SystemExtensionTexts::serviceFailed(text));
                             } else {
-                              finish(request, static_cast<int>(RequestResult::completed));
+                              start();
                             }
                           });
              });
@@ -260,7 +277,11 @@ void LinuxSystemExtensionManager::installAndStart(Request& request) {
 void LinuxSystemExtensionManager::deactivate(Request& request) {
   const QString unitPath = QDir(configuration_.unitDirectory).filePath(configuration_.unitName);
   if (!QFile::exists(unitPath)) {
-    QTimer::singleShot(0, this, [this, &request] { fail(request, SystemExtensionTexts::notInstalled()); });
+    if (isSetUpSaved()) {
+      removeSavedSetUp(request);
+    } else {
+      QTimer::singleShot(0, this, [this, &request] { fail(request, SystemExtensionTexts::notInstalled()); });
+    }
     return;
   }
   runProcess(configuration_.systemctlPath, {"--user", "disable", "--now", configuration_.unitName},
@@ -272,8 +293,37 @@ void LinuxSystemExtensionManager::deactivate(Request& request) {
                QFile::remove(unitPath);
                runProcess(configuration_.systemctlPath, {"--user", "daemon-reload"},
                           [this, &request](int, const QString&) {
-                            finish(request, static_cast<int>(RequestResult::completed));
+                            if (isSetUpSaved()) {
+                              removeSavedSetUp(request);
+                            } else {
+                              finish(request, RequestResult::completed);
+                            }
                           });
+             });
+}
+
+void LinuxSystemExtensionManager::removeSavedSetUp(Request& request) {
+  if (const std::optional<QString> obstacle =
+          promptObstacle(configuration_.deviceRemoverPath, SystemExtensionTexts::removalNeedsPkexec())) {
+    fail(request, *obstacle);
+    return;
+  }
+  runProcess(configuration_.pkexecPath, {configuration_.deviceRemoverPath},
+             [this, &request](int exitCode, const QString& errorText) {
+               switch (exitCode) {
+                 case 0:
+                   finish(request, RequestResult::completed);
+                   return;
+                 case kPkexecDismissed:
+                   fail(request, SystemExtensionTexts::removalNotApproved());
+                   return;
+                 case kPkexecNotAuthorized:
+                   fail(request, SystemExtensionTexts::removalFailed(refusal(errorText)));
+                   return;
+                 default:
+                   fail(request, SystemExtensionTexts::removalFailed(errorText));
+                   return;
+               }
              });
 }
 

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 #include "platform/sysext/ExtensionRequestDelegate.h"
 
 namespace vidlark::sysext {
@@ -17,8 +19,14 @@ class SystemExtensionManager : public QObject {
 
   virtual void submitActivation(const QString& identifier, ExtensionRequestDelegate& delegate) = 0;
   virtual void submitDeactivation(const QString& identifier, ExtensionRequestDelegate& delegate) = 0;
-  // Brings up the step where the user approves the camera device. Fire and forget: nothing is reported.
-  virtual void openApprovalPrompt() = 0;
+  // The activation the user asks for with a set-up button: it brings up the step where the user approves the camera
+  // device and finishes the activation like submitActivation. When there was nothing to approve it finishes with
+  // RequestResult::deviceAlreadySetUp.
+  virtual void submitSetUp(const QString& identifier, ExtensionRequestDelegate& delegate) = 0;
+  // What is wrong now with a set-up the user approved earlier (its device is missing), or nothing.
+  virtual std::optional<QString> approvedSetUpProblem() const { return std::nullopt; }
+  // Whether the extension is started at every login, or only until the user logs out.
+  virtual bool startsExtensionAtLogin() const { return true; }
 };
 
 }  // namespace vidlark::sysext

@@ -32,6 +32,35 @@ struct SystemExtensionTexts {
     return detail.isEmpty() ? QStringLiteral("The camera device could not be set up.")
                             : QStringLiteral("The camera device could not be set up: %1").arg(detail);
   }
+  static QString loadedByAnotherProgram() {
+    return QStringLiteral(
+        "The v4l2loopback module is already loaded by another program, and none of its devices is labelled Vidlark. "
+        "Vidlark does not reload the module, as that would take the other program's camera away. The set-up is "
+        "saved: when the computer restarts, the module loads with a Vidlark device. For both programs to have a "
+        "device, give the module options that make one for each, for example devices=2 "
+        "card_label=\"Other,Vidlark\" in /etc/modprobe.d/vidlark.conf, then restart.");
+  }
+  static QString approvedDeviceMissing() {
+    return QStringLiteral(
+        "The camera device was set up, but it is missing now: the v4l2loopback module did not load when the "
+        "computer started.");
+  }
+  static QString unsafeExecutablePath() {
+    return QStringLiteral(
+        "its path holds a quote, a backslash or a control character, which a service unit cannot hold; move "
+        "Vidlark to a folder whose path has none.");
+  }
+  static QString removalNeedsPkexec() {
+    return QStringLiteral(
+        "pkexec is not installed, so the saved camera device set-up cannot be removed (install the package pkexec).");
+  }
+  static QString removalNotApproved() {
+    return QStringLiteral("The camera device set-up was kept: its removal was not approved.");
+  }
+  static QString removalFailed(const QString& detail) {
+    return detail.isEmpty() ? QStringLiteral("The saved camera device set-up could not be removed.")
+                            : QStringLiteral("The saved camera device set-up could not be removed: %1").arg(detail);
+  }
   static QString replacementCancelled() { return QStringLiteral("The installed camera extension was kept."); }
   static QString cannotWriteUnit(const QString& detail) {
     return QStringLiteral("The camera extension could not be installed: %1").arg(detail);

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include <optional>
 #include <vector>
 
 #include "app/ExtensionManager.h"
@@ -23,10 +24,15 @@ class FakeBackend : public sysext::SystemExtensionManager {
   void submitDeactivation(const QString& identifier, sysext::ExtensionRequestDelegate& delegate) override {
     submissions.push_back({false, identifier, &delegate});
   }
-  void openApprovalPrompt() override { ++prompts; }
+  void submitSetUp(const QString& identifier, sysext::ExtensionRequestDelegate& delegate) override {
+    submissions.push_back({true, identifier, &delegate});
+    ++setUps;
+  }
+  std::optional<QString> approvedSetUpProblem() const override { return problem; }
 
   std::vector<Submission> submissions;
-  int prompts = 0;
+  int setUps = 0;
+  std::optional<QString> problem;
 };
 
 class ExtensionManagerTest : public ::testing::Test {
@@ -112,13 +118,51 @@ TEST_F(ExtensionManagerTest, FirstOfTwoRequestsToFinishLowersTheOneFlag) {
   EXPECT_EQ(manager->statusText(), "Request completed");
 }
 
-TEST_F(ExtensionManagerTest, AlwaysReplacesAnInstalledCopyAndOpensThePrompt) {
+TEST_F(ExtensionManagerTest, AlwaysReplacesAnInstalledCopy) {
   EXPECT_EQ(manager->actionForReplacingExtension({"a", "/old"}, {"a", "/new"}), sysext::ReplacementAction::replace);
   EXPECT_EQ(manager->actionForReplacingExtension({"a", "/same"}, {"a", "/same"}), sysext::ReplacementAction::replace);
-  const QString before = manager->statusText();
+}
+
+TEST_F(ExtensionManagerTest, TheSetUpStepIsARequestThatEndsInWords) {
+  int shown = 0;
+  manager->setShowSetUpSettings([&] { ++shown; });
+  manager->activate();
+  backend->submissions.back().delegate->requestDidFailWithError("The camera device set-up was not approved.");
+  ASSERT_TRUE(manager->failureReason());
+
   manager->openSystemSettings();
-  EXPECT_EQ(backend->prompts, 1);
-  EXPECT_EQ(manager->statusText(), before);
+  EXPECT_EQ(backend->setUps, 1);
+  EXPECT_EQ(backend->submissions.back().identifier, "com.wexton.Vidlark.CameraExtension");
+  EXPECT_EQ(manager->statusText(), "Activation requested…");
+  EXPECT_EQ(manager->failureReason(), std::nullopt);
+  backend->submissions.back().delegate->requestDidFinishWithResult(2);
+  EXPECT_EQ(manager->statusText(), "The Vidlark camera device is already set up");
+  EXPECT_EQ(shown, 0);
+
+  // While the prompt is up a second one would only queue behind it: the step says so and shows Settings.
+  manager->openSystemSettings();
+  backend->submissions.back().delegate->requestNeedsUserApproval();
+  manager->openSystemSettings();
+  EXPECT_EQ(backend->setUps, 2);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(manager->statusText(),
+            "The password prompt for the camera device is already open, perhaps behind another window: type your "
+            "password there");
+  EXPECT_TRUE(manager->isAwaitingApproval());
+  backend->submissions.back().delegate->requestDidFinishWithResult(0);
+  EXPECT_EQ(manager->statusText(), "Request completed");
+}
+
+TEST(ExtensionManagerLaunchTest, AnApprovedSetUpWhoseDeviceIsGoneIsTheFailureReasonFromTheStart) {
+  auto fake = std::make_unique<FakeBackend>();
+  fake->problem = "The camera device was set up, but it is missing now.";
+  FakeBackend& backend = *fake;
+  ExtensionManager manager(std::move(fake));
+  EXPECT_EQ(manager.failureReason(), QString("The camera device was set up, but it is missing now."));
+  EXPECT_EQ(manager.statusText(), "Idle");
+  manager.activate();  // Try Again
+  EXPECT_EQ(manager.failureReason(), std::nullopt);
+  EXPECT_EQ(backend.submissions.size(), 1u);
 }
 
 }  // namespace

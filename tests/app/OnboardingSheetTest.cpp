@@ -21,7 +21,7 @@ class IdleBackend final : public sysext::SystemExtensionManager {
  public:
   void submitActivation(const QString&, sysext::ExtensionRequestDelegate&) override {}
   void submitDeactivation(const QString&, sysext::ExtensionRequestDelegate&) override {}
-  void openApprovalPrompt() override {}
+  void submitSetUp(const QString&, sysext::ExtensionRequestDelegate&) override {}
 };
 
 VidlarkApp::Environment environment() {
@@ -93,7 +93,11 @@ TEST(OnboardingSheetTest, TheHeadingTheThreeNumberedStepsAndTheDefaultButton) {
   EXPECT_EQ(labels[0], "Welcome to Vidlark");
   EXPECT_EQ(labels[1], "Approve the camera extension");
   EXPECT_TRUE(labels[2].contains("administrator password"));
-  EXPECT_TRUE(labels[2].contains("“Set Up Camera Device”"));
+  // Cancelling hides the banner: the way back is the feed bar or Settings, and nothing asks again on its own.
+  EXPECT_TRUE(labels[2].contains("“Try Again” in the camera feed bar"));
+  EXPECT_TRUE(labels[2].contains("“Set Up Camera Device…” in Settings → Advanced"));
+  EXPECT_FALSE(labels[2].contains("banner"));
+  EXPECT_FALSE(labels[2].contains("start the camera feed"));
   EXPECT_EQ(labels[3], "Add an image");
   EXPECT_EQ(labels[4],
             "Drag a photo into the well at the top of the sidebar, or use the + button. This is the overlay that "

@@ -20,6 +20,7 @@
 #include "app/GeneralSettingsTab.h"
 #include "app/SettingsForm.h"
 #include "app/SettingsView.h"
+#include "app/ShellTexts.h"
 #include "app/VideoDevicesTab.h"
 #include "library/LibraryMessages.h"
 #include "mainwindow/ColorScheme.h"
@@ -47,10 +48,15 @@ class RecordingBackend final : public sysext::SystemExtensionManager {
     calls.push_back("deactivate " + identifier);
     lastDelegate = &delegate;
   }
-  void openApprovalPrompt() override { calls.push_back("prompt"); }
+  void submitSetUp(const QString& identifier, sysext::ExtensionRequestDelegate& delegate) override {
+    calls.push_back("set up " + identifier);
+    lastDelegate = &delegate;
+  }
+  bool startsExtensionAtLogin() const override { return atLogin; }
 
   QStringList calls;
   sysext::ExtensionRequestDelegate* lastDelegate = nullptr;
+  bool atLogin = true;
 };
 
 // The texts of a section's labels, top to bottom.
@@ -259,12 +265,30 @@ TEST_F(SettingsViewTest, TheExtensionControlsGoThroughTheManagerAndItsStatusIsSh
   EXPECT_EQ(advanced.statusLine().text(), "Request failed: <b>unit</b> & co");
   EXPECT_EQ(advanced.statusLine().textFormat(), Qt::PlainText);
   advanced.setUpDeviceButton().click();
-  EXPECT_EQ(backend_->calls, (QStringList{"activate com.wexton.Vidlark.CameraExtension",
-                                          "deactivate com.wexton.Vidlark.CameraExtension", "prompt"}));
+  EXPECT_EQ(backend_->calls,
+            (QStringList{"activate com.wexton.Vidlark.CameraExtension", "deactivate com.wexton.Vidlark.CameraExtension",
+                         "set up com.wexton.Vidlark.CameraExtension"}));
   for (QPushButton* button :
        {&advanced.activateButton(), &advanced.deactivateButton(), &advanced.setUpDeviceButton()}) {
     EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
   }
+}
+
+TEST_F(SettingsViewTest, AnExtensionStartedOnlyUntilLogOutIsSaidSo) {
+  EXPECT_EQ(view().advancedTab().untilLogOutNote(), nullptr);
+  view_.reset();
+  backend_->atLogin = false;
+  const QLabel* note = view().advancedTab().untilLogOutNote();
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(),
+            "Vidlark runs from a folder that other users can write to, so its camera extension is started only until "
+            "you log out, never at login. Install Vidlark, or press Activate again after logging in.");
+}
+
+TEST(AdvancedSettingsTabTest, TheInstallCaptionNamesThePackageOrThePrefix) {
+  EXPECT_EQ(ShellTexts::installCaption("/usr"), "Install the Vidlark package (it installs into /usr), then relaunch.");
+  EXPECT_EQ(ShellTexts::installCaption("/usr/local"),
+            "Install Vidlark into /usr/local (cmake --install), then relaunch.");
 }
 
 TEST(AdvancedSettingsTabTest, TheTreeIsInstalledOnlyInsideThePrefix) {
@@ -295,7 +319,7 @@ TEST_F(SettingsViewTest, RuntimeFactsAndTheEmbeddedExtensionsAreReadEachTimeTheT
   const QLabel* no = labelWithText(advanced.runtimeSection(), "No");
   ASSERT_NE(no, nullptr);
   EXPECT_EQ(no->palette().color(QPalette::WindowText), form::orange());
-  EXPECT_TRUE(runtime.contains("Install Vidlark from its package (into /usr), then relaunch."));
+  EXPECT_TRUE(runtime.contains("Install the Vidlark package (it installs into /usr), then relaunch."));
   EXPECT_TRUE(runtime.contains("unknown"));  // no identifier
   const QLabel* none =
       labelWithText(advanced.embeddedSection(), "No .systemextension found in Contents/Library/SystemExtensions");

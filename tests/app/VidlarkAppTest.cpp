@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 #include <sys/wait.h>
@@ -13,8 +16,11 @@
 #include <vector>
 
 #include "app/AboutPanel.h"
+#include "app/AdvancedSettingsTab.h"
 #include "app/ExtensionManager.h"
 #include "app/SecretAboutPanel.h"
+#include "app/SettingsView.h"
+#include "app/ShellTexts.h"
 #include "app/SingleInstance.h"
 #include "app/VidlarkApp.h"
 #include "app/WindowRegistry.h"
@@ -41,7 +47,7 @@ class CountingBackend final : public sysext::SystemExtensionManager {
     lastDelegate = &delegate;
   }
   void submitDeactivation(const QString&, sysext::ExtensionRequestDelegate&) override {}
-  void openApprovalPrompt() override {}
+  void submitSetUp(const QString&, sysext::ExtensionRequestDelegate&) override {}
   sysext::ExtensionRequestDelegate* lastDelegate = nullptr;
 
  private:
@@ -118,6 +124,12 @@ TEST(VidlarkAppTest, TheBannerFollowsTheExtensionManagersApprovalState) {
   EXPECT_FALSE(banner.isVisible());
   fake->lastDelegate->requestNeedsUserApproval();
   EXPECT_TRUE(banner.isVisible());
+  // The prompt is up already: its button leads to Settings → Advanced, which says so.
+  banner.setUpButton()->click();
+  auto* settings = qobject_cast<SettingsView*>(app.openWindow(VidlarkApp::kSettingsWindow));
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->tabs().currentWidget(), &settings->advancedTab());
+  EXPECT_EQ(settings->advancedTab().statusLine().text(), ShellTexts::approvalPromptAlreadyOpen());
   fake->lastDelegate->requestDidFinishWithResult(0);
   EXPECT_FALSE(banner.isVisible());
 }

@@ -4,30 +4,17 @@
 #include <QFile>
 #include <QString>
 
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "platform/sysext/LinuxSystemExtensionManager.h"
 #include "platform/sysext/SystemExtensionTexts.h"
+#include "tests/platform/sysext/FakeSystemTools.h"
 #include "tests/support/QtTestHelpers.h"
-#include "tests/support/TempDir.h"
 
 namespace vidlark::sysext {
 namespace {
-
-QString readFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-void writeFile(const QString& path, const QString& text) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(text.toUtf8());
-}
 
 // Records everything the backend reports, in order.
 class RecordingDelegate : public ExtensionRequestDelegate {
@@ -47,82 +34,53 @@ class RecordingDelegate : public ExtensionRequestDelegate {
   ReplacementAction answer = ReplacementAction::replace;
 };
 
-// Fake pkexec and systemctl scripts that log their arguments; the fake helper "loads" the device by creating a
-// sysfs entry. Their exit codes come from files the test writes.
 class LinuxBackendTest : public ::testing::Test {
  protected:
-  LinuxBackendTest() : root_(QString::fromStdString(dir_.path().string())) {
-    writeScript("pkexec",
-                "echo \"$@\" >> \"$ROOT/pkexec.log\"\n"
-                "while [ -e \"$ROOT/pkexec.hold\" ]; do sleep 0.02; done\n"
-                "cat \"$ROOT/pkexec.stderr\" >&2 2>/dev/null\n"
-                "code=$(cat \"$ROOT/pkexec.exit\" 2>/dev/null || echo 0)\n"
-                "if [ \"$code\" = 0 ]; then mkdir -p \"$ROOT/sys/class/video4linux/video7\";"
-                " echo Vidlark > \"$ROOT/sys/class/video4linux/video7/name\"; fi\n"
-                "exit $code\n");
-    writeScript("systemctl",
-                "echo \"$@\" >> \"$ROOT/systemctl.log\"\n"
-                "code=$(cat \"$ROOT/systemctl.exit\" 2>/dev/null || echo 0)\n"
-                "if [ \"$code\" != 0 ]; then echo 'Failed to connect to bus' >&2; fi\n"
-                "exit $code\n");
-    QDir().mkpath(root_ + "/sys/class/video4linux");
-    configuration_.pkexecPath = root_ + "/pkexec";
-    configuration_.systemctlPath = root_ + "/systemctl";
-    configuration_.deviceHelperPath = root_ + "/vidlark-camera-device-setup";
-    writeFile(configuration_.deviceHelperPath, "#!/bin/sh\n");
-    configuration_.sysfsRoot = root_ + "/sys";
-    configuration_.unitDirectory = root_ + "/units";
-    configuration_.unitName = "com.wexton.Vidlark.CameraExtension.service";
-    configuration_.extensionExecutable = "/opt/Vid lark/100%/com.wexton.Vidlark.CameraExtension";
-  }
+  enum class Kind { activation, setUp, deactivation };
 
-  void writeScript(const QString& name, const QString& body) {
-    const QString path = root_ + "/" + name;
-    writeFile(path, "#!/bin/sh\nROOT='" + root_ + "'\n" + body);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-
-  void addDevice(const QString& node, const QString& label) {
-    writeFile(root_ + "/sys/class/video4linux/" + node + "/name", label + "\n");
-  }
-
-  QString unitPath() const { return configuration_.unitDirectory + "/" + configuration_.unitName; }
-
-  std::vector<QString> run(bool activation, RecordingDelegate& delegate) {
-    LinuxSystemExtensionManager manager(configuration_);
-    if (activation) {
-      manager.submitActivation("com.wexton.Vidlark.CameraExtension", delegate);
-    } else {
-      manager.submitDeactivation("com.wexton.Vidlark.CameraExtension", delegate);
+  std::vector<QString> run(Kind kind, RecordingDelegate& delegate) {
+    LinuxSystemExtensionManager manager(fake_.configuration());
+    const QString identifier = "com.wexton.Vidlark.CameraExtension";
+    switch (kind) {
+      case Kind::activation:
+        manager.submitActivation(identifier, delegate);
+        break;
+      case Kind::setUp:
+        manager.submitSetUp(identifier, delegate);
+        break;
+      case Kind::deactivation:
+        manager.submitDeactivation(identifier, delegate);
+        break;
     }
     EXPECT_TRUE(delegate.events.empty()) << "reports must come later than the submission";
     EXPECT_TRUE(test::waitUntil([&] { return delegate.ended(); }, std::chrono::seconds(10)));
     return delegate.events;
   }
-
-  QStringList logLines(const QString& name) const {
-    return readFile(root_ + "/" + name + ".log").split('\n', Qt::SkipEmptyParts);
+  std::vector<QString> run(bool activation, RecordingDelegate& delegate) {
+    return run(activation ? Kind::activation : Kind::deactivation, delegate);
   }
 
-  test::TempDir dir_;
-  QString root_;
-  LinuxExtensionConfiguration configuration_;
+  QString unitPath() const { return fake_.unitPath(); }
+  QStringList logLines(const QString& name) const { return fake_.logLines(name); }
+
+  testing::FakeSystemTools fake_;
+  const QString& root_ = fake_.root();
+  LinuxExtensionConfiguration& configuration_ = fake_.configuration();
 };
 
 TEST_F(LinuxBackendTest, ExistingDeviceInstallsAndStartsTheUnitWithoutAPrompt) {
-  addDevice("video3", "Vidlark");
+  fake_.addDevice("video3", "Vidlark");
   RecordingDelegate delegate;
   EXPECT_EQ(run(true, delegate), (std::vector<QString>{"finished 0"}));
   EXPECT_TRUE(logLines("pkexec").isEmpty());
   EXPECT_EQ(logLines("systemctl"),
             (QStringList{"--user daemon-reload", "--user enable --now com.wexton.Vidlark.CameraExtension.service"}));
-  const QString unit = readFile(unitPath());
-  EXPECT_TRUE(unit.contains("ExecStart=\"/opt/Vid lark/100%%/com.wexton.Vidlark.CameraExtension\"\n"))
-      << unit.toStdString();
+  const QString unit = testing::FakeSystemTools::readFile(unitPath());
+  EXPECT_TRUE(unit.contains("ExecStart=\"/bin/true\"\n")) << unit.toStdString();
 }
 
 TEST_F(LinuxBackendTest, MissingDeviceAsksForApprovalThroughTheFixedHelper) {
-  addDevice("video0", "Vidlark Pro");  // not ours: the label must match exactly
+  fake_.addDevice("video0", "Vidlark Pro");  // not ours: the label must match exactly
   RecordingDelegate delegate;
   EXPECT_EQ(run(true, delegate), (std::vector<QString>{"approval", "finished 0"}));
   EXPECT_EQ(logLines("pkexec"), QStringList{configuration_.deviceHelperPath});
@@ -133,18 +91,21 @@ TEST_F(LinuxBackendTest, HelperOutcomesMapToResultsAndFailures) {
   struct Case {
     int exitCode;
     QString last;
+    bool unitInstalled;  // the set-up is saved for the next boot, where the extension must be ready
   };
-  for (const Case& c : {Case{126, "failed: " + SystemExtensionTexts::approvalDismissed()},
-                        Case{127, "failed: " + SystemExtensionTexts::notAuthorized()},
-                        Case{2, "failed: " + SystemExtensionTexts::moduleMissing()}, Case{3, "finished 1"},
-                        Case{9, "failed: " + SystemExtensionTexts::deviceSetupFailed("")}}) {
-    writeFile(root_ + "/pkexec.exit", QString::number(c.exitCode));
+  for (const Case& c : {Case{126, "failed: " + SystemExtensionTexts::approvalDismissed(), false},
+                        Case{127, "failed: " + SystemExtensionTexts::notAuthorized(), false},
+                        Case{2, "failed: " + SystemExtensionTexts::moduleMissing(), false}, Case{3, "finished 1", true},
+                        Case{4, "failed: " + SystemExtensionTexts::loadedByAnotherProgram(), true},
+                        Case{9, "failed: " + SystemExtensionTexts::deviceSetupFailed(""), false}}) {
+    QFile::remove(unitPath());
+    fake_.setPkexecExit(c.exitCode);
     RecordingDelegate delegate;
     const auto events = run(true, delegate);
     ASSERT_EQ(events.size(), 2u) << c.exitCode;
     EXPECT_EQ(events[0], "approval");
     EXPECT_EQ(events[1], c.last) << c.exitCode;
-    EXPECT_FALSE(QFile::exists(unitPath())) << c.exitCode;
+    EXPECT_EQ(QFile::exists(unitPath()), c.unitInstalled) << c.exitCode;
   }
 }
 
@@ -159,8 +120,8 @@ TEST_F(LinuxBackendTest, PolkitsOwnFailuresAreToldApartByItsMessage) {
         Case{"Error getting authority: Error initializing authority: Could not connect: No such file or directory",
              SystemExtensionTexts::polkitNotRunning()},
         Case{"Error executing command as another user: Not authorized", SystemExtensionTexts::notAuthorized()}}) {
-    writeFile(root_ + "/pkexec.exit", "127");
-    writeFile(root_ + "/pkexec.stderr", QString::fromUtf8(c.message) + "\n");
+    fake_.setPkexecExit(127);
+    fake_.setPkexecMessage(QString::fromUtf8(c.message));
     RecordingDelegate delegate;
     EXPECT_EQ(run(true, delegate), (std::vector<QString>{"approval", "failed: " + c.last})) << c.message;
   }
@@ -179,59 +140,86 @@ TEST_F(LinuxBackendTest, AMissingPkexecOrHelperIsNamedWithoutAPrompt) {
   for (const auto& c : cases) {
     configuration_.pkexecPath = c.pkexec;
     configuration_.deviceHelperPath = c.helper;
-    RecordingDelegate delegate;
-    EXPECT_EQ(run(true, delegate), (std::vector<QString>{"failed: " + c.last}));
+    for (const Kind kind : {Kind::activation, Kind::setUp}) {
+      RecordingDelegate delegate;
+      EXPECT_EQ(run(kind, delegate), (std::vector<QString>{"failed: " + c.last}));
+    }
   }
   EXPECT_TRUE(logLines("pkexec").isEmpty());
 }
 
-TEST_F(LinuxBackendTest, TheApprovalStepBringsNoSecondPromptWhileOneIsUp) {
-  writeFile(root_ + "/pkexec.hold", "");
-  LinuxSystemExtensionManager manager(configuration_);
-  RecordingDelegate delegate;
-  manager.submitActivation("com.wexton.Vidlark.CameraExtension", delegate);
-  ASSERT_TRUE(test::waitUntil([&] { return logLines("pkexec").size() == 1; }, std::chrono::seconds(10)));
-  manager.openApprovalPrompt();
-  manager.openApprovalPrompt();
-  QFile::remove(root_ + "/pkexec.hold");
-  ASSERT_TRUE(test::waitUntil([&] { return delegate.ended(); }, std::chrono::seconds(10)));
-  EXPECT_EQ(delegate.events, (std::vector<QString>{"approval", "finished 0"}));
+TEST_F(LinuxBackendTest, ASetUpRequestSaysWhenTheDeviceIsAlreadyThereAndOtherwiseActivates) {
+  RecordingDelegate first;
+  EXPECT_EQ(run(Kind::setUp, first), (std::vector<QString>{"approval", "finished 0"}));
   EXPECT_EQ(logLines("pkexec").size(), 1);
-  manager.openApprovalPrompt();  // the device exists now: nothing to approve
-  EXPECT_EQ(logLines("pkexec").size(), 1);
+  EXPECT_TRUE(QFile::exists(unitPath()));
 
-  // Without a request the step prompts once, and not again while that prompt is up.
-  QDir(root_ + "/sys/class/video4linux/video7").removeRecursively();
-  writeFile(root_ + "/pkexec.hold", "");
-  manager.openApprovalPrompt();
-  ASSERT_TRUE(test::waitUntil([&] { return logLines("pkexec").size() == 2; }, std::chrono::seconds(10)));
-  manager.openApprovalPrompt();
-  QFile::remove(root_ + "/pkexec.hold");
-  ASSERT_TRUE(test::waitUntil([&] { return manager.deviceExists(); }, std::chrono::seconds(10)));
-  manager.openApprovalPrompt();  // answered: the device is there
-  EXPECT_EQ(logLines("pkexec").size(), 2);
+  QFile::remove(unitPath());
+  RecordingDelegate again;  // the device is there now: nothing to approve, but the unit is seen to
+  EXPECT_EQ(run(Kind::setUp, again), (std::vector<QString>{"finished 2"}));
+  EXPECT_EQ(logLines("pkexec").size(), 1);
+  EXPECT_TRUE(QFile::exists(unitPath()));
+}
+
+TEST_F(LinuxBackendTest, AnApprovedSetUpWhoseDeviceIsMissingIsAProblemAtLaunch) {
+  LinuxSystemExtensionManager manager(configuration_);
+  EXPECT_EQ(manager.approvedSetUpProblem(), std::nullopt);  // never set up: the first activation asks
+  fake_.saveSetUp();
+  EXPECT_EQ(manager.approvedSetUpProblem(), SystemExtensionTexts::approvedDeviceMissing());
+  fake_.addDevice("video2", "Vidlark");
+  EXPECT_EQ(manager.approvedSetUpProblem(), std::nullopt);
+}
+
+TEST_F(LinuxBackendTest, AProgramOthersCouldReplaceIsStartedUntilLogOutOnly) {
+  // A folder its group may write to, like a build tree under /tmp, which anyone may write to.
+  const QString shared = root_ + "/shared";
+  QDir().mkpath(shared);
+  QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::WriteGroup | QFile::ExeGroup);
+  configuration_.extensionExecutable = shared + "/com.wexton.Vidlark.CameraExtension";
+  QFile::copy("/bin/true", configuration_.extensionExecutable);
+  fake_.addDevice("video3", "Vidlark");
+  LinuxSystemExtensionManager manager(configuration_);
+  EXPECT_FALSE(manager.startsExtensionAtLogin());
+  RecordingDelegate delegate;
+  EXPECT_EQ(run(true, delegate), (std::vector<QString>{"finished 0"}));
+  // An enabling left by an earlier copy is taken back.
+  EXPECT_EQ(logLines("systemctl"),
+            (QStringList{"--user daemon-reload", "--user disable com.wexton.Vidlark.CameraExtension.service",
+                         "--user start com.wexton.Vidlark.CameraExtension.service"}));
+}
+
+TEST_F(LinuxBackendTest, AProgramPathNoUnitCanHoldIsRefusedBeforeAnythingIsWritten) {
+  configuration_.extensionExecutable = "/opt/vidlark\nExecStartPre=/bin/evil/extension";
+  fake_.addDevice("video3", "Vidlark");
+  RecordingDelegate delegate;
+  EXPECT_EQ(run(true, delegate),
+            (std::vector<QString>{
+                "failed: " + SystemExtensionTexts::cannotWriteUnit(SystemExtensionTexts::unsafeExecutablePath())}));
+  EXPECT_FALSE(QFile::exists(unitPath()));
+  EXPECT_TRUE(logLines("systemctl").isEmpty());
 }
 
 TEST_F(LinuxBackendTest, AnotherInstalledCopyIsReplacedOnlyWhenTheDelegateSaysSo) {
-  addDevice("video3", "Vidlark");
-  writeFile(unitPath(), "[Service]\nExecStart=/old/extension\n");
+  fake_.addDevice("video3", "Vidlark");
+  testing::FakeSystemTools::writeFile(unitPath(), "[Service]\nExecStart=/old/extension\n");
   RecordingDelegate keep;
   keep.answer = ReplacementAction::cancel;
   EXPECT_EQ(run(true, keep),
             (std::vector<QString>{"replace?", "failed: " + SystemExtensionTexts::replacementCancelled()}));
-  EXPECT_EQ(readFile(unitPath()), "[Service]\nExecStart=/old/extension\n");
+  EXPECT_EQ(testing::FakeSystemTools::readFile(unitPath()), "[Service]\nExecStart=/old/extension\n");
 
   RecordingDelegate replace;
   EXPECT_EQ(run(true, replace), (std::vector<QString>{"replace?", "finished 0"}));
-  EXPECT_TRUE(readFile(unitPath()).contains("Vid lark"));
+  EXPECT_TRUE(testing::FakeSystemTools::readFile(unitPath()).contains("/bin/true"));
 
   RecordingDelegate again;  // the same copy: no question
   EXPECT_EQ(run(true, again), (std::vector<QString>{"finished 0"}));
 }
 
 TEST_F(LinuxBackendTest, ServiceManagerFailureIsReportedWithItsText) {
-  addDevice("video3", "Vidlark");
-  writeFile(root_ + "/systemctl.exit", "1");
+  fake_.addDevice("video3", "Vidlark");
+  fake_.setSystemctlExit(1);
   RecordingDelegate delegate;
   EXPECT_EQ(run(true, delegate),
             (std::vector<QString>{"failed: " + SystemExtensionTexts::serviceFailed("Failed to connect to bus")}));
@@ -241,16 +229,49 @@ TEST_F(LinuxBackendTest, DeactivationStopsAndRemovesTheUnit) {
   RecordingDelegate missing;
   EXPECT_EQ(run(false, missing), (std::vector<QString>{"failed: " + SystemExtensionTexts::notInstalled()}));
 
-  writeFile(unitPath(), "x");
+  testing::FakeSystemTools::writeFile(unitPath(), "x");
   RecordingDelegate delegate;
   EXPECT_EQ(run(false, delegate), (std::vector<QString>{"finished 0"}));
   EXPECT_FALSE(QFile::exists(unitPath()));
   EXPECT_EQ(logLines("systemctl"),
             (QStringList{"--user disable --now com.wexton.Vidlark.CameraExtension.service", "--user daemon-reload"}));
+  EXPECT_TRUE(logLines("pkexec").isEmpty()) << "nothing saved, nothing to remove";
+}
+
+TEST_F(LinuxBackendTest, DeactivationRemovesTheSavedSetUpThroughTheSecondFixedHelper) {
+  const struct {
+    bool unit;
+    int pkexecExit;
+    QString last;
+    bool savedAfter;
+  } cases[] = {
+      {true, 0, "finished 0", false},
+      {false, 0, "finished 0", false},  // the unit went earlier: the saved set-up still goes
+      {true, 126, "failed: " + SystemExtensionTexts::removalNotApproved(), true},
+      {true, 1, "failed: " + SystemExtensionTexts::removalFailed(""), true},
+  };
+  for (const auto& c : cases) {
+    fake_.saveSetUp();
+    if (c.unit) {
+      testing::FakeSystemTools::writeFile(unitPath(), "x");
+    }
+    fake_.setPkexecExit(c.pkexecExit);
+    RecordingDelegate delegate;
+    EXPECT_EQ(run(false, delegate), (std::vector<QString>{c.last})) << c.pkexecExit;
+    EXPECT_EQ(logLines("pkexec").last(), configuration_.deviceRemoverPath);
+    EXPECT_EQ(fake_.isSetUpSaved(), c.savedAfter) << c.pkexecExit;
+    EXPECT_FALSE(QFile::exists(unitPath()));
+  }
+
+  fake_.saveSetUp();
+  configuration_.deviceRemoverPath = root_ + "/no-remover";
+  RecordingDelegate noHelper;
+  EXPECT_EQ(run(false, noHelper),
+            (std::vector<QString>{"failed: " + SystemExtensionTexts::helperMissing(root_ + "/no-remover")}));
 }
 
 TEST_F(LinuxBackendTest, RequestsRunOneAfterAnotherAndEachReports) {
-  addDevice("video3", "Vidlark");
+  fake_.addDevice("video3", "Vidlark");
   LinuxSystemExtensionManager manager(configuration_);
   RecordingDelegate first;
   RecordingDelegate second;
