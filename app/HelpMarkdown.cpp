@@ -3,10 +3,11 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <array>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace vidlark::help {
 namespace {
@@ -184,53 +185,67 @@ struct Span {
 
 // The text of one block with, for every position, where the next of each closing character lies. Every lookup
 // the inline pass makes is then one step, so the pass stays linear in the text however many markers stay
-// unmatched ("[" after "[" with no "]", "](" with no ")").
+// unmatched ("[" after "[" with no "]", "](" with no ")"). Each table is made on its first use only.
 class InlineText {
  public:
-  explicit InlineText(QStringView text)
-      : text_(text),
-        nextBacktick_(nextOccurrences(text, u'`')),
-        nextCloseBracket_(nextOccurrences(text, u']')),
-        nextCloseParen_(nextOccurrences(text, u')')),
-        nextLinkMiddle_(nextOccurrences(text, u']', u'(')) {}
+  explicit InlineText(QStringView text) : text_(text) {}
 
   QStringView text() const { return text_; }
   QChar at(qsizetype index) const { return text_[index]; }
 
   // The first `c` at or after `from` and before `end`, or -1.
-  qsizetype nextBacktick(qsizetype from, qsizetype end) const { return within(nextBacktick_, from, end); }
-  qsizetype nextCloseBracket(qsizetype from, qsizetype end) const { return within(nextCloseBracket_, from, end); }
-  qsizetype nextCloseParen(qsizetype from, qsizetype end) const { return within(nextCloseParen_, from, end); }
+  qsizetype nextBacktick(qsizetype from, qsizetype end) const { return within(Table::backtick, from, end); }
+  qsizetype nextCloseBracket(qsizetype from, qsizetype end) const { return within(Table::closeBracket, from, end); }
+  qsizetype nextCloseParen(qsizetype from, qsizetype end) const { return within(Table::closeParen, from, end); }
   // The first "](" starting at or after `from` and before `end`, or -1.
-  qsizetype nextLinkMiddle(qsizetype from, qsizetype end) const { return within(nextLinkMiddle_, from, end); }
+  qsizetype nextLinkMiddle(qsizetype from, qsizetype end) const { return within(Table::linkMiddle, from, end); }
 
   // Whether the link target at [begin, end) is one that is drawn as a link. Markers that share their "](" ask about
   // the same target; it is parsed once.
   bool isAllowedLinkTarget(qsizetype begin, qsizetype end) const;
 
  private:
-  // For every position, the next position that holds `c` (followed by `then`, when given), or -1.
-  static std::vector<qsizetype> nextOccurrences(QStringView text, QChar c, std::optional<QChar> then = {}) {
-    std::vector<qsizetype> next(static_cast<std::size_t>(text.size()) + 1, -1);
-    for (qsizetype index = text.size() - 1; index >= 0; --index) {
-      const bool here = text[index] == c && (!then || (index + 1 < text.size() && text[index + 1] == *then));
-      next[static_cast<std::size_t>(index)] = here ? index : next[static_cast<std::size_t>(index) + 1];
+  enum Table { backtick, closeBracket, closeParen, linkMiddle, tableCount };
+
+  bool holdsAt(Table table, qsizetype index) const {
+    switch (table) {
+      case Table::backtick:
+        return text_[index] == u'`';
+      case Table::closeBracket:
+        return text_[index] == u']';
+      case Table::closeParen:
+        return text_[index] == u')';
+      case Table::linkMiddle:
+      case Table::tableCount:
+        break;
     }
-    return next;
+    return text_[index] == u']' && index + 1 < text_.size() && text_[index + 1] == u'(';
   }
-  static qsizetype within(const std::vector<qsizetype>& next, qsizetype from, qsizetype end) {
+
+  // For every position, the next position where the table's character stands, or -1; written once, back to front.
+  const qsizetype* table(Table which) const {
+    auto& next = tables_[which];
+    if (!next) {
+      const qsizetype size = text_.size();
+      next = std::make_unique_for_overwrite<qsizetype[]>(static_cast<std::size_t>(size) + 1);
+      next[size] = -1;
+      for (qsizetype index = size - 1; index >= 0; --index) {
+        next[index] = holdsAt(which, index) ? index : next[index + 1];
+      }
+    }
+    return next.get();
+  }
+
+  qsizetype within(Table which, qsizetype from, qsizetype end) const {
     if (from >= end) {
       return -1;
     }
-    const qsizetype found = next[static_cast<std::size_t>(from)];
+    const qsizetype found = table(which)[from];
     return found >= 0 && found < end ? found : -1;
   }
 
   QStringView text_;
-  std::vector<qsizetype> nextBacktick_;
-  std::vector<qsizetype> nextCloseBracket_;
-  std::vector<qsizetype> nextCloseParen_;
-  std::vector<qsizetype> nextLinkMiddle_;
+  mutable std::array<std::unique_ptr<qsizetype[]>, Table::tableCount> tables_;
   mutable std::optional<std::pair<Span, bool>> lastTarget_;
 };
 
