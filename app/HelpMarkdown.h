@@ -30,8 +30,9 @@ std::vector<Block> parseBlocks(const QString& markdown);
 std::optional<std::pair<qint64, QString>> parseNumberedItem(QStringView trimmedLine);
 
 // A block's text with inline markdown turned into the rich-text subset the labels draw. Everything is escaped
-// first; then **bold**, *italic*, `code` and [links](https://…) (https and mailto only) become markup. A marker
-// without its partner, and a link to any other scheme, stays as literal text.
+// first; then **bold**, *italic*, `code` and [links](https://…) (https and mailto only) become markup. A link's
+// target ends at the first ")" and never holds "](" (that is the next link). A marker without its partner, and a
+// link to any other scheme, stays as literal text. Linear in the length of the text.
 QString renderInline(QStringView text);
 
 }  // namespace vidlark::help

@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <array>
 
 namespace vidlark {
@@ -30,10 +31,34 @@ std::optional<QByteArray> rasterImageFormat(const QByteArray& data) {
   return std::nullopt;
 }
 
-QImage decodeImage(const QByteArray& data) {
+namespace {
+
+// The size to ask the decoder for, fitting maxSide. libjpeg decodes at n/8 of the full size (n = 1 to 8) as it
+// reads, and Qt takes the smallest n that is not below the size asked for and scales the rest itself from there:
+// asking for an exact eighth makes that second step a no-op, and the decode never holds more than the fitting size
+// (but for a picture more than eight times maxSide long, where an eighth is the least libjpeg offers).
+QSize scaledSizeFor(const QSize& size, const QByteArray& format, int maxSide) {
+  if (format != "jpeg") {
+    return size.scaled(maxSide, maxSide, Qt::KeepAspectRatio);
+  }
+  const int longSide = std::max(size.width(), size.height());
+  const int eighths = std::clamp(8 * maxSide / longSide, 1, 8);
+  return {std::max(1, size.width() * eighths / 8), std::max(1, size.height() * eighths / 8)};
+}
+
+// Whether a decoder that cannot scale as it reads had to hold more pixels than Qt's allocation limit allows.
+bool exceedsAllocationLimit(const QSize& size) {
+  const std::int64_t limit = static_cast<std::int64_t>(QImageReader::allocationLimit()) * 1024 * 1024;
+  return limit > 0 && size.isValid() && static_cast<std::int64_t>(size.width()) * size.height() * 4 > limit;
+}
+
+}  // namespace
+
+DecodedImage decodeImageFitting(const QByteArray& data, int maxSide) {
+  DecodedImage result;
   const auto format = rasterImageFormat(data);
   if (!format) {
-    return {};
+    return result;
   }
   QBuffer buffer;
   buffer.setData(data);
@@ -41,7 +66,34 @@ QImage decodeImage(const QByteArray& data) {
   QImageReader reader(&buffer, *format);
   reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(true);
-  return reader.read();
+  const QSize size = reader.size();
+  result.sourceSize = size;
+  if (size.isValid()) {
+    if (static_cast<std::int64_t>(size.width()) * size.height() > kMaxImageSourcePixels) {
+      result.failure = DecodedImage::Failure::tooLarge;
+      return result;
+    }
+    if (size.width() > maxSide || size.height() > maxSide) {
+      reader.setScaledSize(scaledSizeFor(size, *format, maxSide));
+    }
+  }
+  QImage image = reader.read();
+  if (image.isNull()) {
+    const bool scalesWhileReading = reader.supportsOption(QImageIOHandler::ScaledSize);
+    result.failure = !scalesWhileReading && exceedsAllocationLimit(size) ? DecodedImage::Failure::tooLarge
+                                                                         : DecodedImage::Failure::notAnImage;
+    return result;
+  }
+  if (image.width() > maxSide || image.height() > maxSide) {
+    image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  result.image = std::move(image);
+  result.failure = DecodedImage::Failure::none;
+  return result;
+}
+
+QImage decodeImage(const QByteArray& data) {
+  return decodeImageFitting(data).image;
 }
 
 std::optional<QByteArray> encodePNG(const QImage& image) {

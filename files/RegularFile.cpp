@@ -17,9 +17,10 @@ namespace {
 // An open descriptor of a regular file, closed when it goes.
 class RegularFileDescriptor {
  public:
-  explicit RegularFileDescriptor(const QString& path) {
+  explicit RegularFileDescriptor(const QString& path, SymbolicLinks links = SymbolicLinks::follow) {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is dropped again for the reads.
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int noFollow = links == SymbolicLinks::refuse ? O_NOFOLLOW : 0;
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow);
     if (fd_ < 0) {
       return;
     }
@@ -68,8 +69,8 @@ constexpr qint64 kChunk = 1 << 20;
 
 }  // namespace
 
-std::optional<QByteArray> readRegularFile(const QString& path, std::int64_t maxBytes) {
-  RegularFileDescriptor file(path);
+std::optional<QByteArray> readRegularFile(const QString& path, std::int64_t maxBytes, SymbolicLinks links) {
+  RegularFileDescriptor file(path, links);
   if (!file.isOpen() || file.size() > maxBytes) {
     return std::nullopt;
   }

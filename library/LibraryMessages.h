@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,21 @@ inline QString oneFileSkipped(const QString& name) {
 
 inline QString filesSkipped(const QStringList& names) {
   return QString::number(names.size()) + QStringLiteral(" files weren't images or videos and were skipped: ") +
+         names.join(QStringLiteral(", "));
+}
+
+inline QString pixelSize(const QSize& size) {
+  return QString::number(size.width()) + QStringLiteral(" × ") + QString::number(size.height()) +
+         QStringLiteral(" pixels");
+}
+
+// Pictures whose header claims more pixels than can be decoded here (a damaged file or a decompression bomb).
+inline QString onePictureTooLarge(const QString& name, const QSize& claimed) {
+  return name + QStringLiteral(" is too large a picture to add (") + pixelSize(claimed) + QLatin1Char(')');
+}
+
+inline QString picturesTooLarge(const QStringList& names) {
+  return QString::number(names.size()) + QStringLiteral(" pictures were too large to add: ") +
          names.join(QStringLiteral(", "));
 }
 
@@ -42,6 +58,10 @@ inline QString downloadFailed(const QString& description) {
 inline QString downloadTooLarge(std::int64_t maxBytes) {
   return QStringLiteral("The image is larger than ") + QString::number(maxBytes / (1024 * 1024)) +
          QStringLiteral(" MB.");
+}
+
+inline QString downloadPictureTooLarge(const QSize& claimed) {
+  return QStringLiteral("The picture is too large (") + pixelSize(claimed) + QStringLiteral(").");
 }
 
 inline QString downloadTimedOut() {

@@ -159,7 +159,7 @@ void OverlayLibraryController::applySelection(OverlayController& overlay, VideoL
   const OverlayLibraryItem& item = items_[static_cast<std::size_t>(index)];
   if (item.kind == OverlayLibraryItemKind::image) {
     video.unload();
-    overlay.loadImage(store_.url(item));
+    overlay.loadImage(store_.url(item), item.displayName);
     options_.setVideoTitle(QString());
     return;
   }

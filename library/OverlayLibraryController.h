@@ -129,8 +129,13 @@ class OverlayLibraryController : public QObject {
   void addImage(const QString& urlText, std::function<void(std::optional<QString> error)> done = {});
 
   // PNG bytes to store: the original bytes when keepOriginal and they decode, otherwise a PNG re-encoding of
-  // the decoded picture; none when nothing decodes.
-  static std::optional<QByteArray> normalizedImageData(const QByteArray& data, bool keepOriginal);
+  // the decoded picture (scaled down to kMaxDecodedImageSide); none when nothing decodes, with the size the header
+  // claims when the picture is too large to decode here.
+  struct NormalizedImage {
+    std::optional<QByteArray> png;
+    std::optional<QSize> tooLarge;
+  };
+  static NormalizedImage normalizedImageData(const QByteArray& data, bool keepOriginal);
 
   // Runs done on the GUI thread once every background job started so far has reported back (tests, benchmarks).
   void whenIdle(std::function<void()> done);

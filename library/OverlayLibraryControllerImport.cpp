@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -13,10 +14,13 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <algorithm>
+
 #include "files/ImageCoding.h"
 #include "files/RegularFile.h"
 #include "library/LibraryMessages.h"
 #include "library/OverlayLibraryController.h"
+#include "platform/media/LocalMedia.h"
 #include "platform/net/Fetcher.h"
 
 namespace vidlark::library {
@@ -29,11 +33,28 @@ bool hasPNGExtension(const QString& name) {
 
 enum class MediaKind { image, video, other };
 
+// Playlists and streaming manifests name media elsewhere (GStreamer would fetch it); several of them are typed as
+// audio.
+bool isPlaylist(const QMimeType& type) {
+  static const QStringList playlists = {
+      QStringLiteral("audio/x-mpegurl"),        QStringLiteral("application/vnd.apple.mpegurl"),
+      QStringLiteral("audio/x-scpls"),          QStringLiteral("audio/x-ms-asx"),
+      QStringLiteral("application/xspf+xml"),   QStringLiteral("application/dash+xml"),
+      QStringLiteral("application/smil+xml"),   QStringLiteral("application/sdp"),
+      QStringLiteral("application/ram"),        QStringLiteral("video/vnd.mpegurl"),
+      QStringLiteral("application/vnd.ms-wpl"), QStringLiteral("audio/x-pn-realaudio-plugin"),
+  };
+  return std::any_of(playlists.begin(), playlists.end(), [&type](const QString& name) { return type.inherits(name); });
+}
+
 // By content type, as the file manager would see it: images, movies, and any other audio-visual content (sound
-// files included) count; folders and everything else do not.
+// files included) count; folders, playlists and everything else do not.
 MediaKind classify(const QString& path) {
   static const QMimeDatabase database;
   const QMimeType type = database.mimeTypeForFile(path);
+  if (isPlaylist(type)) {
+    return MediaKind::other;
+  }
   const QString name = type.name();
   if (name.startsWith(QLatin1String("image/"))) {
     return MediaKind::image;
@@ -114,17 +135,23 @@ struct OverlayLibraryController::ImportOutcome {
   std::vector<OverlayLibraryItem> images;
   std::vector<OverlayLibraryItem> videos;
   QStringList skipped;
+  QStringList tooLarge;
+  QSize firstTooLargeSize;
 };
 
-std::optional<QByteArray> OverlayLibraryController::normalizedImageData(const QByteArray& data, bool keepOriginal) {
-  const QImage image = decodeImage(data);
-  if (image.isNull()) {
-    return std::nullopt;
+OverlayLibraryController::NormalizedImage OverlayLibraryController::normalizedImageData(const QByteArray& data,
+                                                                                        bool keepOriginal) {
+  const DecodedImage decoded = decodeImageFitting(data);
+  if (decoded.failure == DecodedImage::Failure::tooLarge) {
+    return {std::nullopt, decoded.sourceSize};
+  }
+  if (decoded.image.isNull()) {
+    return {};
   }
   if (keepOriginal) {
-    return data;
+    return {data, std::nullopt};
   }
-  return encodePNG(image);
+  return {encodePNG(decoded.image), std::nullopt};
 }
 
 OverlayLibraryItem OverlayLibraryController::makeImageItem(const QString& displayName) const {
@@ -183,19 +210,31 @@ void OverlayLibraryController::importFiles(const QList<QUrl>& urls, const std::o
     for (const QString& path : imagePaths) {
       const QString name = QFileInfo(path).fileName();
       const auto data = cancelled->load() ? std::nullopt : readRegularFile(path, kMaxImageFileBytes);
-      const auto png = data ? normalizedImageData(*data, hasPNGExtension(name)) : std::nullopt;
-      if (!png) {
+      const NormalizedImage normalized = data ? normalizedImageData(*data, hasPNGExtension(name)) : NormalizedImage{};
+      if (normalized.tooLarge) {
+        if (outcome.tooLarge.isEmpty()) {
+          outcome.firstTooLargeSize = *normalized.tooLarge;
+        }
+        outcome.tooLarge.append(name);
+        continue;
+      }
+      if (!normalized.png) {
         unreadableImages.append(name);
         continue;
       }
       OverlayLibraryItem item = makeImageItem(withoutExtension(name));
       if (const auto target = store_.pathInLibrary(item.fileName)) {
-        writeFileAtomically(*target, *png);  // a failed write is not reported; the entry is still added
+        writeFileAtomically(*target, *normalized.png);  // a failed write is not reported; the entry is still added
       }
       outcome.images.push_back(std::move(item));
     }
     for (const QString& path : videoPaths) {
       const QString name = QFileInfo(path).fileName();
+      // A playlist under a video's name is no video either; its content tells.
+      if (media::refersToMediaElsewhere(QFile::encodeName(path).toStdString())) {
+        unrecognised.append(name);
+        continue;
+      }
       auto item = store_.importVideo(path, withoutExtension(name), cancelled.get());
       if (!item) {
         failedVideos.append(name);
@@ -238,13 +277,18 @@ void OverlayLibraryController::finishImport(ImportOutcome outcome, const std::op
   if (!selectedID_ && !items_.empty()) {
     setSelectedID(items_.front().id);
   }
+  QStringList report;
   if (outcome.skipped.size() == 1) {
-    setLastError(messages::oneFileSkipped(outcome.skipped.front()));
+    report.append(messages::oneFileSkipped(outcome.skipped.front()));
   } else if (outcome.skipped.size() > 1) {
-    setLastError(messages::filesSkipped(outcome.skipped));
-  } else {
-    setLastError(std::nullopt);
+    report.append(messages::filesSkipped(outcome.skipped));
   }
+  if (outcome.tooLarge.size() == 1) {
+    report.append(messages::onePictureTooLarge(outcome.tooLarge.front(), outcome.firstTooLargeSize));
+  } else if (outcome.tooLarge.size() > 1) {
+    report.append(messages::picturesTooLarge(outcome.tooLarge));
+  }
+  setLastError(report.isEmpty() ? std::nullopt : std::optional<QString>(report.join(QLatin1Char('\n'))));
   emit importFinished();
 }
 
@@ -390,17 +434,21 @@ void OverlayLibraryController::addImage(const QString& urlText, std::function<vo
     OverlayLibraryItem item = makeImageItem(displayName);
     auto cancelled = cancelled_;
     startJob([this, body = std::move(result.body), keepOriginal, item, done, fail, cancelled] {
-      const auto png = cancelled->load() ? std::nullopt : normalizedImageData(body, keepOriginal);
-      if (png) {
+      const NormalizedImage normalized =
+          cancelled->load() ? NormalizedImage{} : normalizedImageData(body, keepOriginal);
+      if (normalized.png) {
         if (const auto target = store_.pathInLibrary(item.fileName)) {
-          writeFileAtomically(*target, *png);
+          writeFileAtomically(*target, *normalized.png);
         }
       }
-      const bool decoded = png.has_value();
+      const bool decoded = normalized.png.has_value();
+      const std::optional<QSize> tooLarge = normalized.tooLarge;
       QMetaObject::invokeMethod(
           this,
-          [this, item, done, fail, decoded] {
-            if (!decoded) {
+          [this, item, done, fail, decoded, tooLarge] {
+            if (tooLarge) {
+              fail(messages::downloadFailed(messages::downloadPictureTooLarge(*tooLarge)));
+            } else if (!decoded) {
               fail(messages::downloadNotAnImage());
             } else {
               items_.push_back(item);

@@ -1,7 +1,5 @@
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -23,26 +21,8 @@ constexpr std::int64_t kMaxThumbnailSourceBytes = 256LL * 1024 * 1024;
 
 QImage decodeThumbnail(const QString& path, int maxSide) {
   const auto data = readRegularFile(path, kMaxThumbnailSourceBytes);
-  const auto format = data ? rasterImageFormat(*data) : std::nullopt;
-  if (!format) {
-    return {};
-  }
-  QBuffer buffer;
-  buffer.setData(*data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, *format);
-  reader.setAutoDetectImageFormat(false);
-  reader.setAutoTransform(true);
-  const QSize size = reader.size();
-  if (size.isValid() && (size.width() > maxSide || size.height() > maxSide)) {
-    // Scaled while decoding where the format allows it (JPEG), which is far cheaper than decoding in full.
-    reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
-  }
-  QImage image = reader.read();
-  if (!image.isNull() && (image.width() > maxSide || image.height() > maxSide)) {
-    image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  return image;
+  // Scaled while decoding where the format allows it (JPEG, PNG), which is far cheaper than decoding in full.
+  return data ? decodeImageFitting(*data, maxSide).image : QImage();
 }
 
 // A strip of film: the library's own monochrome symbol, drawn in black on transparent so that views can tint it.

@@ -169,6 +169,8 @@ SidebarColumn::SidebarColumn(OverlayLibraryController& controller, LibrarySideba
 
   showError();
   showEmptyState();
+  // A column made while the library already has a selection (the window closed and brought back) highlights it.
+  syncRowTagFromSelection();
 }
 
 SidebarColumn::~SidebarColumn() = default;

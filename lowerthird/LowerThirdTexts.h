@@ -13,6 +13,8 @@ inline constexpr std::string_view kResponseTooLarge = "response too large";
 inline constexpr std::string_view kRequestTimedOut = "request timed out";
 inline constexpr std::string_view kInsecureRedirect = "Insecure redirect";
 inline constexpr std::string_view kTooManyRedirects = "Too many redirects";
+// An answer outside 2xx: these words, then the status code.
+inline constexpr std::string_view kHTTPStatusPrefix = "the server answered with HTTP status ";
 
 // Reading JSON replies.
 inline constexpr std::string_view kJsonNotInCorrectFormat =

@@ -70,8 +70,8 @@ void RSSFeedService::start(const QString& urlString) {
 void RSSFeedService::refresh(const QString& urlString) {
   // An address that makes no URL, or one of another scheme than http and https, is refused as an invalid URL.
   fetcher_.get(urlFrom(urlString), sourceFetchPolicy(kFeedBodyLimit), this, [this](const net::FetchResult& result) {
-    if (result.failure) {
-      fail(sourceFetchError(*result.failure));
+    if (const std::optional<QString> problem = sourceFetchProblem(result)) {
+      fail(*problem);
       return;
     }
     const std::optional<QStringList> titles = parseFeedTitles(result.body);

@@ -37,4 +37,15 @@ QString sourceFetchError(const net::FetchFailure& failure) {
   return failure.detail;
 }
 
+std::optional<QString> sourceFetchProblem(const net::FetchResult& result) {
+  if (result.failure) {
+    return sourceFetchError(*result.failure);
+  }
+  if (result.httpStatus != 0 && !result.isSuccessStatus()) {
+    return QString::fromUtf8(texts::kHTTPStatusPrefix.data(), static_cast<qsizetype>(texts::kHTTPStatusPrefix.size())) +
+           QString::number(result.httpStatus);
+  }
+  return std::nullopt;
+}
+
 }  // namespace vidlark::lowerthird

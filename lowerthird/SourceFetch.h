@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 #include "platform/net/FetchPolicy.h"
 #include "platform/net/FetchResult.h"
 
@@ -18,5 +20,9 @@ net::FetchPolicy sourceFetchPolicy(qint64 maxBodyBytes);
 
 // The readable reason a source's request brought no complete answer, shown after the feature's own prefix.
 QString sourceFetchError(const net::FetchFailure& failure);
+
+// Why a request gave no answer to read: its failure, or a status outside 2xx (an error page's body is not the
+// answer); none for a complete 2xx answer.
+std::optional<QString> sourceFetchProblem(const net::FetchResult& result);
 
 }  // namespace vidlark::lowerthird

@@ -195,8 +195,13 @@ void WeatherService::resolveLocation(const QString& zipCode, std::function<void(
     return;
   }
   fetcher_.get(url, sourceFetchPolicy(kWeatherBodyLimit), this, [this, zipCode, done](const net::FetchResult& result) {
-    if (result.failure) {
-      done(sourceFetchError(*result.failure));
+    // The postal-code service answers an unknown code with 404.
+    if (result.isComplete() && result.httpStatus == 404) {
+      done(description(WeatherServiceError::invalidZip));
+      return;
+    }
+    if (const std::optional<QString> problem = sourceFetchProblem(result)) {
+      done(*problem);
       return;
     }
     auto decoded = ZippopotamResponse::decode(result.body);
@@ -238,8 +243,8 @@ void WeatherService::fetchCurrentWeather(double latitude, double longitude,
     return;
   }
   fetcher_.get(url, sourceFetchPolicy(kWeatherBodyLimit), this, [done](const net::FetchResult& result) {
-    if (result.failure) {
-      done(sourceFetchError(*result.failure));
+    if (const std::optional<QString> problem = sourceFetchProblem(result)) {
+      done(*problem);
       return;
     }
     auto decoded = OpenMeteoResponse::decode(result.body);

@@ -151,8 +151,12 @@ std::optional<QString> OverlayController::writeOverlayFile(const std::optional<s
 }
 
 void OverlayController::loadImage(const QUrl& fileURL, std::function<void(bool)> done) {
+  loadImage(fileURL, fileURL.fileName(), std::move(done));
+}
+
+void OverlayController::loadImage(const QUrl& fileURL, const QString& displayName, std::function<void(bool)> done) {
   const std::uint64_t generation = generation_->fetch_add(1) + 1;
-  const QString name = fileURL.fileName();
+  const QString name = displayName.isEmpty() ? fileURL.fileName() : displayName;
   const QString path = fileURL.isLocalFile() ? fileURL.toLocalFile() : QString();
   const bool keepOriginal = QFileInfo(name).suffix().toLower() == QLatin1String("png");
   OverlayController* self = this;
@@ -175,16 +179,19 @@ void OverlayController::loadImage(const QUrl& fileURL, std::function<void(bool)>
       report(false, {}, overlaymessages::couldNotRead(name));
       return;
     }
+    const DecodedImage source = decodeImageFitting(*data);
+    if (source.failure == DecodedImage::Failure::tooLarge) {
+      report(false, {}, overlaymessages::tooLarge(name, source.sourceSize));
+      return;
+    }
     std::optional<QByteArray> png;
     if (keepOriginal) {
       png = *data;
-    } else {
-      const QImage source = decodeImage(*data);
-      if (!source.isNull()) {
-        png = encodePNG(source);
-      }
+    } else if (!source.image.isNull()) {
+      png = encodePNG(source.image);
     }
-    const QImage image = png ? decodeImage(*png) : QImage();
+    // The PNG's own bytes decode to the source's picture; a re-encoding is checked once more.
+    const QImage image = !png ? QImage() : keepOriginal ? source.image : decodeImage(*png);
     if (image.isNull()) {
       report(false, {}, overlaymessages::notAReadableImage(name));
       return;

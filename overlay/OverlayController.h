@@ -50,9 +50,14 @@ class OverlayController : public QObject {
   std::optional<double> savedWidthFraction() const { return savedWidthFraction_; }
 
   // Makes the chosen image file the floating image: PNG bytes are kept as they are, other formats are
-  // converted to PNG, and nothing is written unless the result decodes. done (optional) gets the outcome; a load
+  // converted to PNG (large pictures scaled down to kMaxDecodedImageSide first), and nothing is written unless the
+  // result decodes. done (optional) gets the outcome; a load
   // that a later load, removal or clearing overtook reports false and changes nothing.
+  // Messages name the file by its last path component.
   void loadImage(const QUrl& fileURL, std::function<void(bool)> done = {});
+  // The same, with messages naming the picture as the user knows it (the library's display name; the file's name
+  // when that is empty).
+  void loadImage(const QUrl& fileURL, const QString& displayName, std::function<void(bool)> done = {});
   // Removes overlay.png; never fails. Pending loads are dropped.
   void removeOverlayFile();
   void toggleFullScreen(double fullScreenWidthFraction);

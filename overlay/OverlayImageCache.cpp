@@ -5,6 +5,9 @@
 
 #include <system_error>
 
+#include "files/ImageCoding.h"
+#include "files/RegularFile.h"
+
 namespace vidlark {
 
 void OverlayImageCache::clear() {
@@ -18,7 +21,12 @@ std::optional<gfx::Image> OverlayImageCache::load(const std::optional<std::files
     return std::nullopt;
   }
   const std::filesystem::path path = *container / fileName;
+  // The file is ours: read as a regular file, never through a link, and decoded as every outside picture is.
   std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) {
+    clear();
+    return std::nullopt;
+  }
   const std::filesystem::file_time_type modified = std::filesystem::last_write_time(path, error);
   if (error) {
     clear();
@@ -28,7 +36,8 @@ std::optional<gfx::Image> OverlayImageCache::load(const std::optional<std::files
     return image_;
   }
   ++decodes_;
-  QImage decoded(QString::fromStdString(path.string()));
+  const auto data = readRegularFile(QString::fromStdString(path.string()), kMaxImageFileBytes, SymbolicLinks::refuse);
+  QImage decoded = data ? decodeImage(*data) : QImage();
   if (decoded.isNull()) {
     return std::nullopt;
   }

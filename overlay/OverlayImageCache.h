@@ -13,8 +13,10 @@ class OverlayImageCache {
  public:
   static constexpr const char* fileName = "overlay.png";
 
-  // The floating image in `container`, or nothing. No container or no file empties the cache; a file that does not
-  // decode gives nothing for this frame and keeps the cache as it was.
+  // The floating image in `container`, or nothing. No container or no file empties the cache (a symbolic link or
+  // anything else that is not a regular file counts as none); a file that does not decode (in the raster formats
+  // that outside pictures are decoded in, scaled down as they are) gives nothing for this frame and keeps the
+  // cache as it was.
   std::optional<gfx::Image> load(const std::optional<std::filesystem::path>& container);
 
   // How often the file was decoded (for tests).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 namespace vidlark::overlaymessages {
@@ -12,6 +13,12 @@ inline QString couldNotRead(const QString& fileName) {
 
 inline QString notAReadableImage(const QString& fileName) {
   return fileName + QStringLiteral(" isn't a readable image");
+}
+
+// A header that claims more pixels than a picture can have here (a damaged file or a decompression bomb).
+inline QString tooLarge(const QString& name, const QSize& claimed) {
+  return name + QStringLiteral(" is too large a picture to show (") + QString::number(claimed.width()) +
+         QStringLiteral(" × ") + QString::number(claimed.height()) + QStringLiteral(" pixels)");
 }
 
 inline QString containerUnavailable() {

@@ -50,6 +50,14 @@ void VideoPlaybackService::load(const QUrl& url) {
         }
       },
       Qt::QueuedConnection);
+  connect(
+      player.get(), &media::PlaybackPipeline::failed, this,
+      [this, token](const QString& detail) {
+        if (token == loadToken_) {
+          handlePlaybackFailed(detail);
+        }
+      },
+      Qt::QueuedConnection);
   player->setVolume(volume_);
   endObserver_ = connect(
       player.get(), &media::PlaybackPipeline::endOfStream, this,
@@ -109,6 +117,9 @@ void VideoPlaybackService::seek(double position) {
 }
 
 void VideoPlaybackService::togglePlayPause() {
+  if (hasFailed()) {
+    return;  // a video that cannot be played stays stopped; the error keeps the status line
+  }
   if (isPlaying_) {
     if (player_) {
       player_->pause();
@@ -147,6 +158,40 @@ void VideoPlaybackService::handlePlaybackEnded() {
     player_->seek(0);
   }
   setCurrentTime(0);
+}
+
+void VideoPlaybackService::handlePlaybackFailed(const QString& detail) {
+  if (!player_ || !player_->failure()) {
+    return;
+  }
+  QString reason;
+  switch (*player_->failure()) {
+    case media::PlaybackFailure::unavailable:
+      reason = QString::fromUtf8(texts::kVideoPlayerUnavailable);
+      break;
+    case media::PlaybackFailure::undecodable:
+      reason = detail;
+      break;
+    case media::PlaybackFailure::noPicture:
+      reason = QString::fromUtf8(texts::kVideoHasNoPicture);
+      break;
+    case media::PlaybackFailure::refersElsewhere:
+      reason = QString::fromUtf8(texts::kVideoRefersElsewhere);
+      break;
+  }
+  logger_.error("the video cannot be played: " + reason.toStdString());
+  // Nothing of it is shown: the camera picture comes back as the base of the frame.
+  output_->setSlot(nullptr);
+  output_->clearLastFrame();
+  if (isPlaying_) {
+    setIsPlaying(false);
+  }
+  const QString cannotPlay = QString::fromUtf8(texts::kVideoCannotPlay);
+  setLastError(reason.isEmpty() ? cannotPlay : cannotPlay + QLatin1Char(' ') + reason);
+}
+
+bool VideoPlaybackService::hasFailed() const {
+  return player_ && player_->failure().has_value();
 }
 
 void VideoPlaybackService::setVolume(double volume) {

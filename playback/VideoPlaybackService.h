@@ -61,6 +61,9 @@ class VideoPlaybackService final : public QObject, public VideoFrameSource, publ
   void stop();
   void rewind();
   void handlePlaybackEnded();
+  // Whether the loaded video turned out not to be playable: its reason is in lastError, it shows no picture and the
+  // transport leaves it stopped until another video is loaded.
+  bool hasFailed() const;
 
  signals:
   void loadedURLChanged();
@@ -77,6 +80,7 @@ class VideoPlaybackService final : public QObject, public VideoFrameSource, publ
   void setDuration(double seconds);
   void setCurrentTime(double seconds);
   void observePosition();
+  void handlePlaybackFailed(const QString& detail);
 
   std::optional<double> storedVolume() const;
   void storeVolume(double volume) const;

@@ -6,6 +6,9 @@
 
 #include <QPointer>
 
+#include "platform/media/LocalMedia.h"
+#include "platform/media/StreamingThreads.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -176,13 +179,17 @@ PlaybackPipeline::PlaybackPipeline(const std::filesystem::path& file, AudioOutpu
   playbin_ = gst_element_factory_make("playbin", nullptr);
   GstElement* videoSink = makeVideoSink(*slot_);
   if (playbin_ == nullptr || videoSink == nullptr) {
-    if (videoSink != nullptr) {
-      gst_object_unref(gst_object_ref_sink(videoSink));
+    for (GstElement* element : {playbin_, videoSink}) {
+      if (element != nullptr) {
+        gst_object_unref(gst_object_ref_sink(element));
+      }
     }
-    failed_ = true;
+    playbin_ = nullptr;
     logger_.error("GStreamer's playbin or appsink is not installed");
+    // Reported as a step of its own, once the owner had the chance to connect; without a playbin every control
+    // does nothing.
     QMetaObject::invokeMethod(
-        this, [this] { emit failed(QStringLiteral("The video player is not available.")); }, Qt::QueuedConnection);
+        this, [this] { fail(PlaybackFailure::unavailable); }, Qt::QueuedConnection);
     return;
   }
   gst_object_ref_sink(playbin_);
@@ -240,7 +247,12 @@ PlaybackPipeline::PlaybackPipeline(const std::filesystem::path& file, AudioOutpu
       },
       this, nullptr);
   gst_object_unref(bus);
+  keepDecodingLocal(playbin_, &refusedRemote_);
 
+  prerollWatch_.setInterval(kPrerollWatchIntervalMs);
+  connect(&prerollWatch_, &QTimer::timeout, this, &PlaybackPipeline::watchPreroll);
+  prerollClock_.start();
+  prerollWatch_.start();
   if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
     logger_.error("the video cannot be opened");
   }
@@ -368,12 +380,11 @@ void PlaybackPipeline::handleMessage(GstMessage* message, std::uint64_t seekGene
                     (debug != nullptr ? std::string(" (") + debug + ")" : std::string()));
       g_clear_error(&error);
       g_free(debug);
-      if (!failed_) {
-        failed_ = true;
-        playing_ = false;
-        seeking_ = false;
-        pendingSeek_.reset();
-        emit failed(text);
+      // A refused playlist ends in the decoder's "missing plug-in" error; the refusal is the reason.
+      if (refusedRemote_.load()) {
+        fail(PlaybackFailure::refersElsewhere);
+      } else {
+        fail(PlaybackFailure::undecodable, text);
       }
       break;
     }
@@ -407,6 +418,18 @@ void PlaybackPipeline::handleSettled(std::uint64_t seekGeneration) {
     seeking_ = false;
   }
   const bool first = !prerolled_;
+  // The sinks also preroll on the end of the stream: a video track that ended before its first picture (a file cut
+  // off early) settles with nothing to show. A file of sound alone plays without pictures.
+  if (first && slot_->sequence() == 0) {
+    gint videoStreams = 0;
+    gint audioStreams = 0;
+    g_object_get(playbin_, "n-video", &videoStreams, "n-audio", &audioStreams, nullptr);
+    if (videoStreams > 0 || audioStreams == 0) {
+      logger_.error("the video cannot be played: it settled without a picture");
+      fail(PlaybackFailure::noPicture);
+      return;
+    }
+  }
   prerolled_ = true;
   if (first && pendingSeek_) {
     const double target = *pendingSeek_;
@@ -424,6 +447,34 @@ void PlaybackPipeline::handleSettled(std::uint64_t seekGeneration) {
     }
   }
   emit settled();
+}
+
+void PlaybackPipeline::watchPreroll() {
+  if (prerolled_ || failed_) {
+    prerollWatch_.stop();
+    return;
+  }
+  stoppedChecks_ = everyStreamingThreadStopped(playbin_) ? stoppedChecks_ + 1 : 0;
+  if (stoppedChecks_ >= 2) {
+    logger_.error("the video cannot be played: every streaming thread stopped before the first picture");
+    fail(refusedRemote_.load() ? PlaybackFailure::refersElsewhere : PlaybackFailure::noPicture);
+  } else if (prerollClock_.elapsed() >= kPrerollWatchLimitMs) {
+    logger_.error("the video cannot be played: no first picture in " + std::to_string(kPrerollWatchLimitMs) + " ms");
+    fail(refusedRemote_.load() ? PlaybackFailure::refersElsewhere : PlaybackFailure::noPicture);
+  }
+}
+
+void PlaybackPipeline::fail(PlaybackFailure failure, const QString& detail) {
+  prerollWatch_.stop();
+  if (failed_) {
+    return;
+  }
+  failed_ = true;
+  failure_ = failure;
+  playing_ = false;
+  seeking_ = false;
+  pendingSeek_.reset();
+  emit failed(detail);
 }
 
 void PlaybackPipeline::reportDuration() {

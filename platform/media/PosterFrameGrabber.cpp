@@ -8,6 +8,9 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/media/LocalMedia.h"
+#include "platform/media/StreamingThreads.h"
+
 namespace vidlark::media {
 namespace {
 
@@ -55,54 +58,6 @@ void onNoMorePads(GstElement*, gpointer watchPointer) {
     watch->noVideo = true;
   }
   gst_object_unref(sinkPad);
-}
-
-// Whether the pipeline has streaming threads and every one of them has paused: each gave up (after an error or at
-// the end of its data), so nothing more will arrive. The decoder sometimes swallows a demuxer's error while it is
-// still setting the demuxer up; this is how such a file is noticed.
-bool streamingHasStopped(GstElement* pipeline) {
-  bool anyTask = false;
-  bool anyRunning = false;
-  GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(pipeline));
-  GValue element = G_VALUE_INIT;
-  for (bool more = true; more;) {
-    switch (gst_iterator_next(elements, &element)) {
-      case GST_ITERATOR_OK: {
-        GstIterator* pads = gst_element_iterate_pads(GST_ELEMENT(g_value_get_object(&element)));
-        GValue pad = G_VALUE_INIT;
-        while (gst_iterator_next(pads, &pad) == GST_ITERATOR_OK) {
-          auto* padObject = GST_PAD(g_value_get_object(&pad));
-          GST_OBJECT_LOCK(padObject);
-          GstTask* task = GST_PAD_TASK(padObject);
-          if (task != nullptr) {
-            gst_object_ref(task);
-          }
-          GST_OBJECT_UNLOCK(padObject);
-          if (task != nullptr) {
-            anyTask = true;
-            anyRunning = anyRunning || gst_task_get_state(task) == GST_TASK_STARTED;
-            gst_object_unref(task);
-          }
-          g_value_reset(&pad);
-        }
-        g_value_unset(&pad);
-        gst_iterator_free(pads);
-        g_value_reset(&element);
-        break;
-      }
-      case GST_ITERATOR_RESYNC:
-        gst_iterator_resync(elements);
-        anyTask = false;
-        anyRunning = false;
-        break;
-      default:
-        more = false;
-        break;
-    }
-  }
-  g_value_unset(&element);
-  gst_iterator_free(elements);
-  return anyTask && !anyRunning;
 }
 
 // Links the first video stream of the decoder to the conversion chain and sends every other stream to a sink of
@@ -159,7 +114,7 @@ Failure waitForPreroll(GstElement* pipeline, std::chrono::milliseconds timeout, 
         return Failure::noVideo;
       }
       // Seen twice in a row, so that a thread handing over to the next is not taken for one that stopped.
-      stoppedChecks = streamingHasStopped(pipeline) ? stoppedChecks + 1 : 0;
+      stoppedChecks = everyStreamingThreadStopped(pipeline) ? stoppedChecks + 1 : 0;
       if (stoppedChecks >= 2) {
         return Failure::streamingStopped;
       }
@@ -291,7 +246,8 @@ PosterFrameGrabber::Result PosterFrameGrabber::attempt(const std::string& path, 
   watch->chainInput = convert;
   g_signal_connect(decoder, "pad-added", G_CALLBACK(onPadAdded), convert);
   g_signal_connect(decoder, "no-more-pads", G_CALLBACK(onNoMorePads), watch.get());
-  PipelineOwner stopper;  // stops the threads before `watch` goes, should an early return come first
+  keepDecodingLocal(decoder);  // a refused playlist ends as a decoding failure
+  PipelineOwner stopper;       // stops the threads before `watch` goes, should an early return come first
   stopper.pipeline.reset(GST_ELEMENT(gst_object_ref(pipeline)));
 
   if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {

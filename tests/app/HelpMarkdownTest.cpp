@@ -153,6 +153,55 @@ TEST(HelpMarkdownTest, InlineMarkupIsRenderedAfterEscapingAndUnmatchedMarkersSta
   }
 }
 
+TEST(HelpMarkdownTest, LongRunsOfUnmatchedMarkersStayLiteralText) {
+  // Each of these once made the inline pass look ahead to the end of the text from every marker; they must finish
+  // well within the test's time limit and give the same text back.
+  constexpr int kCount = 262144;
+  const struct {
+    const char* name;
+    QString text;
+    QString html;
+  } cases[] = {
+      {"open brackets", QString(kCount, u'['), QString(kCount, u'[')},
+      {"open brackets before one link", QString(kCount, u'[') + QStringLiteral("a](https://example.com)"),
+       QStringLiteral("<a href=\"https://example.com\">") + QString(kCount - 1, u'[') + QStringLiteral("a</a>")},
+      {"link middles without a close", QStringLiteral("[a](x").repeated(kCount / 4),
+       QStringLiteral("[a](x").repeated(kCount / 4)},
+      {"link middles before one close", QStringLiteral("[a](x").repeated(kCount / 4) + u')',
+       QStringLiteral("[a](x").repeated(kCount / 4) + u')'},
+      {"open brackets sharing one long target that is no link",
+       QString(kCount / 2, u'[') + QStringLiteral("a](https:") + QString(kCount / 2, u'x') + u')',
+       QString(kCount / 2, u'[') + QStringLiteral("a](https:") + QString(kCount / 2, u'x') + u')'},
+      {"stars and spaces", QStringLiteral("* ").repeated(kCount / 2), QStringLiteral("* ").repeated(kCount / 2)},
+      {"backticks", QString(kCount + 1, u'`'), QString(kCount + 1, u'`')},
+      {"italic over bold pairs", u'*' + QStringLiteral("a**b**").repeated(kCount / 6),
+       u'*' + QStringLiteral("a<b>b</b>").repeated(kCount / 6)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(renderInline(c.text), c.html) << c.name;
+  }
+}
+
+TEST(HelpMarkdownTest, ALinkTargetEndsAtTheFirstCloseAndNeverRunsOverAnotherLink) {
+  const struct {
+    const char* text;
+    const char* html;
+  } cases[] = {
+      {"[[a](https://example.com)", "<a href=\"https://example.com\">[a</a>"},
+      {"[a](https://example.com/[b](https://example.org)",
+       "[a](https://example.com/<a href=\"https://example.org\">b</a>"},
+      {"[a](https://example.com/b](c)", "[a](https://example.com/b](c)"},
+      {"[a [b](https://example.com) c](https://example.org)",
+       "<a href=\"https://example.com\">a [b</a> c](https://example.org)"},
+      {"[a](https://example.com)[b](mailto:b@example.com)",
+       "<a href=\"https://example.com\">a</a><a href=\"mailto:b@example.com\">b</a>"},
+      {"[`]`](https://example.com)", "[<code>]</code>](https://example.com)"},
+  };
+  for (const auto& [text, html] : cases) {
+    EXPECT_EQ(renderInline(QString::fromUtf8(text)).toStdString(), html) << text;
+  }
+}
+
 TEST(HelpMarkdownTest, DeepNestingStopsBeingMarkupButKeepsEveryWord) {
   QString text;
   for (int level = 0; level < 50; ++level) {

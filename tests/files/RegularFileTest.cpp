@@ -47,6 +47,9 @@ TEST_F(RegularFileTest, FollowsALinkToARegularFile) {
   write("real", "bytes");
   ASSERT_TRUE(QFile::link(path("real"), path("alias")));
   EXPECT_EQ(readRegularFile(path("alias"), 100), QByteArray("bytes"));
+  // Files of our own are never read through a link.
+  EXPECT_FALSE(readRegularFile(path("alias"), 100, SymbolicLinks::refuse).has_value());
+  EXPECT_EQ(readRegularFile(path("real"), 100, SymbolicLinks::refuse), QByteArray("bytes"));
 }
 
 TEST_F(RegularFileTest, CopiesAndWritesAtomically) {

@@ -73,6 +73,7 @@ TEST_F(LibraryDownloadTest, FailuresCarryTheirMessages) {
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect width=\"8\" height=\"8\"/></svg>";
   server_.route(QStringLiteral("/vector.png"), 200, svg, "image/png");
   server_.route(QStringLiteral("/icon.png"), 200, encoded(picture(16, 16), "ico"), "image/png");
+  server_.route(QStringLiteral("/bomb.jpg"), 200, jpegClaiming(60000, 50000), "image/jpeg");
   test::HttpTestServer::Response toFile;
   toFile.status = 302;
   toFile.headers.append(std::pair<QByteArray, QByteArray>("Location", "file:///etc/passwd"));
@@ -94,6 +95,8 @@ TEST_F(LibraryDownloadTest, FailuresCarryTheirMessages) {
        QStringLiteral("That URL didn't point to a readable image")},
       {server_.url(QStringLiteral("/icon.png")).toString(),
        QStringLiteral("That URL didn't point to a readable image")},
+      {server_.url(QStringLiteral("/bomb.jpg")).toString(),
+       QStringLiteral("Download failed: The picture is too large (60000 × 50000 pixels).")},
       {server_.url(QStringLiteral("/redirect.png")).toString(),
        messages::downloadFailed(messages::downloadUnsafeRedirect())},
       {server_.url(QStringLiteral("/loop.png")).toString(),

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -99,6 +102,58 @@ TEST_F(LibraryImportTest, SkippedFilesAreNamedInTheMessage) {
   EXPECT_EQ(controller().lastError(), QStringLiteral("5 files weren't images or videos and were skipped: data.bin, "
                                                      "pipe.png, broken.png, vector.png, drawing.svg"));
   EXPECT_EQ(names(), (std::vector<QString>{"ok"}));
+}
+
+TEST_F(LibraryImportTest, LargePhotosAreAddedScaledDownAndAbsurdOnesAreRefusedSayingSo) {
+  controller().load();
+  // A 48-megapixel phone photo, and a PNG beyond Qt's allocation limit too.
+  QImage photo(8000, 6000, QImage::Format_RGB32);
+  photo.fill(0xff3070c0);
+  QImage square(6000, 6000, QImage::Format_RGB32);
+  square.fill(0xffc07030);
+  QByteArray squarePNG;
+  QBuffer buffer(&squarePNG);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  writer.setQuality(80);  // the least compression, which is quick to write
+  ASSERT_TRUE(writer.write(square));
+  importAndWait(
+      {file(QStringLiteral("phone.jpg"), encoded(photo, "jpeg")), file(QStringLiteral("square.png"), squarePNG)});
+  EXPECT_FALSE(controller().lastError().has_value()) << controller().lastError().value_or(QString()).toStdString();
+  ASSERT_EQ(names(), (std::vector<QString>{"phone", "square"}));
+  const QByteArray stored = readAll(inLibrary(controller().items()[0].fileName));
+  EXPECT_TRUE(stored.startsWith("\x89PNG"));
+  QImageReader reader(inLibrary(controller().items()[0].fileName));
+  EXPECT_EQ(reader.size(), QSize(4000, 3000));
+  // A PNG keeps its own bytes, at its own size.
+  EXPECT_EQ(readAll(inLibrary(controller().items()[1].fileName)), squarePNG);
+
+  // A header that claims 60000 x 60000 pixels, alone and with other files that are skipped.
+  importAndWait({file(QStringLiteral("bomb.jpg"), jpegClaiming(60000, 60000))});
+  EXPECT_EQ(controller().lastError(), QStringLiteral("bomb.jpg is too large a picture to add (60000 × 60000 pixels)"));
+  importAndWait({file(QStringLiteral("bomb.jpg"), jpegClaiming(60000, 60000)),
+                 file(QStringLiteral("wide.jpg"), jpegClaiming(65000, 20000)),
+                 file(QStringLiteral("notes.txt"), "text")});
+  EXPECT_EQ(controller().lastError(), QStringLiteral("notes.txt isn't an image or video — only those can be added\n"
+                                                     "2 pictures were too large to add: bomb.jpg, wide.jpg"));
+  EXPECT_EQ(names(), (std::vector<QString>{"phone", "square"}));
+}
+
+TEST_F(LibraryImportTest, PlaylistsAreNotVideos) {
+  controller().load();
+  const QByteArray hls =
+      "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nhttp://127.0.0.1:9/segment.ts\n#EXT-X-ENDLIST\n";
+  importAndWait(
+      {file(QStringLiteral("list.m3u8"), hls),
+       file(QStringLiteral("radio.m3u"), "#EXTM3U\n#EXTINF:1,Song\nhttp://127.0.0.1:9/song.mp3\n"),
+       file(QStringLiteral("station.pls"), "[playlist]\nFile1=http://127.0.0.1:9/stream\nNumberOfEntries=1\n"),
+       file(QStringLiteral("disguised.mp4"), hls), clip(QStringLiteral("real.avi"))});
+  EXPECT_EQ(controller().lastError(), QStringLiteral("4 files weren't images or videos and were skipped: list.m3u8, "
+                                                     "radio.m3u, station.pls, disguised.mp4"));
+  EXPECT_EQ(names(), (std::vector<QString>{"real"}));
+  // Nothing of them was copied into the library.
+  const QStringList stored = QDir(libraryDir()).entryList(QDir::Files);
+  EXPECT_TRUE(stored.filter(QStringLiteral(".mp4")).isEmpty()) << stored.join(u' ').toStdString();
 }
 
 TEST_F(LibraryImportTest, ImportsIntoAFolderAndTwiceOver) {

@@ -38,6 +38,18 @@ inline QImage picture(int width, int height, QRgb colour = 0xff3070c0) {
   return image;
 }
 
+// A small JPEG whose frame header claims another size, as a damaged file or a decompression bomb does.
+inline QByteArray jpegClaiming(quint16 width, quint16 height) {
+  QByteArray jpeg = encoded(picture(8, 8), "jpeg");
+  const qsizetype frame = jpeg.indexOf("\xff\xc0");
+  const quint16 values[] = {height, width};
+  for (int i = 0; i < 2; ++i) {
+    jpeg[frame + 5 + 2 * i] = static_cast<char>(values[i] >> 8);
+    jpeg[frame + 6 + 2 * i] = static_cast<char>(values[i] & 0xff);
+  }
+  return jpeg;
+}
+
 inline QByteArray readAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

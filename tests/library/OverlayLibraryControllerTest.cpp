@@ -209,6 +209,29 @@ TEST_F(OverlayLibraryControllerTest, SelectionHandOff) {
   EXPECT_EQ(controller().items().size(), 2u);
 }
 
+TEST_F(OverlayLibraryControllerTest, AnImageThatCannotBeShownIsNamedAsTheSidebarShowsIt) {
+  const OverlayLibraryItem missing = imageItem(QStringLiteral("Stage Logo"));
+  const OverlayLibraryItem broken = imageItem(QStringLiteral("Backdrop"));
+  seed({missing, broken});
+  QFile::remove(inLibrary(missing.fileName));
+  writeAll(inLibrary(broken.fileName), "not a picture");
+  const auto container = tempPath() / "container";
+  std::filesystem::create_directories(container);
+  OverlayController overlay(container, SharedSettings(std::make_shared<settings::SettingsStore>()));
+  VideoPlaybackService player(SharedSettings(std::make_shared<settings::SettingsStore>()), media::AudioOutput::silent);
+  const struct {
+    const OverlayLibraryItem& item;
+    const char* error;
+  } cases[] = {{missing, "Could not read Stage Logo"}, {broken, "Backdrop isn't a readable image"}};
+  for (const auto& c : cases) {
+    controller().setSelectedID(c.item.id);
+    controller().applySelection(overlay, player);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.lastError() == QString::fromUtf8(c.error); }))
+        << overlay.lastError().value_or(QString()).toStdString();
+    EXPECT_FALSE(overlay.lastError()->contains(idString(c.item.id)));
+  }
+}
+
 TEST_F(OverlayLibraryControllerTest, MoveItemPlacesBeforeTheTargetOrAtTheEnd) {
   seed({imageItem(QStringLiteral("A")), imageItem(QStringLiteral("B")), imageItem(QStringLiteral("C")),
         imageItem(QStringLiteral("D"))});

@@ -127,11 +127,15 @@ TEST_F(RSSFeedServiceTest, LifecycleAsSeenByTheServer) {
   EXPECT_FALSE(service_->lastError());
 }
 
-TEST_F(RSSFeedServiceTest, UsesAValidBodyWhateverTheStatus) {
+TEST_F(RSSFeedServiceTest, AnErrorStatusIsAFailureEvenWithAFeedForABody) {
   server_.route("/gone.xml", 404, rssWithItems(3), "application/rss+xml");
+  store_->setString("rssFeedDisplayText", "Earlier headline");
   makeService();
   service_->update(true, server_.url("/gone.xml").toString());
-  EXPECT_TRUE(waitForTicker(headlines(3)));
+  ASSERT_TRUE(waitUntil([&] { return service_->lastError().has_value(); }));
+  EXPECT_EQ(*service_->lastError(), "Feed unavailable: the server answered with HTTP status 404");
+  EXPECT_EQ(service_->displayText(), "Earlier headline");
+  EXPECT_EQ(storedTicker(), "Earlier headline");
 }
 
 TEST_F(RSSFeedServiceTest, AtomEntriesMakeTheTicker) {
@@ -193,7 +197,11 @@ TEST_P(RSSFeedFailureTest, KeepsThePreviousTickerAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Feeds, RSSFeedFailureTest,
     ::testing::Values(FeedFailureCase{"HtmlErrorPage", "{server}/bad", 500, "<html><body><p>Oops<br></body></html>",
-                                      "couldn't read that feed", true},
+                                      "the server answered with HTTP status 500", true},
+                      FeedFailureCase{"FeedOnAnErrorStatus", "{server}/bad", 503, rssWithItems(2, "Stale"),
+                                      "the server answered with HTTP status 503", true},
+                      FeedFailureCase{"HtmlPageWithSuccess", "{server}/bad", 200,
+                                      "<html><body><p>Oops<br></body></html>", "couldn't read that feed", true},
                       FeedFailureCase{
                           "NoHeadlines", "{server}/bad", 200,
                           "<rss><channel><title>Only a channel</title><item><title><![CDATA[Hidden]]></title></item>"

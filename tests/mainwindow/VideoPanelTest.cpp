@@ -7,6 +7,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <fstream>
+#include <random>
+#include <string>
+
 #include "mainwindow/VideoPanel.h"
 #include "mainwindow/VideoTransportText.h"
 #include "playback/VideoPlaybackService.h"
@@ -129,6 +133,48 @@ TEST_F(VideoPanelTest, PanelShowsOnlyForAVideoAndItsButtonsFollowThePlayer) {
   EXPECT_FALSE(library_->selectedID().has_value());
   EXPECT_EQ(player.duration(), 0);
   EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(VideoPanelTest, AVideoThatCannotBePlayedShowsItsErrorAndPlayStaysStopped) {
+  // Random bytes under a video's name, as a broken download leaves them.
+  const auto file = std::filesystem::path(library_->store().directory().toStdString()) / "broken.mp4";
+  std::filesystem::create_directories(file.parent_path());
+  {
+    std::mt19937 generator(44);
+    std::string bytes(64 * 1024, '\0');
+    for (char& byte : bytes) {
+      byte = static_cast<char>(generator() & 0xff);
+    }
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const library::OverlayLibraryItem broken{QUuid::createUuid(),
+                                           QStringLiteral("broken.mp4"),
+                                           QStringLiteral("Broken"),
+                                           library::OverlayLibraryItemKind::video,
+                                           {},
+                                           {},
+                                           {}};
+  library_->setItems({broken});
+  library_->save();
+  library_->setSelectedID(broken.id);
+  ContentView& window = makeWindow();
+  window.resize(1000, 800);
+  window.show();
+  VideoPanel& panel = window.videoPanel();
+  VideoPlaybackService& player = window.videoPlayback();
+
+  ASSERT_TRUE(waitUntil([&] { return player.lastError().has_value(); }));
+  EXPECT_TRUE(panel.statusLabel().isVisibleTo(&panel));
+  EXPECT_EQ(panel.statusLabel().text(), *player.lastError());
+  EXPECT_TRUE(panel.statusLabel().text().startsWith(QStringLiteral("This video can't be played. ")));
+  EXPECT_TRUE(panel.statusLabel().wordWrap());
+
+  QTest::mouseClick(&panel.playPauseButton(), Qt::LeftButton);
+  EXPECT_FALSE(player.isPlaying());
+  EXPECT_EQ(panel.playPauseButton().symbolName(), QStringLiteral("play.fill"));
+  EXPECT_EQ(panel.statusLabel().text(), *player.lastError()) << "the error keeps the status line";
+  EXPECT_FALSE(panel.seekRow().isVisibleTo(&panel));
+  EXPECT_EQ(panel.titleChip().chipText(), QStringLiteral("Broken"));
 }
 
 TEST_F(VideoPanelTest, ScrubbingSeeksOnceOnReleaseClampedToTheLength) {

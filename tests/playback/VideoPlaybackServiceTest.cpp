@@ -6,7 +6,10 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -287,6 +290,52 @@ TEST_F(VideoPlaybackServiceTest, AMissingFileIsReportedUntilTheNextLoadOrUnload)
   service.load(present);
   EXPECT_FALSE(service.lastError().has_value());
   EXPECT_NE(service.player(), nullptr);
+}
+
+TEST_F(VideoPlaybackServiceTest, AVideoThatCannotBePlayedSaysSoAndStaysStopped) {
+  const auto random = tempPath() / "random.mp4";
+  {
+    std::mt19937 generator(44);
+    std::string bytes(64 * 1024, '\0');
+    for (char& byte : bytes) {
+      byte = static_cast<char>(generator() & 0xff);
+    }
+    std::ofstream(random, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(random.string()));
+  VideoPlaybackService service(settings(), media::AudioOutput::silent);
+  QSignalSpy errors(&service, &VideoPlaybackService::lastErrorChanged);
+  service.load(url);
+  EXPECT_FALSE(service.lastError().has_value()) << "loading says nothing yet";
+  // Play pressed before the failure is known: it is stopped again when it comes.
+  service.togglePlayPause();
+  EXPECT_TRUE(service.isPlaying());
+  ASSERT_TRUE(waitUntil([&] { return service.lastError().has_value(); }));
+  EXPECT_TRUE(service.lastError()->startsWith(QStringLiteral("This video can't be played. ")))
+      << service.lastError()->toStdString();
+  EXPECT_TRUE(service.hasFailed());
+  EXPECT_FALSE(service.isPlaying());
+  EXPECT_EQ(service.loadedURL(), url);
+  EXPECT_FALSE(service.currentFrame().has_value());
+
+  // Play does not report playing; the message stays.
+  service.togglePlayPause();
+  EXPECT_FALSE(service.isPlaying());
+  service.rewind();
+  service.stop();
+  EXPECT_FALSE(service.isPlaying());
+  EXPECT_TRUE(service.lastError()->startsWith(QStringLiteral("This video can't be played. ")));
+
+  // A playable video replaces it, without the message.
+  const QUrl good = clip("good.avi", 1.0);
+  ASSERT_FALSE(HasFatalFailure());
+  service.load(good);
+  EXPECT_FALSE(service.lastError().has_value());
+  EXPECT_FALSE(service.hasFailed());
+  ASSERT_TRUE(waitUntil([&] { return service.currentFrame().has_value(); }));
+  service.togglePlayPause();
+  EXPECT_TRUE(service.isPlaying());
+  EXPECT_FALSE(service.lastError().has_value());
 }
 
 TEST_F(VideoPlaybackServiceTest, OnlyLocalFilesAreOpened) {

@@ -63,9 +63,10 @@ void writeTestClip(const std::filesystem::path& path, const TestClip& clip) {
   ASSERT_TRUE(avi || clip.rotationDegrees == 0 || clip.rotationDegrees == 90 || clip.rotationDegrees == 180 ||
               clip.rotationDegrees == 270);
   ASSERT_TRUE(!avi || clip.rotationDegrees == 0) << "only movie tracks carry a display matrix";
-  const char* encodeAndMux = avi                                          ? "jpegenc ! avimux name=mux"
-                             : clip.container == TestClip::Container::mp4 ? "avenc_mpeg4 ! mp4mux faststart=true"
-                                                                          : "jpegenc ! qtmux";
+  const char* encodeAndMux = avi ? "jpegenc ! avimux name=mux"
+                             : clip.container == TestClip::Container::mp4
+                                 ? (clip.indexFirst ? "avenc_mpeg4 ! mp4mux faststart=true" : "avenc_mpeg4 ! mp4mux")
+                                 : "jpegenc ! qtmux";
   std::string description =
       "videotestsrc pattern=" + clip.pattern + " foreground-color=" + std::to_string(clip.argb) +
       " num-buffers=" + std::to_string(frames) + " ! video/x-raw,width=" + std::to_string(clip.width) +

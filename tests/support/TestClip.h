@@ -11,7 +11,7 @@ struct TestClip {
   enum class Container {
     avi,        // Motion-JPEG, with a silent mono track when withAudio is set
     quickTime,  // Motion-JPEG in a .mov, no sound
-    mp4,        // MPEG-4 video with its index in front ("fast start"), no sound
+    mp4,        // MPEG-4 video, no sound
   };
 
   double seconds = 1.0;
@@ -22,6 +22,8 @@ struct TestClip {
   std::string pattern = "solid-color";  // videotestsrc's pattern; "smpte" shows where up and left are
   bool withAudio = true;                // a silent mono track, so that the sound path is exercised too
   Container container = Container::avi;
+  // mp4 only: the index in front ("fast start", the default) or at the end, as cameras and phones write it.
+  bool indexFirst = true;
   // A quarter, half or three-quarter turn clockwise in the track's display matrix, as phones record upright
   // video (quickTime and mp4 only).
   int rotationDegrees = 0;

@@ -105,6 +105,26 @@ TEST_F(SidebarSelectionTest, ARebuildKeepsTheSelectionAndItsHighlight) {
   EXPECT_EQ(tags.count(), 0);
 }
 
+TEST_F(SidebarSelectionTest, AWindowMadeAgainHighlightsTheSelectedItem) {
+  column();
+  click(folderRow(stage, b));
+  ASSERT_EQ(controller().selectedID(), b.id);
+  QSignalSpy selections(&controller(), &OverlayLibraryController::selectedIDChanged);
+
+  // Closed and brought back: the selection never changes, and its All Items row is highlighted at once.
+  reopenWindow();
+  EXPECT_EQ(state().selectedRowTag(), allItemsRowTag(b.id));
+  EXPECT_EQ(highlightedTag(), allItemsRowTag(b.id));
+  EXPECT_EQ(controller().selectedID(), b.id);
+  EXPECT_EQ(selections.count(), 0);
+
+  // Nothing selected: nothing highlighted.
+  controller().setSelectedID(std::nullopt);
+  reopenWindow();
+  EXPECT_EQ(state().selectedRowTag(), std::nullopt);
+  EXPECT_EQ(highlightedTag(), std::nullopt);
+}
+
 TEST_F(SidebarSelectionTest, ARebuildKeepsTheListScrolledWhereItWas) {
   std::vector<OverlayLibraryItem> many;
   for (int i = 0; i < 40; ++i) {
@@ -159,12 +179,12 @@ TEST_F(SidebarSelectionTest, ASearchKeepsTheSelectionWhetherOrNotItsRowIsShown) 
   EXPECT_EQ(controller().selectedID(), b.id);
 }
 
-TEST_F(SidebarSelectionTest, AColumnMadeOverAnExistingSelectionShowsNoHighlightUntilItChanges) {
-  controller().setSelectedID(a.id);
+TEST_F(SidebarSelectionTest, AColumnMadeOverAnExistingSelectionHighlightsItAtOnce) {
+  controller().setSelectedID(c.id);
   column();
-  EXPECT_EQ(state().selectedRowTag(), std::nullopt);
-  EXPECT_EQ(highlightedTag(), std::nullopt);
-  EXPECT_EQ(controller().selectedID(), a.id);  // not cleared by the new column
+  EXPECT_EQ(state().selectedRowTag(), allItemsRowTag(c.id));
+  EXPECT_EQ(highlightedTag(), allItemsRowTag(c.id));
+  EXPECT_EQ(controller().selectedID(), c.id);  // not changed by the new column
 
   // The window's load() selects the first item of an unselected library; that change reaches the list.
   controller().setSelectedID(std::nullopt);

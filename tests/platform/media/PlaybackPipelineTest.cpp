@@ -2,17 +2,26 @@
 
 #include <QSignalSpy>
 
+#include <QCoreApplication>
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <glib.h>
 
+#include "platform/media/LocalMedia.h"
 #include "platform/media/PlaybackPipeline.h"
 #include "platform/media/PosterFrameGrabber.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/QtTestHelpers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClip.h"
@@ -28,6 +37,28 @@ class PlaybackPipelineTest : public test::TempDirTest {
     const auto path = tempPath() / name;
     writeTestClip(path, spec);
     return path;
+  }
+
+  // The first `size` bytes of a file, as a copy cut off in the middle of its transfer.
+  std::filesystem::path truncated(const std::filesystem::path& source, std::size_t size, const std::string& name) {
+    std::ifstream in(source, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    EXPECT_GT(bytes.size(), size) << "the clip is shorter than the cut";
+    bytes.resize(std::min(size, bytes.size()));
+    const auto path = tempPath() / name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  static void writeRandomBytes(const std::filesystem::path& path, std::size_t size) {
+    std::mt19937 random(44);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+      byte = static_cast<char>(random() & 0xff);
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 };
 
@@ -132,15 +163,163 @@ TEST_F(PlaybackPipelineTest, VolumeIsLimitedToTheSinkRange) {
 }
 
 TEST_F(PlaybackPipelineTest, AFileThatIsNoVideoFailsAndGivesNoPicture) {
-  const auto path = tempPath() / "notes.avi";
-  std::ofstream(path) << "this is not a video";
-  PlaybackPipeline pipeline(path, AudioOutput::silent);
-  QSignalSpy failures(&pipeline, &PlaybackPipeline::failed);
-  ASSERT_TRUE(waitUntil([&] { return failures.count() == 1; }));
-  pipeline.play();
-  EXPECT_FALSE(pipeline.isPlaying());
-  EXPECT_EQ(pipeline.frameSlot()->sequence(), 0u);
-  EXPECT_FALSE(pipeline.frameSlot()->latest().has_value());
+  const auto text = tempPath() / "notes.avi";
+  std::ofstream(text) << "this is not a video";
+  const auto random = tempPath() / "random.mp4";
+  writeRandomBytes(random, 64 * 1024);
+  test::TestClip spec;
+  spec.seconds = 3.0;
+  spec.width = 320;
+  spec.height = 180;
+  spec.pattern = "smpte";
+  spec.withAudio = false;
+  spec.container = test::TestClip::Container::mp4;
+  spec.indexFirst = false;  // as a camera writes it: the first bytes hold pictures, the index comes last
+  const auto whole = clip("camera.mp4", spec);
+  ASSERT_FALSE(HasFatalFailure());
+  const auto head = truncated(whole, 15 * 1024, "head.mp4");
+
+  for (const auto& path : {text, random, head}) {
+    PlaybackPipeline pipeline(path, AudioOutput::silent);
+    QSignalSpy failures(&pipeline, &PlaybackPipeline::failed);
+    ASSERT_TRUE(waitUntil([&] { return failures.count() == 1; })) << path;
+    ASSERT_TRUE(pipeline.failure().has_value()) << path;
+    EXPECT_NE(*pipeline.failure(), PlaybackFailure::refersElsewhere) << path;
+    pipeline.play();
+    EXPECT_FALSE(pipeline.isPlaying()) << path;
+    EXPECT_EQ(pipeline.frameSlot()->sequence(), 0u) << path;
+    EXPECT_FALSE(pipeline.frameSlot()->latest().has_value()) << path;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failures.count(), 1) << "reported once: " << path;
+  }
+}
+
+// Loads that race GStreamer's own set-up: the demuxer's error is now and then swallowed by the decoder, and then
+// neither an error nor a picture ever comes; a file cut off after its index settles as if it were paused at its
+// end, with no picture. Every one of these loads must end in a failure.
+TEST_F(PlaybackPipelineTest, ATruncatedClipFailsOnEveryLoad) {
+  test::TestClip spec;
+  spec.seconds = 3.0;
+  spec.width = 160;
+  spec.height = 90;
+  spec.pattern = "smpte";
+  spec.withAudio = false;
+  spec.container = test::TestClip::Container::mp4;
+  const auto whole = clip("whole.mp4", spec);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::filesystem::path files[] = {truncated(whole, 200, "header.mp4"), truncated(whole, 2000, "early.mp4")};
+
+  // Four at a time, as the races come more often on a busy machine.
+  constexpr int kRounds = 80;
+  constexpr int kAtOnce = 4;
+  int loads = 0;
+  std::map<PlaybackFailure, int> reasons;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<PlaybackPipeline>> pipelines;
+    std::vector<std::unique_ptr<QSignalSpy>> failures;
+    for (int i = 0; i < kAtOnce; ++i) {
+      pipelines.push_back(std::make_unique<PlaybackPipeline>(files[(round + i) % 2], AudioOutput::silent));
+      failures.push_back(std::make_unique<QSignalSpy>(pipelines.back().get(), &PlaybackPipeline::failed));
+    }
+    const bool allFailed = waitUntil([&] {
+      return std::all_of(failures.begin(), failures.end(), [](const auto& spy) { return spy->count() == 1; });
+    });
+    if (!allFailed) {
+      for (int i = 0; i < kAtOnce; ++i) {
+        ADD_FAILURE() << "round " << round << ": " << files[(round + i) % 2] << " failed " << failures[i]->count()
+                      << " times, prerolled " << pipelines[i]->hasPrerolled() << ", pictures "
+                      << pipelines[i]->frameSlot()->sequence();
+      }
+      return;
+    }
+    for (const auto& pipeline : pipelines) {
+      pipeline->play();
+      EXPECT_FALSE(pipeline->isPlaying());
+      EXPECT_EQ(pipeline->frameSlot()->sequence(), 0u);
+      ++reasons[pipeline->failure().value_or(PlaybackFailure::unavailable)];
+      ++loads;
+    }
+  }
+  EXPECT_EQ(loads, kRounds * kAtOnce);
+  EXPECT_EQ(reasons.count(PlaybackFailure::unavailable), 0u);
+  EXPECT_EQ(reasons.count(PlaybackFailure::refersElsewhere), 0u);
+}
+
+// Playlists and manifests name media on a server; a library video is a file on this computer, and nothing is
+// fetched for it, whatever its name says.
+TEST_F(PlaybackPipelineTest, APlaylistIsRefusedAndNothingIsFetched) {
+  test::TestClip spec;
+  spec.withAudio = false;
+  const auto video = clip("segment.avi", spec);
+  ASSERT_FALSE(HasFatalFailure());
+  std::ifstream segment(video, std::ios::binary);
+  const std::string segmentBytes(std::istreambuf_iterator<char>(segment), {});
+  test::HttpTestServer server;
+  server.route("/segment.avi", 200, QByteArray(segmentBytes.data(), static_cast<qsizetype>(segmentBytes.size())),
+               "video/x-msvideo");
+  const std::string address = server.url("/segment.avi").toString().toStdString();
+  const std::string hls =
+      "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + address + "\n#EXT-X-ENDLIST\n";
+  const std::string dash =
+      "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+      "mediaPresentationDuration=\"PT1S\" minBufferTime=\"PT1S\" "
+      "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\">"
+      "<Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\" bandwidth=\"1000\">"
+      "<BaseURL>" +
+      address + "</BaseURL></Representation></AdaptationSet></Period></MPD>\n";
+  const struct {
+    const char* name;
+    const std::string& content;
+  } cases[] = {{"list.m3u8", hls}, {"disguised.mp4", hls}, {"stream.mpd", dash}};
+  for (const auto& c : cases) {
+    const auto path = tempPath() / c.name;
+    std::ofstream(path) << c.content;
+    EXPECT_TRUE(refersToMediaElsewhere(path)) << c.name;
+
+    PlaybackPipeline pipeline(path, AudioOutput::silent);
+    QSignalSpy failures(&pipeline, &PlaybackPipeline::failed);
+    ASSERT_TRUE(waitUntil([&] { return failures.count() == 1; })) << c.name;
+    EXPECT_EQ(pipeline.failure(), PlaybackFailure::refersElsewhere) << c.name;
+    EXPECT_EQ(pipeline.frameSlot()->sequence(), 0u) << c.name;
+    // Room for a request that was sent to arrive.
+    EXPECT_FALSE(waitUntil([&] { return !server.requests().isEmpty(); }, std::chrono::milliseconds(300))) << c.name;
+  }
+  EXPECT_TRUE(server.requests().isEmpty());
+  // The segment itself is a video.
+  EXPECT_FALSE(refersToMediaElsewhere(video));
+}
+
+TEST_F(PlaybackPipelineTest, OnlyPlaylistsManifestsAndTextReferToMediaElsewhere) {
+  test::TestClip avi;
+  test::TestClip mp4;
+  mp4.withAudio = false;
+  mp4.container = test::TestClip::Container::mp4;
+  const auto aviPath = clip("clip.avi", avi);
+  const auto mp4Path = clip("clip.mp4", mp4);
+  ASSERT_FALSE(HasFatalFailure());
+  const auto write = [&](const char* name, const std::string& content) {
+    const auto path = tempPath() / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  };
+  const auto random = tempPath() / "random.mp4";
+  writeRandomBytes(random, 4096);
+  const struct {
+    std::filesystem::path path;
+    bool elsewhere;
+  } cases[] = {
+      {aviPath, false},
+      {mp4Path, false},
+      {random, false},
+      {write("empty.mp4", ""), false},
+      {write("plain.m3u", "#EXTM3U\n#EXTINF:1,Song\nhttp://127.0.0.1:9/song.mp3\n"), true},
+      {write("links.mp4", "http://127.0.0.1:9/a.mp4\nhttp://127.0.0.1:9/b.mp4\n"), true},
+      {write("page.mov", "<!DOCTYPE html><html><body>not a video</body></html>"), true},
+      {tempPath() / "missing.mp4", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(refersToMediaElsewhere(c.path), c.elsewhere) << c.path;
+  }
 }
 
 // Counts what GStreamer's libraries complain about (criticals and warnings) while it lives.
