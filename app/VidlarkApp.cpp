@@ -40,6 +40,7 @@
 #include "platform/update/UpdateConfiguration.h"
 #include "platform/update/UpdateController.h"
 #include "platform/update/UpdateDialog.h"
+#include "shared/SharedContainer.h"
 
 namespace vidlark {
 namespace {
@@ -138,7 +139,8 @@ ExtensionManager& VidlarkApp::extensionManager() {
         settings->tabs().setCurrentWidget(&settings->advancedTab());
       }
     });
-    extensionActivation_ = std::make_unique<ExtensionManagerActivation>(*extensionManager_);
+    extensionActivation_ =
+        std::make_unique<ExtensionManagerActivation>(*extensionManager_, SharedContainer::containerURL());
     made("extension manager");
   }
   return *extensionManager_;

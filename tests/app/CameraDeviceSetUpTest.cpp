@@ -40,7 +40,7 @@ class CameraDeviceSetUpTest : public ::testing::Test {
     manager_ = std::make_unique<ExtensionManager>(
         std::make_unique<sysext::LinuxSystemExtensionManager>(fake_.configuration()));
     manager_->setShowSetUpSettings([this] { ++settingsShown_; });
-    activation_ = std::make_unique<ExtensionManagerActivation>(*manager_);
+    activation_ = std::make_unique<ExtensionManagerActivation>(*manager_, std::nullopt);
     banner_ = std::make_unique<mainwindow::ApprovalBanner>(*activation_);
     settings_ = std::make_unique<AdvancedSettingsTab>(*manager_, fake_.root(), "/usr");
   }
