@@ -10,10 +10,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace vidlark::mainwindow {
 
 namespace {
@@ -147,24 +143,7 @@ void screenInPlace(QImage& target, const QImage& layer) {
   for (int y = 0; y < target.height(); ++y) {
     std::uint8_t* d = target.scanLine(y);
     const std::uint8_t* s = layer.constScanLine(y);
-    int i = 0;
-#if defined(__SSE2__)
-    // Sixteen channels at a time in 16-bit lanes, the same sums as below (none of them overflows 16 bits).
-    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128);
-    const auto screened = [&](__m128i dd, __m128i ss) {
-      const __m128i product = _mm_add_epi16(_mm_mullo_epi16(dd, ss), round);
-      const __m128i scaled = _mm_srli_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), 8);
-      return _mm_sub_epi16(_mm_add_epi16(dd, ss), scaled);
-    };
-    for (; i + 16 <= bytes; i += 16) {
-      const __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-      const __m128i ss = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i lo = screened(_mm_unpacklo_epi8(dd, zero), _mm_unpacklo_epi8(ss, zero));
-      const __m128i hi = screened(_mm_unpackhi_epi8(dd, zero), _mm_unpackhi_epi8(ss, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (; i < bytes; ++i) {
+    for (int i = 0; i < bytes; ++i) {
       const unsigned product = static_cast<unsigned>(d[i]) * s[i] + 128;
       d[i] = static_cast<std::uint8_t>(d[i] + s[i] - ((product + (product >> 8)) >> 8));
     }
