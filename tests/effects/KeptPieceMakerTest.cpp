@@ -13,6 +13,7 @@
 namespace vidlark::effects {
 namespace {
 
+using testing::movedTo;
 using testing::scenePicture;
 
 constexpr double kT = 8.2e8 + 0.25;
@@ -94,7 +95,8 @@ TEST(KeptPieceMakerTest, AReadoutThatTicksShowsTheLastOneUntilTheNextIsMade) {
 // pieces show (run under the thread sanitizer, this shows that the kept pieces are handed over safely).
 TEST(KeptPieceMakerTest, PiecesMadeOnAnotherThreadWhileFramesGoOn) {
   gfx::Context context(2);
-  const gfx::Image picture = scenePicture(1280, 720);
+  // An extent of its own: no other test's pieces are kept for it.
+  const gfx::Image picture = movedTo(scenePicture(1280, 726), 0, -3);
   std::vector<std::thread> makers;
   EffectState state(2, [&](KeptPieceMaker::Job job) { makers.emplace_back(std::move(job)); });
   double t = kT;
