@@ -58,6 +58,13 @@ bool everyPixelOpaque(const QImage& image) {
   return true;
 }
 
+std::unique_ptr<dispatch::SerialQueue> pieceQueueFor(const FrameCompositor::Options& options) {
+  if (options.keptPiecesAtOnce || options.keptPieceExecutor) {
+    return nullptr;
+  }
+  return std::make_unique<dispatch::SerialQueue>("vidlark.keptPieces");
+}
+
 }  // namespace
 
 FrameCompositor::FrameCompositor() : FrameCompositor(Options{}) {}
@@ -66,7 +73,12 @@ FrameCompositor::FrameCompositor(Options options)
     : options_(std::move(options)),
       settings_(options_.suite ? SharedSettings(options_.suite) : SharedSettings()),
       context_(options_.threads),
-      effectState_(options_.threads),
+      pieceQueue_(pieceQueueFor(options_)),
+      effectState_(options_.threads,
+                   options_.keptPiecesAtOnce ? effects::KeptPieceMaker::Executor()
+                   : pieceQueue_
+                       ? [queue = pieceQueue_.get()](effects::KeptPieceMaker::Job job) { queue->async(std::move(job)); }
+                       : options_.keptPieceExecutor),
       renderThread_([this](const media::VideoFrame& frame) { renderFrame(frame); }) {
   if (!options_.frameTime) {
     options_.frameTime = [] { return FrameBridge::wallClockNow() - kReferenceDateOffset; };
@@ -107,7 +119,12 @@ FrameCompositor::FrameCompositor(Options options)
   }
 }
 
-FrameCompositor::~FrameCompositor() = default;
+FrameCompositor::~FrameCompositor() {
+  // A piece asked for and not begun is not needed any more; the one being made is finished when the queue goes.
+  if (pieceQueue_) {
+    pieceQueue_->cancelPending();
+  }
+}
 
 bool FrameCompositor::hasFrameBuffer() const {
   std::lock_guard lock(mutex_);

@@ -15,6 +15,7 @@
 #include "effects/VideoEffect.h"
 #include "overlay/CornerBoxStyle.h"
 #include "overlay/OverlayImageCache.h"
+#include "platform/dispatch/SerialQueue.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "settings/SharedSettings.h"
@@ -51,6 +52,12 @@ class FrameCompositor final : public CameraFrameSink {
     // The floating image's box, placed, is worked out once and kept while its inputs stay the same; off, it is
     // built and sampled afresh every frame (for measuring that build).
     bool keepFloatingBox = true;
+    // Where the patterns and layers that effects keep for many frames are made (effects::KeptPieceMaker); empty: on
+    // a queue of the compositor's own. Until an effect's pieces are made, its frames go out without it, so that a
+    // newly chosen effect never holds the camera.
+    effects::KeptPieceMaker::Executor keptPieceExecutor;
+    // Makes them instead in the frame that first needs them (to compare or time whole frames).
+    bool keptPiecesAtOnce = false;
   };
 
   FrameCompositor();
@@ -99,9 +106,10 @@ class FrameCompositor final : public CameraFrameSink {
   SharedSettings settings_;
   gfx::Context context_;
   OverlayImageCache overlayCache_;
-  effects::EffectState effectState_;             // render thread only
-  std::optional<KeptFloatingBox> keptFloating_;  // render thread only
-  std::vector<std::uint8_t> rendered_;           // render thread only: the finished frame before it goes to frame.raw
+  std::unique_ptr<dispatch::SerialQueue> pieceQueue_;  // the default executor of the kept pieces
+  effects::EffectState effectState_;                   // render thread only
+  std::optional<KeptFloatingBox> keptFloating_;        // render thread only
+  std::vector<std::uint8_t> rendered_;  // render thread only: the finished frame before it goes to frame.raw
   std::atomic<std::uint64_t> generation_{0};
 
   mutable std::mutex mutex_;  // the buffer and the video source handed over from other threads

@@ -23,7 +23,7 @@ const QColor kCaptionYellow = QColor::fromRgbF(1.0f, 0.86f, 0.0f, 1.0f);
 
 }  // namespace
 
-gfx::Image applyCableAccess(const gfx::Image& picture, double time) {
+gfx::Image applyCableAccess(const gfx::Image& picture, double time, KeptPieceMaker* maker) {
   const gfx::Rect extent = picture.extent();
   if (extent.isNull()) {
     return picture;
@@ -41,11 +41,13 @@ gfx::Image applyCableAccess(const gfx::Image& picture, double time) {
   // The caption is softened together with the picture; grain and bands stay sharp.
   // The caption changes once a second (its clock and the blinking dot): drawn then and kept in between.
   const QString clock = cableAccessTimeFormatter().stringFromDate(time);
-  const std::string key = "cableAccess " + std::to_string(width) + "x" + std::to_string(height) + " " +
-                          clock.toStdString() + (cableAccessDotVisible(time) ? " dot" : "");
-  image = keptLayer(key, [&] { return drawCableAccessHUD(width, height, time, clock); }).compositedOver(image);
+  const std::string kind = "cableAccess " + std::to_string(width) + "x" + std::to_string(height);
+  const std::string key = clock.toStdString() + (cableAccessDotVisible(time) ? " dot" : "");
+  image = keptLayer(
+              kind, key, [width, height, time, clock] { return drawCableAccessHUD(width, height, time, clock); }, maker)
+              .compositedOver(image);
   image = image.gaussianBlurred(0.9).cropped(extent);
-  image = applyGrain(image, extent, 0.11);
+  image = applyGrain(image, extent, 0.11, maker);
   image = layScanBands(image, width, height, time);
   return image.cropped(extent);
 }
@@ -110,7 +112,8 @@ constexpr EffectDescriptor kCableAccessDescriptor{
     .displayName = "Local Cable",
     .symbolName = "antenna.radiowaves.left.and.right",
     .blocksTopLeftCorner = true,
-    .render = [](const gfx::Image& picture, const EffectFrame& frame) { return applyCableAccess(picture, frame.time); },
+    .render = [](const gfx::Image& picture,
+                 const EffectFrame& frame) { return applyCableAccess(picture, frame.time, frame.pieces); },
 };
 
 }  // namespace vidlark::effects

@@ -5,6 +5,7 @@
 
 #include "effects/KeptFrames.h"
 #include "effects/KeptPicture.h"
+#include "effects/KeptPieceMaker.h"
 #include "effects/VideoEffect.h"
 #include "platform/gfx/Image.h"
 
@@ -18,6 +19,8 @@ struct EffectFrame {
   KeptFrames* kept;
   // Renders kept pictures into pixels of their own.
   KeptPictureRenderer& keeper;
+  // Makes the patterns and drawn layers that effects keep for many frames; null: made at once.
+  KeptPieceMaker* pieces = nullptr;
 };
 
 // Everything the rest of the system knows about one effect, defined once, in the effect's own file, and collected

@@ -5,29 +5,35 @@
 
 #include "effects/KeptFrames.h"
 #include "effects/KeptPicture.h"
+#include "effects/KeptPieceMaker.h"
 #include "effects/VideoEffect.h"
 
 namespace vidlark::effects {
 
 struct EffectDescriptor;
 
-// What the effects keep from one frame to the next: each effect's own kept frames and the renderer that gives kept
-// pictures pixels of their own. The compositor owns one for the life of its render thread and hands it to every
-// effect call; only that thread touches it, so it needs no lock.
+// What the effects keep from one frame to the next: each effect's own kept frames, the renderer that gives kept
+// pictures pixels of their own and the maker of the patterns and layers they keep for many frames. The compositor
+// owns one for the life of its render thread and hands it to every effect call; only that thread touches it, so it
+// needs no lock (the maker's executor runs only the jobs handed to it).
 class EffectState {
  public:
   // `keeperThreads`: the threads of the render that the effects run in, for the kept pictures' renders too.
-  explicit EffectState(int keeperThreads = 2) : keeper_(keeperThreads) {}
+  // `pieceExecutor`: where kept patterns and layers are made (see KeptPieceMaker); none: at once, in the frame.
+  explicit EffectState(int keeperThreads = 2, KeptPieceMaker::Executor pieceExecutor = {})
+      : keeper_(keeperThreads), pieces_(std::move(pieceExecutor)) {}
 
   // The kept frames of the descriptor's effect, made on its first frame and never cleared, so that selecting the
   // effect again starts from what it kept the time before; null for an effect that keeps nothing.
   KeptFrames* keptFramesOf(const EffectDescriptor& descriptor);
 
   KeptPictureRenderer& keeper() { return keeper_; }
+  KeptPieceMaker& pieces() { return pieces_; }
 
  private:
   std::array<std::unique_ptr<KeptFrames>, allVideoEffects.size()> kept_;
   KeptPictureRenderer keeper_;
+  KeptPieceMaker pieces_;
 };
 
 }  // namespace vidlark::effects

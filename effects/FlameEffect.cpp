@@ -87,13 +87,13 @@ Image makeFlames(const gfx::Rect& e, double t) {
   return filters::blendWithMask(fire, Image(), mask);
 }
 
-Image makeEmbers(const gfx::Rect& e, double t) {
+Image makeEmbers(const gfx::Rect& e, double t, KeptPieceMaker* maker) {
   const auto noise = gfx::filters::randomNoise();
   if (!noise)
     return Image();
   // The coloured embers depend only on position and rise by whole pixels: worked out once per extent, then moved.
-  const PatternBuilder embers = [&](const gfx::Rect& period) {
-    const Image dots = dotThreshold(noise->cropped(period).tiledVertically(), gfx::Rect::infinite(), kEmberCutOff,
+  const PatternBuilder embers = [noise = *noise](const gfx::Rect& period) {
+    const Image dots = dotThreshold(noise.cropped(period).tiledVertically(), gfx::Rect::infinite(), kEmberCutOff,
                                     dotStrengthForBlur(kEmberBlur));
     return gfx::filters::falseColor(gfx::filters::gaussianBlur(dots, kEmberBlur),
                                     {.color0 = Color{0, 0, 0, 0}, .color1 = Color{1, 0.75, 0.25, 1}});
@@ -101,19 +101,19 @@ Image makeEmbers(const gfx::Rect& e, double t) {
   const gfx::Point offset = emberOffset(e.width, t);
   const int reach = static_cast<int>(std::ceil(0.02 * e.width)) + 1;
   const Image coloured =
-      scrolledPattern("embers", e, reach, embers, static_cast<int>(offset.x), static_cast<int>(offset.y));
+      scrolledPattern("embers", e, reach, embers, static_cast<int>(offset.x), static_cast<int>(offset.y), maker);
   const double midX = e.x + e.width / 2;
   const Image fade = linearMask({midX, e.y}, {1, 1, 1, 0.6}, {midX, e.y + e.height}, {1, 1, 1, 0}, e);
   return gfx::filters::blendWithMask(coloured, Image(), fade);
 }
 
-Image applyFlame(const Image& picture, double t) {
+Image applyFlame(const Image& picture, double t, KeptPieceMaker* maker) {
   const gfx::Rect e = picture.extent();
   const Image warm = gfx::filters::colorMatrix(
       gfx::filters::colorControls(picture, {.saturation = 1.1, .brightness = flameFlicker(t) - 0.01, .contrast = 1.05}),
       {.red = Vector{1.1, 0, 0, 0}, .green = Vector{0, 0.96, 0, 0}, .blue = Vector{0, 0, 0.75, 0}});
   const Image flames = makeFlames(e, t);
-  const Image embers = makeEmbers(e, t);
+  const Image embers = makeEmbers(e, t, maker);
   const Image lit = screen(flames, warm);
   return screen(embers, lit).cropped(e);
 }
@@ -123,7 +123,8 @@ constexpr EffectDescriptor kFlameDescriptor{
     .rawValue = "flame",
     .displayName = "Flame",
     .symbolName = "flame.fill",
-    .render = [](const gfx::Image& picture, const EffectFrame& frame) { return applyFlame(picture, frame.time); },
+    .render = [](const gfx::Image& picture,
+                 const EffectFrame& frame) { return applyFlame(picture, frame.time, frame.pieces); },
 };
 
 }  // namespace vidlark::effects

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/Context.h"
@@ -36,33 +38,53 @@ gfx::Image rendered(const gfx::Image& grain, const gfx::Rect& extent) {
       .cropped(extent);
 }
 
-gfx::Image grainLayer(const gfx::Image& noise, const gfx::Rect& extent, double alpha) {
+gfx::Image keep(const gfx::Image& grain, const gfx::Rect& extent, double alpha) {
+  gfx::Image image = rendered(grain, extent);
+  std::lock_guard lock(cacheMutex);
+  std::erase_if(cache, [&](const CachedGrain& entry) { return entry.extent == extent && entry.alpha == alpha; });
+  if (cache.size() >= kCacheEntries) {
+    cache.erase(cache.begin());
+  }
+  cache.push_back({extent, alpha, image});
+  return image;
+}
+
+// The grain layer, or nothing while the maker makes it.
+std::optional<gfx::Image> grainLayer(const gfx::Image& noise, const gfx::Rect& extent, double alpha,
+                                     KeptPieceMaker* maker) {
   const gfx::Image grain = gfx::filters::colorMatrix(
       gfx::filters::colorControls(noise.cropped(extent), {.saturation = 0}), {.alpha = gfx::Vector(0, 0, 0, alpha)});
   if (extent.isEmpty() || extent.isInfinite() || extent.width * extent.height > kMaxCachedArea) {
     return grain;
   }
-  std::lock_guard lock(cacheMutex);
-  for (const CachedGrain& entry : cache) {
-    if (entry.extent == extent && entry.alpha == alpha) {
-      return entry.image;
+  {
+    std::lock_guard lock(cacheMutex);
+    for (const CachedGrain& entry : cache) {
+      if (entry.extent == extent && entry.alpha == alpha) {
+        return entry.image;
+      }
     }
   }
-  if (cache.size() >= kCacheEntries) {
-    cache.erase(cache.begin());
+  if (maker && !maker->makesAtOnce()) {
+    const std::string key = "grain " + std::to_string(extent.x) + " " + std::to_string(extent.y) + " " +
+                            std::to_string(extent.width) + " " + std::to_string(extent.height) + " " +
+                            std::to_string(alpha);
+    maker->makeLater(key, [grain, extent, alpha] { keep(grain, extent, alpha); });
+    maker->markWaiting();
+    return std::nullopt;
   }
-  cache.push_back({extent, alpha, rendered(grain, extent)});
-  return cache.back().image;
+  return keep(grain, extent, alpha);
 }
 
 }  // namespace
 
-gfx::Image applyGrain(const gfx::Image& picture, const gfx::Rect& extent, double alpha) {
+gfx::Image applyGrain(const gfx::Image& picture, const gfx::Rect& extent, double alpha, KeptPieceMaker* maker) {
   const std::optional<gfx::Image> noise = gfx::filters::randomNoise();
   if (!noise) {
     return picture;
   }
-  return grainLayer(*noise, extent, alpha).compositedOver(picture);
+  const std::optional<gfx::Image> grain = grainLayer(*noise, extent, alpha, maker);
+  return grain ? grain->compositedOver(picture) : picture;
 }
 
 }  // namespace vidlark::effects

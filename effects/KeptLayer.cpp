@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/gfx/Context.h"
+#include "platform/gfx/PixelRect.h"
 
 namespace vidlark::effects {
 
@@ -13,6 +15,7 @@ namespace {
 constexpr std::size_t kKeptLayers = 12;
 
 struct Entry {
+  std::string kind;
   std::string key;
   gfx::Image image;
 };
@@ -47,19 +50,59 @@ gfx::Image drawnPart(const QImage& drawn) {
   return context.renderToImage(gfx::Image::fromQImage(layer), box);
 }
 
-}  // namespace
+gfx::Image pixelsOf(const gfx::Image& layer) {
+  const gfx::Rect extent = layer.extent();
+  if (extent.isEmpty() || extent.isInfinite())
+    return gfx::Image();
+  gfx::Context context(1);
+  return context.renderToImage(layer, gfx::PixelRect::coveringPixels(extent));
+}
 
-gfx::Image keptLayer(const std::string& key, const std::function<QImage()>& draw) {
+gfx::Image store(const std::string& kind, const std::string& key, gfx::Image image) {
   std::lock_guard lock(keptMutex);
-  const auto found = std::find_if(kept.begin(), kept.end(), [&](const Entry& e) { return e.key == key; });
-  if (found != kept.end()) {
-    std::rotate(found, found + 1, kept.end());
-    return kept.back().image;
-  }
+  std::erase_if(kept, [&](const Entry& e) { return e.kind == kind && e.key == key; });
   if (kept.size() >= kKeptLayers)
     kept.erase(kept.begin());
-  kept.push_back({key, drawnPart(draw())});
+  kept.push_back({kind, key, std::move(image)});
   return kept.back().image;
+}
+
+gfx::Image keptPiece(const std::string& kind, const std::string& key, std::function<gfx::Image()> make,
+                     KeptPieceMaker* maker) {
+  std::optional<gfx::Image> standIn;
+  {
+    std::lock_guard lock(keptMutex);
+    const auto found =
+        std::find_if(kept.begin(), kept.end(), [&](const Entry& e) { return e.kind == kind && e.key == key; });
+    if (found != kept.end()) {
+      std::rotate(found, found + 1, kept.end());
+      return kept.back().image;
+    }
+    const auto sameKind = std::find_if(kept.rbegin(), kept.rend(), [&](const Entry& e) { return e.kind == kind; });
+    if (sameKind != kept.rend())
+      standIn = sameKind->image;
+  }
+  if (!maker || maker->makesAtOnce())
+    return store(kind, key, make());
+  maker->makeLater("layer " + kind + " " + key, [kind, key, make = std::move(make)] { store(kind, key, make()); });
+  if (standIn)
+    return *standIn;
+  maker->markWaiting();
+  return gfx::Image();
+}
+
+}  // namespace
+
+gfx::Image keptLayer(const std::string& kind, const std::string& key, std::function<QImage()> draw,
+                     KeptPieceMaker* maker) {
+  return keptPiece(
+      kind, key, [draw = std::move(draw)] { return drawnPart(draw()); }, maker);
+}
+
+gfx::Image keptLayerImage(const std::string& kind, const std::string& key, std::function<gfx::Image()> make,
+                          KeptPieceMaker* maker) {
+  return keptPiece(
+      kind, key, [make = std::move(make)] { return pixelsOf(make()); }, maker);
 }
 
 }  // namespace vidlark::effects

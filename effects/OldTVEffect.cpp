@@ -9,7 +9,7 @@
 
 namespace vidlark::effects {
 
-gfx::Image applyOldTV(const gfx::Image& picture, double time) {
+gfx::Image applyOldTV(const gfx::Image& picture, double time, KeptPieceMaker* maker) {
   const gfx::Rect extent = picture.extent();
   const double width = extent.width, height = extent.height;
 
@@ -26,7 +26,7 @@ gfx::Image applyOldTV(const gfx::Image& picture, double time) {
   }
   image = image.cropped(extent);
 
-  image = applyGrain(image, extent, 0.16);
+  image = applyGrain(image, extent, 0.16, maker);
   image = applyTearBar(image, kOldTVTearBar, width, height, time);
   image = layScanBands(image, width, height, time);
   return image.cropped(extent);
@@ -37,7 +37,8 @@ constexpr EffectDescriptor kOldTVDescriptor{
     .rawValue = "oldTV",
     .displayName = "Old TV",
     .symbolName = "tv",
-    .render = [](const gfx::Image& picture, const EffectFrame& frame) { return applyOldTV(picture, frame.time); },
+    .render = [](const gfx::Image& picture,
+                 const EffectFrame& frame) { return applyOldTV(picture, frame.time, frame.pieces); },
 };
 
 }  // namespace vidlark::effects

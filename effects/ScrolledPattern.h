@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "effects/KeptPieceMaker.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 
@@ -20,8 +21,10 @@ using PatternBuilder = std::function<gfx::Image(const gfx::Rect& period)>;
 
 // The pattern named `name` moved by (dx, dy) whole pixels and cropped to `extent`; |dx| must not exceed `reachX`.
 // Patterns are kept for the two most recent extent and name pairs; an extent too large to keep (or a shift beyond
-// the reach) is worked out directly.
+// the reach) is worked out directly. A pattern not kept yet is made through `maker` (at once without one); while
+// the maker has it in hand, the result is the empty image. `build` may then run on the maker's thread: it must own
+// what it reads.
 gfx::Image scrolledPattern(const std::string& name, const gfx::Rect& extent, int reachX, const PatternBuilder& build,
-                           int dx, int dy);
+                           int dx, int dy, KeptPieceMaker* maker = nullptr);
 
 }  // namespace vidlark::effects

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "effects/EffectFormatters.h"
 #include "effects/EffectLayer.h"
 #include "effects/EffectTime.h"
+#include "effects/KeptLayer.h"
 #include "platform/gfx/Filters.h"
 #include "platform/text/LayerCanvas.h"
 #include "platform/text/TextLine.h"
@@ -83,16 +85,21 @@ gfx::Image makeSecurityCamHUD(double width, double height, const QString& dateTe
   return finishLayer(canvas, {0, static_cast<double>(y0)});
 }
 
-gfx::Image applySecurityCam(const gfx::Image& picture, double time) {
+gfx::Image applySecurityCam(const gfx::Image& picture, double time, KeptPieceMaker* maker) {
   const gfx::Rect extent = picture.extent();
   const gfx::Image toned = gfx::filters::colorMonochrome(
       gfx::filters::colorControls(picture, {.saturation = 0.15, .brightness = -0.03, .contrast = 1.05}),
       {.color = {0.55, 0.78, 0.82}, .intensity = 0.6});
   const gfx::Image graded = gfx::filters::vignette(toned, {.intensity = 1.8, .radius = 1.3});
-  const QString dateText = securityCamDateFormatter().stringFromDate(time);
-  const QString timeText = securityCamTimeFormatter().stringFromDate(time);
-  const gfx::Image hud =
-      makeSecurityCamHUD(extent.width, extent.height, dateText, timeText, securityCamRecordingLit(time));
+  const double width = extent.width, height = extent.height;
+  // Everything in the display follows from the whole second of t (the readout's last digit, the dot).
+  const gfx::Image hud = keptLayerImage(
+      "securityCam " + std::to_string(width) + "x" + std::to_string(height), std::to_string(std::floor(time)),
+      [width, height, time] {
+        return makeSecurityCamHUD(width, height, securityCamDateFormatter().stringFromDate(time),
+                                  securityCamTimeFormatter().stringFromDate(time), securityCamRecordingLit(time));
+      },
+      maker);
   return hud.compositedOver(graded).cropped(extent);
 }
 
@@ -102,7 +109,8 @@ constexpr EffectDescriptor kSecurityCamDescriptor{
     .displayName = "Security Cam",
     .symbolName = "video.circle",
     .blocksTopLeftCorner = true,
-    .render = [](const gfx::Image& picture, const EffectFrame& frame) { return applySecurityCam(picture, frame.time); },
+    .render = [](const gfx::Image& picture,
+                 const EffectFrame& frame) { return applySecurityCam(picture, frame.time, frame.pieces); },
 };
 
 }  // namespace vidlark::effects

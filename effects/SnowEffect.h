@@ -29,11 +29,12 @@ gfx::Point snowLayerOffset(const SnowLayer& layer, double width, double time);
 
 // One layer of flakes over `extent`: opaque black with bright flakes (A: specks of 2 to 3 pixels, B: soft flakes of 4
 // to 6), a few hundred of them; the empty image without noise. The flakes depend only on position and fall by whole
-// pixels, so their pixels are worked out once per extent and every frame shows them moved.
-gfx::Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time);
+// pixels, so their pixels are worked out once per extent (through `maker`: see scrolledPattern) and every frame
+// shows them moved.
+gfx::Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time, KeptPieceMaker* maker = nullptr);
 
 // The picture slightly desaturated and cooled, with two layers of falling flakes screened over it.
-gfx::Image applySnow(const gfx::Image& picture, double time);
+gfx::Image applySnow(const gfx::Image& picture, double time, KeptPieceMaker* maker = nullptr);
 
 extern const EffectDescriptor kSnowDescriptor;
 

@@ -35,7 +35,7 @@ text::LineBounds grown(const QRectF& r, double by) {
 
 }  // namespace
 
-gfx::Image applyVHS(const gfx::Image& picture, double time) {
+gfx::Image applyVHS(const gfx::Image& picture, double time, KeptPieceMaker* maker) {
   const gfx::Rect extent = picture.extent();
   const double width = extent.width, height = extent.height;
 
@@ -49,13 +49,18 @@ gfx::Image applyVHS(const gfx::Image& picture, double time) {
   // The readout and the battery change only with the size and the lit cells: drawn once and kept.
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (vhsReadoutVisible(time)) {
-    image = keptLayer("vhsReadout " + size, [&] {
-              return drawVHSReadout(width, height, QString::fromUtf8("\u25B6 PLAY"), QStringLiteral("12:00"));
-            }).compositedOver(image);
+    image = keptLayer(
+                "vhsReadout " + size, "",
+                [width, height] {
+                  return drawVHSReadout(width, height, QString::fromUtf8("\u25B6 PLAY"), QStringLiteral("12:00"));
+                },
+                maker)
+                .compositedOver(image);
   }
-  image = keptLayer("vhsBattery " + size + " " + std::to_string(vhsBatteryLitCells(time)), [&] {
-            return drawBatteryIcon(width, height, time);
-          }).compositedOver(image);
+  image = keptLayer(
+              "vhsBattery " + size, std::to_string(vhsBatteryLitCells(time)),
+              [width, height, time] { return drawBatteryIcon(width, height, time); }, maker)
+              .compositedOver(image);
   return image.cropped(extent);
 }
 
@@ -194,7 +199,8 @@ constexpr EffectDescriptor kVHSDescriptor{
     .displayName = "VHS",
     .symbolName = "recordingtape",
     .blocksTopLeftCorner = true,
-    .render = [](const gfx::Image& picture, const EffectFrame& frame) { return applyVHS(picture, frame.time); },
+    .render = [](const gfx::Image& picture,
+                 const EffectFrame& frame) { return applyVHS(picture, frame.time, frame.pieces); },
 };
 
 }  // namespace vidlark::effects

@@ -1,6 +1,9 @@
 #include "mainwindow/FlameImitation.h"
 
 #include <QPainter>
+#include <QRegion>
+
+#include <cmath>
 
 #include "mainwindow/FlameEmbersOverlay.h"
 #include "mainwindow/ImitationFormulas.h"
@@ -34,12 +37,36 @@ QImage FlameImitation::compose(double t) {
   const double h = size().height();
   composite(out, outerGlow_, QPointF(0, h - kOuterGlowHeight), PreviewBlend::screen, flameOuterGlowOpacity(t));
   composite(out, coreGlow_, QPointF(0, h - kCoreGlowHeight), PreviewBlend::screen, flameCoreGlowOpacity(t));
-  embers_.fill(Qt::transparent);
+  // The embers are a few small sprites: only the squares they cover are cleared, drawn and screened over the
+  // picture (a clear pixel screens to no change, so the rest of the layer need not be).
+  const FlameEmbersOverlay embers{t};
+  const std::vector<PreviewParticle> particles = embers.particles(QSizeF(size()));
+  QRegion covered;
+  for (std::size_t i = 0; i < particles.size() && i < emberSprites_.size(); ++i) {
+    const Sprite& sprite = emberSprites_[i];
+    // Where drawSprite puts it.
+    const QPointF topLeft = particles[i].centre - sprite.centre;
+    covered += QRect(QPoint(static_cast<int>(std::lround(topLeft.x())), static_cast<int>(std::lround(topLeft.y()))),
+                     sprite.image.size());
+  }
+  covered &= embers_.rect();
   {
     QPainter painter(&embers_);
-    FlameEmbersOverlay{t}.draw(painter, QSizeF(size()), emberSprites_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : covered) {
+      painter.fillRect(r, Qt::transparent);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    embers.draw(painter, QSizeF(size()), emberSprites_);
   }
-  composite(out, embers_, QPointF(0, 0), PreviewBlend::screen, 0.6);
+  {
+    QPainter painter(&out);
+    painter.setCompositionMode(compositionMode(PreviewBlend::screen));
+    painter.setOpacity(0.6);
+    for (const QRect& r : covered) {
+      painter.drawImage(r.topLeft(), embers_, r);
+    }
+  }
   return out;
 }
 

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vidlark::mainwindow {
 
 namespace {
@@ -109,7 +113,33 @@ QImage PreviewColorMatrix::apply(const QImage& image, double opacity) const {
   const int width = out.width();
   for (int y = 0; y < out.height(); ++y) {
     auto* line = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, with the same float operations in the same order as the loop below (no fused
+    // multiply-adds on this target), so every pixel comes out the same.
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), kk = _mm_set1_ps(k);
+    const __m128i low = _mm_set1_epi32(0xff);
+    const auto row = [&](int r, __m128 cr, __m128 cg, __m128 cb, __m128 ca) {
+      const __m128 v =
+          _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[r][0]), cr), _mm_mul_ps(_mm_set1_ps(m[r][1]), cg)),
+                                _mm_mul_ps(_mm_set1_ps(m[r][2]), cb)),
+                     _mm_mul_ps(_mm_set1_ps(m[r][3]), ca));
+      return _mm_min_ps(_mm_max_ps(v, zero), ca);
+    };
+    const auto quantised = [&](__m128 v) { return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, kk), half)); };
+    for (; x + 4 <= width; x += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+      const __m128 a = _mm_cvtepi32_ps(_mm_srli_epi32(p, 24));
+      const __m128 r = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(p, 16), low));
+      const __m128 g = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(p, 8), low));
+      const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(p, low));
+      const __m128i q = _mm_or_si128(
+          _mm_or_si128(_mm_slli_epi32(quantised(a), 24), _mm_slli_epi32(quantised(row(0, r, g, b, a)), 16)),
+          _mm_or_si128(_mm_slli_epi32(quantised(row(1, r, g, b, a)), 8), quantised(row(2, r, g, b, a))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), q);
+    }
+#endif
+    for (; x < width; ++x) {
       const std::uint32_t p = line[x];
       const float a = static_cast<float>(p >> 24);
       const float r = static_cast<float>((p >> 16) & 0xff);

@@ -56,8 +56,11 @@ const bool registered = [] {
     if (effect == VideoEffect::none) {
       continue;
     }
+    // 806 x 453: the preview at the main window's default size. The budget there is 4 ms a tick (about 12 % of a
+    // core at 30 ticks a second).
     benchmark::RegisterBenchmark(("PreviewImitation/" + std::string(rawValue(effect))).c_str(), previewTick, effect)
         ->Args({640, 360})
+        ->Args({806, 453})
         ->Args({1280, 720})
         ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMillisecond);

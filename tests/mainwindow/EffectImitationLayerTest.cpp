@@ -147,6 +147,21 @@ TEST(EffectImitationLayerTest, KeptPiecesGiveTheSamePictureAsAFreshStart) {
   }
 }
 
+TEST(EffectImitationLayerTest, EarlierTicksOfTheSamePictureLeaveNothingBehind) {
+  // The kept pieces stay across ticks of one picture (the flame's embers are redrawn only where they lie).
+  const QImage picture = testPicture(200, 112);
+  for (const char* raw : {"oldTV", "flame", "vhs", "snow", "drunkMode", "missionControl", "dreamSequence"}) {
+    EffectImitationLayer used;
+    for (int k = 1; k <= 12; ++k) {
+      used.effectPreviewLayer(picture, QString::fromLatin1(raw), kT - 0.37 * k);
+    }
+    EffectImitationLayer fresh;
+    EXPECT_EQ(used.effectPreviewLayer(picture, QString::fromLatin1(raw), kT),
+              fresh.effectPreviewLayer(picture, QString::fromLatin1(raw), kT))
+        << raw;
+  }
+}
+
 TEST(EffectImitationLayerTest, AnimatedImitationsMoveWithTheClock) {
   const QImage picture = testPicture(160, 90);
   EffectImitationLayer layer;

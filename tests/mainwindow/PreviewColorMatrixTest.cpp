@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QImage>
+#include <QTransform>
 
 #include <cstdlib>
 #include <functional>
 
 #include "mainwindow/PreviewColorMatrix.h"
+#include "mainwindow/PreviewDrawing.h"
 
 namespace vidlark::mainwindow {
 namespace {
@@ -24,6 +26,58 @@ void expectPixel(const QImage& image, int r, int g, int b, int a, const char* wh
   EXPECT_NEAR(qGreen(p), g, 1) << what;
   EXPECT_NEAR(qBlue(p), b, 1) << what;
   EXPECT_EQ(qAlpha(p), a) << what;
+}
+
+// Pixels of every kind, premultiplied: each alpha with channels from clear to full.
+QImage variedPicture(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  unsigned seed = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const int a = (x * 37 + y * 11) % 256;
+      const auto channel = [&](int shift) { return a == 0 ? 0 : static_cast<int>((seed >> shift) % (a + 1)); };
+      image.setPixel(x, y, qRgba(channel(4), channel(12), channel(20), a));
+    }
+  }
+  return image;
+}
+
+TEST(PreviewColorMatrixTest, WideRowsGiveTheSamePixelsAsSinglePixels) {
+  // A row is worked on several pixels at a time and its last few one by one: every pixel must come out as it does
+  // alone.
+  const QImage picture = variedPicture(23, 16);
+  const PreviewColorMatrix matrices[] = {
+      PreviewColorMatrix().saturation(1.4),
+      PreviewColorMatrix().saturation(0.92).contrast(0.88).brightness(0.03).hueRotation(41),
+      PreviewColorMatrix().saturation(1.08).contrast(1.04).brightness(-0.07).multiply(1.0, 0.85, 0.7),
+      PreviewColorMatrix().invert().brightness(0.2),
+  };
+  for (const PreviewColorMatrix& matrix : matrices) {
+    for (const double opacity : {1.0, 0.55, 0.12}) {
+      const QImage whole = matrix.apply(picture, opacity);
+      for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+          const QImage alone = matrix.apply(picture.copy(x, y, 1, 1), opacity);
+          ASSERT_EQ(whole.pixel(x, y), alone.pixel(0, 0)) << x << ", " << y << " at opacity " << opacity;
+        }
+      }
+    }
+  }
+}
+
+TEST(PreviewColorMatrixTest, ScreenInPlaceGivesTheSamePixelsOnWideAndSingleRows) {
+  const QImage layer = variedPicture(23, 16);
+  const QImage target = variedPicture(16, 23).transformed(QTransform().rotate(90));
+  QImage whole = target;
+  screenInPlace(whole, layer);
+  for (int y = 0; y < layer.height(); ++y) {
+    for (int x = 0; x < layer.width(); ++x) {
+      QImage alone = target.copy(x, y, 1, 1);
+      screenInPlace(alone, layer.copy(x, y, 1, 1));
+      ASSERT_EQ(whole.pixel(x, y), alone.pixel(0, 0)) << x << ", " << y;
+    }
+  }
 }
 
 TEST(PreviewColorMatrixTest, OperationsOnSinglePixels) {
