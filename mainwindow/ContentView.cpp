@@ -4,8 +4,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHideEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -30,6 +35,7 @@
 #include "mainwindow/MainWindowTexts.h"
 #include "mainwindow/PreviewEffectImitation.h"
 #include "mainwindow/VideoPanel.h"
+#include "mainwindow/WindowPlacement.h"
 #include "overlay/OverlayController.h"
 #include "platform/settings/SettingsStore.h"
 #include "playback/VideoLoader.h"
@@ -40,6 +46,15 @@ namespace vidlark::mainwindow {
 namespace {
 
 constexpr double kDisabledBoxOpacity = 0.4;
+
+// The available area of the screen that holds most of `client`, or of the primary screen.
+QRect availableAreaFor(const QRect& client) {
+  QScreen* screen = QGuiApplication::screenAt(client.center());
+  if (!screen) {
+    screen = QGuiApplication::primaryScreen();
+  }
+  return screen ? screen->availableGeometry() : QRect();
+}
 
 QGroupBox* makeBox(const QString& title, QWidget* parent) {
   auto* box = new QGroupBox(title, parent);
@@ -94,7 +109,7 @@ ContentView::ContentView(Services services, std::shared_ptr<settings::SettingsSt
 
   buildLayout();
   connectHandlers();
-  resize(kInitialWidth, kInitialHeight);
+  placeOnScreen();
 }
 
 ContentView::~ContentView() {
@@ -156,6 +171,9 @@ void ContentView::buildLayout() {
   buildSections();
   refreshEffectBox();
   refreshSelectionDependents();
+  // The controls are never narrower than they can be shown (the sidebar's column gives way instead), so no
+  // horizontal scroll bar cuts into them.
+  detail->setMinimumWidth(controls->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
 }
 
 void ContentView::buildSections() {
@@ -230,6 +248,63 @@ void ContentView::hideEvent(QHideEvent* event) {
       sheet_ = nullptr;
     }
   }
+}
+
+void ContentView::placeOnScreen() {
+  const std::optional<QRect> stored =
+      WindowPlacement::fromStoredText(standard_->string(StandardDefaultsKey::mainWindowFrame).value_or(QString()));
+  const QRect available = availableAreaFor(stored.value_or(QRect()));
+  if (available.isEmpty()) {
+    resize(kInitialWidth, kInitialHeight);
+    return;
+  }
+  setGeometry(stored ? WindowPlacement::fitted(*stored, minimumSize(), available, WindowPlacement::kEstimatedFrame)
+                     : WindowPlacement::centred(QSize(kInitialWidth, kInitialHeight), minimumSize(), available,
+                                                WindowPlacement::kEstimatedFrame));
+}
+
+void ContentView::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  followPlacement();
+}
+
+void ContentView::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  followPlacement();
+}
+
+void ContentView::followPlacement() {
+  if (!isVisible()) {
+    return;
+  }
+  const QRect client = geometry();
+  const QRect outer = frameGeometry();
+  const QMargins frame(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                       outer.bottom() - client.bottom());
+  if (!fittedToFrame_ && !frame.isNull()) {
+    // The window manager has framed the window: the frame, not an estimate of it, must fit now.
+    fittedToFrame_ = true;
+    const QRect fitted = WindowPlacement::fitted(client, minimumSize(), availableAreaFor(client), frame);
+    if (fitted != client && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+      setGeometry(fitted);
+      return;
+    }
+  }
+  if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    const QString text = WindowPlacement::storedText(client);
+    if (standard_->string(StandardDefaultsKey::mainWindowFrame) != text) {
+      standard_->setString(StandardDefaultsKey::mainWindowFrame, text);
+    }
+  }
+  centreSheet();
+}
+
+void ContentView::centreSheet() {
+  if (!sheet_ || !sheet_->isVisible()) {
+    return;
+  }
+  const QRect sheet = sheet_->frameGeometry();
+  sheet_->move(frameGeometry().center() - QPoint(sheet.width() / 2, sheet.height() / 2));
 }
 
 void ContentView::handleAppear() {
@@ -393,6 +468,9 @@ void ContentView::refreshOnboardingSheet() {
     });
     sheet_ = sheet;
     sheet->open();
+    // Placed against the window where it stands now; followPlacement() keeps it there as the window manager (or
+    // the user) moves the window.
+    centreSheet();
   } else if (sheet_) {
     sheet_->accept();
   }
