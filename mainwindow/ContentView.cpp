@@ -31,6 +31,7 @@
 #include "mainwindow/EffectPicker.h"
 #include "mainwindow/ExtensionActivation.h"
 #include "mainwindow/FloatingImageControls.h"
+#include "mainwindow/LibrarySelection.h"
 #include "mainwindow/LivePreviewView.h"
 #include "mainwindow/MainWindowTexts.h"
 #include "mainwindow/PreviewEffectImitation.h"
@@ -177,13 +178,17 @@ void ContentView::buildLayout() {
 }
 
 void ContentView::buildSections() {
-  livePreview_ = new LivePreviewView(*this, makePreviewEffectImitation(), makePreviewBarPainter());
+  livePreview_ = new LivePreviewView(
+      settings_, *overlayController_, services_.libraryController,
+      LiveDataServices{services_.weatherService, services_.nowPlayingService, services_.rssFeedService},
+      makePreviewEffectImitation(), makePreviewBarPainter());
   setSection(Section::livePreview, livePreview_);
-  videoPanelView_ = new VideoPanel(*this);
+  videoPanelView_ = new VideoPanel(settings_, state_, *videoPlayback_, services_.libraryController);
   setSection(Section::videoPanel, videoPanelView_);
   effectPicker_ = new EffectPicker(settings_);
   setSection(Section::effectPicker, effectPicker_);
-  floatingImageControls_ = new FloatingImageControls(*this);
+  floatingImageControls_ =
+      new FloatingImageControls(settings_, state_, *overlayController_, services_.libraryController);
   setSection(Section::floatingImageControls, floatingImageControls_);
   setSection(Section::lowerThirdControls,
              new lowerthird::LowerThirdGroup(
@@ -367,21 +372,11 @@ void ContentView::openWindow(const QString& windowID) const {
 }
 
 std::optional<library::OverlayLibraryItem> ContentView::selectedItem() const {
-  const library::OverlayLibraryController& library = services_.libraryController;
-  if (!library.selectedID()) {
-    return std::nullopt;
-  }
-  for (const library::OverlayLibraryItem& item : library.items()) {
-    if (item.id == *library.selectedID()) {
-      return item;
-    }
-  }
-  return std::nullopt;
+  return selectedLibraryItem(services_.libraryController);
 }
 
 bool ContentView::isVideoSelected() const {
-  const std::optional<library::OverlayLibraryItem> item = selectedItem();
-  return item && item->kind == library::OverlayLibraryItemKind::video;
+  return mainwindow::isVideoSelected(services_.libraryController);
 }
 
 QString ContentView::effectBoxTitle() const {
