@@ -31,7 +31,7 @@ QVBoxLayout* makeForm(QWidget& tab) {
 QGroupBox* addSection(QVBoxLayout& form, const QString& title) {
   auto* section = new QGroupBox(title);
   auto* layout = new QVBoxLayout(section);
-  layout->setContentsMargins(10, 6, 10, 6);
+  layout->setContentsMargins(10, 4, 10, 4);
   layout->setSpacing(6);
   // Before the stretch that keeps the sections at the top.
   form.insertWidget(form.count() - 1, section);
