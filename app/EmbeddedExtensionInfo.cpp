@@ -18,9 +18,9 @@ std::optional<QString> stringIn(const QVariantMap& dictionary, const QString& ke
 
 std::vector<EmbeddedExtensionInfo> scanEmbeddedExtensions(const QString& bundlePath) {
   const QDir folder(bundlePath + QStringLiteral("/Contents/Library/SystemExtensions"));
-  // Sorted by name so that the list reads the same on every run (the file system's own order is arbitrary here).
+  // In the order the folder lists them: the list shows what is there as it is, unsorted.
   const QFileInfoList entries =
-      folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+      folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
   std::vector<EmbeddedExtensionInfo> found;
   for (const QFileInfo& entry : entries) {
     if (entry.suffix() == QLatin1String("systemextension")) {

@@ -16,8 +16,8 @@ struct EmbeddedExtensionInfo {
   bool operator==(const EmbeddedExtensionInfo&) const = default;
 };
 
-// The bundles in <bundle>/Contents/Library/SystemExtensions whose name ends in ".systemextension", by name; empty
-// when the folder is missing or cannot be listed.
+// The bundles in <bundle>/Contents/Library/SystemExtensions whose name ends in ".systemextension", in the order
+// the folder lists them (not sorted); empty when the folder is missing or cannot be listed.
 std::vector<EmbeddedExtensionInfo> scanEmbeddedExtensions(const QString& bundlePath);
 
 // One extension bundle's identifier and service name from its Contents/Info.plist. A missing, unreadable or binary

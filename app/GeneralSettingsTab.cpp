@@ -1,6 +1,7 @@
 #include "app/GeneralSettingsTab.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,12 +11,19 @@
 #include <QUrl>
 
 #include "app/ByteCountFormatter.h"
+#include "app/SegmentButton.h"
 #include "app/SettingsForm.h"
 #include "app/ShellTexts.h"
 #include "library/OverlayLibraryController.h"
 #include "settings/SharedSettingsKey.h"
 
 namespace vidlark {
+namespace {
+
+// The reset confirmation's least width.
+constexpr int kConfirmationWidth = 400;
+
+}  // namespace
 
 GeneralSettingsTab::GeneralSettingsTab(library::OverlayLibraryController& libraryController,
                                        std::shared_ptr<settings::SettingsStore> standard,
@@ -36,10 +44,7 @@ GeneralSettingsTab::GeneralSettingsTab(library::OverlayLibraryController& librar
   auto* group = new QButtonGroup(segments);
   group->setExclusive(true);
   const auto segment = [&](const QString& text) {
-    auto* button = new QToolButton(segments);
-    button->setText(text);
-    button->setCheckable(true);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* button = new SegmentButton(text, segments);
     group->addButton(button);
     segmentRow->addWidget(button);
     return button;
@@ -63,15 +68,18 @@ GeneralSettingsTab::GeneralSettingsTab(library::OverlayLibraryController& librar
 
   // Video storage.
   QGroupBox* storage = form::addSection(*form, ShellTexts::videoStorageSection());
+  // The count and the folder's button share a row, so that the whole tab, the danger zone included, shows in the
+  // window's fixed height.
   auto* storageRow = new QHBoxLayout();
   storageRow->addWidget(form::plainLabel(ShellTexts::videosOnDisk(), storage));
-  storageRow->addStretch(1);
+  storageRow->addSpacing(12);
   videosOnDisk_ = form::plainLabel(QString(), storage);
   storageRow->addWidget(videosOnDisk_);
-  static_cast<QVBoxLayout*>(storage->layout())->addLayout(storageRow);
+  storageRow->addStretch(1);
   showFolder_ = new QPushButton(ShellTexts::showStorageFolder(), storage);
   showFolder_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  storage->layout()->addWidget(showFolder_);
+  storageRow->addWidget(showFolder_);
+  static_cast<QVBoxLayout*>(storage->layout())->addLayout(storageRow);
   storage->layout()->addWidget(form::caption(ShellTexts::videoStorageCaption(), storage));
   connect(showFolder_, &QPushButton::clicked, this,
           [this] { fileManager_.showItems({QUrl::fromLocalFile(library_.store().directory())}); });
@@ -130,7 +138,18 @@ void GeneralSettingsTab::confirmReset() {
   dialog->setInformativeText(ShellTexts::resetConfirmationMessage(static_cast<qint64>(library_.items().size()),
                                                                   static_cast<qint64>(library_.folders().size())));
   deleteEverything_ = dialog->addButton(ShellTexts::deleteEverything(), QMessageBox::DestructiveRole);
+  // The action that deletes is drawn in red, as the button that asked for it.
+  QPalette redText = deleteEverything_->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    redText.setColor(group, QPalette::ButtonText, form::red());
+  }
+  deleteEverything_->setPalette(redText);
   cancel_ = dialog->addButton(ShellTexts::cancel(), QMessageBox::RejectRole);
+  // Wide enough that the question reads in a few lines: the box sizes itself to its narrowest wrapping otherwise.
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+    grid->addItem(new QSpacerItem(kConfirmationWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0,
+                  1, grid->columnCount());
+  }
   dialog->setDefaultButton(static_cast<QPushButton*>(cancel_));
   dialog->setEscapeButton(cancel_);
   dialog->setWindowModality(Qt::WindowModal);

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 #include "app/SystemFont.h"
 
 namespace vidlark {
@@ -94,16 +96,24 @@ QWidget* HelpMarkdownView::blockView(const Block& block) {
       line->setContentsMargins(indented ? 16 : 0, 0, 0, 0);
       line->setSpacing(8);
       const QFont body = systemFont(TextStyle::body);
+      QLabel* number = nullptr;
       if (block.kind == Block::Kind::listItem) {
         line->addWidget(marker(block.indent ? QStringLiteral("◦") : QStringLiteral("•"), body, row), 0, Qt::AlignTop);
       } else {
         // Digits of one width, so that the numbers of a list line up.
         QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         digits.setPointSizeF(body.pointSizeF());
-        line->addWidget(marker(QString::asprintf("%lld.", static_cast<long long>(block.number)), digits, row), 0,
-                        Qt::AlignTop);
+        number = marker(QString::asprintf("%lld.", static_cast<long long>(block.number)), digits, row);
+        line->addWidget(number, 0, Qt::AlignTop);
       }
-      line->addWidget(marked(block.text, body, row), 1);
+      QLabel* text = marked(block.text, body, row);
+      if (number) {
+        // Both stand at the top of the row; the one with the shorter ascent moves down so that the number sits on
+        // the baseline of the text's first line.
+        const int shift = QFontMetrics(body).ascent() - QFontMetrics(number->font()).ascent();
+        (shift > 0 ? number : text)->setContentsMargins(0, std::abs(shift), 0, 0);
+      }
+      line->addWidget(text, 1);
       return row;
     }
   }

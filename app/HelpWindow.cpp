@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "app/HelpMarkdownView.h"
+#include "mainwindow/ColorScheme.h"
 #include "platform/desktop/Symbols.h"
+#include "settings/SharedSettingsKey.h"
 
 namespace vidlark {
 namespace {
@@ -22,7 +24,8 @@ constexpr int kPagePadding = 32;
 
 }  // namespace
 
-HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+HelpWindow::HelpWindow(std::shared_ptr<settings::SettingsStore> standard, QWidget* parent)
+    : QWidget(parent, Qt::Window), isDarkMode_(std::move(standard), StandardDefaultsKey::appearanceIsDark, false) {
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -72,8 +75,15 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setSelectedTopicID(chosen.isEmpty() ? std::nullopt
                                         : std::optional<QString>(chosen.front()->data(Qt::UserRole).toString()));
   });
-  refreshSidebar();
+  applyAppearance();
+  connect(&isDarkMode_.notifier(), &settings::BoundSettingNotifier::changed, this, &HelpWindow::applyAppearance);
   refreshDetail();
+}
+
+void HelpWindow::applyAppearance() {
+  mainwindow::applyColorScheme(*this, isDarkMode_.value());
+  // The sidebar's symbols are tinted with the text colour of the appearance.
+  refreshSidebar();
 }
 
 void HelpWindow::setSelectedTopicID(std::optional<QString> id) {

@@ -3,9 +3,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 #include "app/HelpTopic.h"
+#include "platform/settings/BoundSetting.h"
 
 class QLineEdit;
 class QListWidget;
@@ -16,7 +18,8 @@ namespace vidlark {
 class HelpMarkdownView;
 
 // The Help window: a searchable sidebar of the help pages and the selected page beside it. The window's title is
-// the page's title. The detail keeps showing the selected page while a search hides it from the sidebar.
+// the page's title. The detail keeps showing the selected page while a search hides it from the sidebar. Like the
+// other windows it takes the stored appearance (`standard`'s appearanceIsDark) and follows it.
 class HelpWindow : public QWidget {
   Q_OBJECT
 
@@ -24,7 +27,7 @@ class HelpWindow : public QWidget {
   static constexpr int kMinimumWidth = 820;
   static constexpr int kMinimumHeight = 560;
 
-  explicit HelpWindow(QWidget* parent = nullptr);
+  explicit HelpWindow(std::shared_ptr<settings::SettingsStore> standard = nullptr, QWidget* parent = nullptr);
 
   const std::optional<QString>& selectedTopicID() const { return selectedTopicID_; }
   void setSelectedTopicID(std::optional<QString> id);
@@ -41,6 +44,9 @@ class HelpWindow : public QWidget {
  private:
   void refreshSidebar();
   void refreshDetail();
+  void applyAppearance();
+
+  settings::BoundSetting<bool> isDarkMode_;
 
   std::optional<QString> selectedTopicID_ = QStringLiteral("welcome");
   QString query_;

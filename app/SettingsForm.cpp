@@ -20,8 +20,9 @@ QVBoxLayout* makeForm(QWidget& tab) {
   outer->addWidget(scroll);
   auto* page = new QWidget(scroll);
   auto* form = new QVBoxLayout(page);
-  form->setContentsMargins(16, 12, 16, 12);
-  form->setSpacing(12);
+  // Tight enough that the General tab, its danger zone included, shows whole in the window's fixed height.
+  form->setContentsMargins(16, 8, 16, 8);
+  form->setSpacing(8);
   form->addStretch(1);
   scroll->setWidget(page);
   return form;
@@ -30,6 +31,7 @@ QVBoxLayout* makeForm(QWidget& tab) {
 QGroupBox* addSection(QVBoxLayout& form, const QString& title) {
   auto* section = new QGroupBox(title);
   auto* layout = new QVBoxLayout(section);
+  layout->setContentsMargins(10, 4, 10, 4);
   layout->setSpacing(6);
   // Before the stretch that keeps the sections at the top.
   form.insertWidget(form.count() - 1, section);

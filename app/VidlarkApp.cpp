@@ -200,7 +200,7 @@ void VidlarkApp::declareScenes() {
     return window;
   });
   windows_->declare(QString::fromLatin1(kHelpWindow), [this] {
-    auto* window = new HelpWindow();
+    auto* window = new HelpWindow(standard_);
     // The window is titled by the page it shows.
     prepareSceneWindow(*window, window->windowTitle(), QSize(900, 600));
     return window;

@@ -5,12 +5,13 @@
 #include "app/ApplicationIcon.h"
 #include "app/SingleInstance.h"
 #include "app/VidlarkApp.h"
+#include "mainwindow/ApplicationStyle.h"
 #include "platform/sysext/SystemExtensionManager.h"
 #include "settings/SharedSettings.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setStyle(new vidlark::mainwindow::ApplicationStyle);
   QApplication::setApplicationName(QStringLiteral("Vidlark"));
   QApplication::setOrganizationDomain(QStringLiteral("wexton.com"));
   QApplication::setDesktopFileName(QStringLiteral("com.wexton.Vidlark"));

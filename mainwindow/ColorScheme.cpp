@@ -8,7 +8,7 @@ namespace {
 
 struct Roles {
   QColor window, windowText, base, alternateBase, text, button, buttonText, highlight, highlightedText, link,
-      placeholder, toolTipBase, toolTipText, light, mid, dark, shadow, disabledText;
+      placeholder, toolTipBase, toolTipText, light, mid, dark, shadow, disabledText, disabledHighlight, disabledButton;
 };
 
 QPalette paletteFrom(const Roles& r) {
@@ -36,6 +36,12 @@ QPalette paletteFrom(const Roles& r) {
     palette.setColor(QPalette::Disabled, role, r.disabledText);
   }
   palette.setColor(QPalette::Disabled, QPalette::HighlightedText, r.disabledText);
+  // A disabled control must not look like one that answers: no accent colour in its track or selection, and a
+  // flatter face (the style draws a slider's filled track in the highlight and its handle from the button colour).
+  palette.setColor(QPalette::Disabled, QPalette::Highlight, r.disabledHighlight);
+  palette.setColor(QPalette::Disabled, QPalette::Button, r.disabledButton);
+  palette.setColor(QPalette::Disabled, QPalette::Light, r.disabledButton);
+  palette.setColor(QPalette::Disabled, QPalette::Midlight, r.disabledButton);
   return palette;
 }
 
@@ -61,6 +67,8 @@ QPalette lightPalette() {
       .dark = QColor(0x9A, 0x9A, 0x9A),
       .shadow = QColor(0x50, 0x50, 0x50),
       .disabledText = QColor(0xA0, 0xA0, 0xA5),
+      .disabledHighlight = QColor(0xC4, 0xC4, 0xC8),
+      .disabledButton = QColor(0xE4, 0xE4, 0xE4),
   });
 }
 
@@ -84,6 +92,8 @@ QPalette darkPalette() {
       .dark = QColor(0x18, 0x18, 0x1A),
       .shadow = QColor(0x00, 0x00, 0x00),
       .disabledText = QColor(0x70, 0x70, 0x74),
+      .disabledHighlight = QColor(0x4E, 0x4E, 0x52),
+      .disabledButton = QColor(0x30, 0x30, 0x32),
   });
 }
 

@@ -4,8 +4,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHideEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -26,10 +31,12 @@
 #include "mainwindow/EffectPicker.h"
 #include "mainwindow/ExtensionActivation.h"
 #include "mainwindow/FloatingImageControls.h"
+#include "mainwindow/LibrarySelection.h"
 #include "mainwindow/LivePreviewView.h"
 #include "mainwindow/MainWindowTexts.h"
 #include "mainwindow/PreviewEffectImitation.h"
 #include "mainwindow/VideoPanel.h"
+#include "mainwindow/WindowPlacement.h"
 #include "overlay/OverlayController.h"
 #include "platform/settings/SettingsStore.h"
 #include "playback/VideoLoader.h"
@@ -40,6 +47,15 @@ namespace vidlark::mainwindow {
 namespace {
 
 constexpr double kDisabledBoxOpacity = 0.4;
+
+// The available area of the screen that holds most of `client`, or of the primary screen.
+QRect availableAreaFor(const QRect& client) {
+  QScreen* screen = QGuiApplication::screenAt(client.center());
+  if (!screen) {
+    screen = QGuiApplication::primaryScreen();
+  }
+  return screen ? screen->availableGeometry() : QRect();
+}
 
 QGroupBox* makeBox(const QString& title, QWidget* parent) {
   auto* box = new QGroupBox(title, parent);
@@ -94,7 +110,7 @@ ContentView::ContentView(Services services, std::shared_ptr<settings::SettingsSt
 
   buildLayout();
   connectHandlers();
-  resize(kInitialWidth, kInitialHeight);
+  placeOnScreen();
 }
 
 ContentView::~ContentView() {
@@ -156,16 +172,23 @@ void ContentView::buildLayout() {
   buildSections();
   refreshEffectBox();
   refreshSelectionDependents();
+  // The controls are never narrower than they can be shown (the sidebar's column gives way instead), so no
+  // horizontal scroll bar cuts into them.
+  detail->setMinimumWidth(controls->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
 }
 
 void ContentView::buildSections() {
-  livePreview_ = new LivePreviewView(*this, makePreviewEffectImitation(), makePreviewBarPainter());
+  livePreview_ = new LivePreviewView(
+      settings_, *overlayController_, services_.libraryController,
+      LiveDataServices{services_.weatherService, services_.nowPlayingService, services_.rssFeedService},
+      makePreviewEffectImitation(), makePreviewBarPainter());
   setSection(Section::livePreview, livePreview_);
-  videoPanelView_ = new VideoPanel(*this);
+  videoPanelView_ = new VideoPanel(settings_, state_, *videoPlayback_, services_.libraryController);
   setSection(Section::videoPanel, videoPanelView_);
   effectPicker_ = new EffectPicker(settings_);
   setSection(Section::effectPicker, effectPicker_);
-  floatingImageControls_ = new FloatingImageControls(*this);
+  floatingImageControls_ =
+      new FloatingImageControls(settings_, state_, *overlayController_, services_.libraryController);
   setSection(Section::floatingImageControls, floatingImageControls_);
   setSection(Section::lowerThirdControls,
              new lowerthird::LowerThirdGroup(
@@ -232,6 +255,63 @@ void ContentView::hideEvent(QHideEvent* event) {
   }
 }
 
+void ContentView::placeOnScreen() {
+  const std::optional<QRect> stored =
+      WindowPlacement::fromStoredText(standard_->string(StandardDefaultsKey::mainWindowFrame).value_or(QString()));
+  const QRect available = availableAreaFor(stored.value_or(QRect()));
+  if (available.isEmpty()) {
+    resize(kInitialWidth, kInitialHeight);
+    return;
+  }
+  setGeometry(stored ? WindowPlacement::fitted(*stored, minimumSize(), available, WindowPlacement::kEstimatedFrame)
+                     : WindowPlacement::centred(QSize(kInitialWidth, kInitialHeight), minimumSize(), available,
+                                                WindowPlacement::kEstimatedFrame));
+}
+
+void ContentView::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  followPlacement();
+}
+
+void ContentView::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  followPlacement();
+}
+
+void ContentView::followPlacement() {
+  if (!isVisible()) {
+    return;
+  }
+  const QRect client = geometry();
+  const QRect outer = frameGeometry();
+  const QMargins frame(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                       outer.bottom() - client.bottom());
+  if (!fittedToFrame_ && !frame.isNull()) {
+    // The window manager has framed the window: the frame, not an estimate of it, must fit now.
+    fittedToFrame_ = true;
+    const QRect fitted = WindowPlacement::fitted(client, minimumSize(), availableAreaFor(client), frame);
+    if (fitted != client && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+      setGeometry(fitted);
+      return;
+    }
+  }
+  if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    const QString text = WindowPlacement::storedText(client);
+    if (standard_->string(StandardDefaultsKey::mainWindowFrame) != text) {
+      standard_->setString(StandardDefaultsKey::mainWindowFrame, text);
+    }
+  }
+  centreSheet();
+}
+
+void ContentView::centreSheet() {
+  if (!sheet_ || !sheet_->isVisible()) {
+    return;
+  }
+  const QRect sheet = sheet_->frameGeometry();
+  sheet_->move(frameGeometry().center() - QPoint(sheet.width() / 2, sheet.height() / 2));
+}
+
 void ContentView::handleAppear() {
   library::OverlayLibraryController& library = services_.libraryController;
   // The floating image starts not blown up; the shared flag must agree. The stored width stays as it is.
@@ -292,21 +372,11 @@ void ContentView::openWindow(const QString& windowID) const {
 }
 
 std::optional<library::OverlayLibraryItem> ContentView::selectedItem() const {
-  const library::OverlayLibraryController& library = services_.libraryController;
-  if (!library.selectedID()) {
-    return std::nullopt;
-  }
-  for (const library::OverlayLibraryItem& item : library.items()) {
-    if (item.id == *library.selectedID()) {
-      return item;
-    }
-  }
-  return std::nullopt;
+  return selectedLibraryItem(services_.libraryController);
 }
 
 bool ContentView::isVideoSelected() const {
-  const std::optional<library::OverlayLibraryItem> item = selectedItem();
-  return item && item->kind == library::OverlayLibraryItemKind::video;
+  return mainwindow::isVideoSelected(services_.libraryController);
 }
 
 QString ContentView::effectBoxTitle() const {
@@ -393,6 +463,9 @@ void ContentView::refreshOnboardingSheet() {
     });
     sheet_ = sheet;
     sheet->open();
+    // Placed against the window where it stands now; followPlacement() keeps it there as the window manager (or
+    // the user) moves the window.
+    centreSheet();
   } else if (sheet_) {
     sheet_->accept();
   }

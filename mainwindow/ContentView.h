@@ -61,7 +61,8 @@ class ContentView : public QMainWindow {
   static constexpr int kMinimumWidth = 820;
   static constexpr int kMinimumHeight = 560;
   static constexpr int kSidebarIdealWidth = 240;
-  // The size the window opens at: room for the sidebar and for the effect row, the widest of the controls.
+  // The size the window opens at the first time (room for the sidebar and the whole controls column), cut to the
+  // screen's available area; later it opens where the user last left it.
   static constexpr int kInitialWidth = 1120;
   static constexpr int kInitialHeight = 860;
 
@@ -140,6 +141,8 @@ class ContentView : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // The eight change handlers.
@@ -157,6 +160,12 @@ class ContentView : public QMainWindow {
   void refreshEffectBox();
   void refreshSelectionDependents();
   void refreshOnboardingSheet();
+  // Opens at the stored frame or the initial size, inside the available area of the screen it lands on.
+  void placeOnScreen();
+  // Once the window manager has framed the window: brings the whole frame inside the screen, then stores where the
+  // window is, and keeps the sheet centred on it.
+  void followPlacement();
+  void centreSheet();
 
   Services services_;
   std::shared_ptr<settings::SettingsStore> standard_;
@@ -173,6 +182,8 @@ class ContentView : public QMainWindow {
   std::unique_ptr<PlaybackLoader> videoLoader_;
 
   bool onScreen_ = false;
+  // Set once the window has been fitted with its real frame.
+  bool fittedToFrame_ = false;
   OnboardingSheetFactory onboardingFactory_;
   QPointer<QDialog> sheet_;
 

@@ -8,6 +8,7 @@
 #include "mainwindow/ContentViewSettings.h"
 #include "mainwindow/MainWindowTexts.h"
 #include "mainwindow/ToolbarButton.h"
+#include "mainwindow/WrappingRow.h"
 
 namespace vidlark::mainwindow {
 namespace {
@@ -29,10 +30,15 @@ QFrame* divider(QWidget* parent) {
 
 EffectPicker::EffectPicker(ContentViewSettings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
   auto* row = new QHBoxLayout;
-  // The buttons carry room for their glow on each side; the faces stand 8 apart.
-  row->setSpacing(8 - 2 * ToolbarButton::kGlowMargin);
-  row->addWidget(new QLabel(MainWindowTexts::effect(), this));
+  row->setSpacing(0);
+  // As tall as a tile, so that it reads level with the first line of tiles.
+  auto* label = new QLabel(MainWindowTexts::effect(), this);
+  label->setMinimumHeight(ToolbarButton::kSide + 2 * ToolbarButton::kGlowMargin);
+  row->addWidget(label, 0, Qt::AlignTop);
   row->addSpacing(2 * ToolbarButton::kGlowMargin);
+  // The buttons carry room for their glow on each side; the faces stand 8 apart. Where the group is narrower than
+  // the sixteen tiles and the eye, they go on in a second line.
+  auto* tiles = new WrappingRow(8 - 2 * ToolbarButton::kGlowMargin, 2);
   for (const VideoEffect effect : allVideoEffects) {
     GlyphPainter glyph =
         effect == VideoEffect::xray ? GlyphPainter(paintXrayGlyph) : symbolGlyph(text(symbolName(effect)));
@@ -42,14 +48,14 @@ EffectPicker::EffectPicker(ContentViewSettings& settings, QWidget* parent) : QWi
     connect(tile, &QAbstractButton::clicked, this,
             [this, effect] { settings_.videoEffectRaw = text(rawValue(effect)); });
     tiles_[static_cast<std::size_t>(effect)] = tile;
-    row->addWidget(tile);
+    tiles->addWidget(tile);
   }
-  row->addWidget(divider(this));
+  tiles->addWidget(divider(this));
   eye_ = new ToolbarButton({}, this);
   connect(eye_, &QAbstractButton::clicked, this,
           [this] { settings_.showEffectPreview = !settings_.showEffectPreview; });
-  row->addWidget(eye_);
-  row->addStretch(1);
+  tiles->addWidget(eye_);
+  row->addLayout(tiles, 1);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -13,8 +13,10 @@
 #include <cmath>
 
 #include "library/OverlayLibraryController.h"
-#include "mainwindow/ContentView.h"
+#include "mainwindow/ContentViewSettings.h"
+#include "mainwindow/ContentViewState.h"
 #include "mainwindow/LargestFittingWidthFraction.h"
+#include "mainwindow/LibrarySelection.h"
 #include "mainwindow/MainWindowTexts.h"
 #include "mainwindow/QuickColorSwatches.h"
 #include "mainwindow/ToolbarButton.h"
@@ -57,9 +59,14 @@ class ColorWheelButton final : public QAbstractButton {
 
 }  // namespace
 
-FloatingImageControls::FloatingImageControls(ContentView& window, QWidget* parent)
+FloatingImageControls::FloatingImageControls(ContentViewSettings& settings, ContentViewState& state,
+                                             OverlayController& overlay,
+                                             const library::OverlayLibraryController& library, QWidget* parent)
     : QWidget(parent),
-      window_(window),
+      settings_(settings),
+      state_(state),
+      overlay_(overlay),
+      library_(library),
       error_(new QLabel(this)),
       notice_(new QLabel(MainWindowTexts::floatingImageVideoNotice(), this)),
       slider_(new QSlider(Qt::Horizontal, this)),
@@ -103,12 +110,11 @@ FloatingImageControls::FloatingImageControls(ContentView& window, QWidget* paren
   column->addWidget(notice_);
   column->addLayout(row);
 
-  ContentViewSettings& s = window_.storedSettings();
-  OverlayController& overlay = window_.overlayController();
+  ContentViewSettings& s = settings_;
   connect(slider_, &QSlider::valueChanged, this, [this](int value) {
     if (!syncing_) {
       // Every movement is stored; the store coalesces the disk writes.
-      window_.overlayController().setWidthFraction(sliderFraction(value));
+      overlay_.setWidthFraction(sliderFraction(value));
     }
   });
   connect(blowUp_, &QAbstractButton::clicked, this, &FloatingImageControls::toggleBlowUp);
@@ -125,7 +131,6 @@ FloatingImageControls::FloatingImageControls(ContentView& window, QWidget* paren
   connect(&overlay, &OverlayController::widthFractionChanged, this, &FloatingImageControls::refresh);
   connect(&overlay, &OverlayController::isFullScreenChanged, this, &FloatingImageControls::refresh);
   connect(&overlay, &OverlayController::lastErrorChanged, this, &FloatingImageControls::refresh);
-  library::OverlayLibraryController& library = window_.libraryController();
   connect(&library, &library::OverlayLibraryController::selectedIDChanged, this, &FloatingImageControls::refresh);
   connect(&library, &library::OverlayLibraryController::itemsChanged, this, &FloatingImageControls::refresh);
   refresh();
@@ -153,14 +158,14 @@ int FloatingImageControls::sliderValue(double fraction) const {
 }
 
 void FloatingImageControls::toggleBlowUp() {
-  OverlayController& overlay = window_.overlayController();
-  const ContentViewSettings& s = window_.storedSettings();
+  OverlayController& overlay = overlay_;
+  const ContentViewSettings& s = settings_;
   overlay.toggleFullScreen(largestFittingWidthFraction(QSizeF(overlay.overlayImage().size()), s.lowerThirdEnabled,
                                                        s.lowerThirdGoogleMeetSafeAreaEnabled, overlay.widthFraction()));
 }
 
 void FloatingImageControls::openBorderColorPopover() {
-  window_.viewState().showQuickBorderColor = true;
+  state_.showQuickBorderColor = true;
   if (popover_) {
     return;
   }
@@ -168,7 +173,7 @@ void FloatingImageControls::openBorderColorPopover() {
   auto* layout = new QHBoxLayout(popover);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(makeSwatchStrip(
-      window_.storedSettings().borderColorHex, [popover] { popover->hide(); }, popover));
+      settings_.borderColorHex, [popover] { popover->hide(); }, popover));
   popover_ = popover;
   popover->adjustSize();
   popover->move(
@@ -177,19 +182,19 @@ void FloatingImageControls::openBorderColorPopover() {
 }
 
 void FloatingImageControls::closeBorderColorPopover() {
-  window_.viewState().showQuickBorderColor = false;
+  state_.showQuickBorderColor = false;
   popover_ = nullptr;
 }
 
 void FloatingImageControls::refresh() {
-  const ContentViewSettings& s = window_.storedSettings();
-  const OverlayController& overlay = window_.overlayController();
+  const ContentViewSettings& s = settings_;
+  const OverlayController& overlay = overlay_;
   const bool enabled = s.overlayImageEnabled;
   const bool fullScreen = overlay.isFullScreen();
 
   error_->setVisible(overlay.lastError().has_value());
   error_->setText(overlay.lastError().value_or(QString()));
-  notice_->setVisible(window_.isVideoSelected());
+  notice_->setVisible(isVideoSelected(library_));
 
   syncing_ = true;
   slider_->setValue(sliderValue(overlay.widthFraction()));

@@ -8,14 +8,24 @@ class QFrame;
 class QLabel;
 class QSlider;
 
+namespace vidlark {
+class OverlayController;
+namespace library {
+class OverlayLibraryController;
+}
+}  // namespace vidlark
+
 namespace vidlark::mainwindow {
 
-class ContentView;
+struct ContentViewSettings;
+struct ContentViewState;
 class ToolbarButton;
 
 // The content of the "Floating Image" group: the size slider with its percent label, blow-up and restore, the
 // quick border colour, the border, show and Fancy Mode switches, the controller's last error and the notice shown
-// while a video is selected. Every control follows the model; a value the model set is never written back.
+// while a video is selected. Every control follows the model; a value the model set is never written back. It works
+// with the window's stored settings and view state, the floating-image controller and the library (for the
+// selection), which the window hands it.
 class FloatingImageControls final : public QWidget {
   Q_OBJECT
 
@@ -23,7 +33,8 @@ class FloatingImageControls final : public QWidget {
   static constexpr double kMinimumWidthFraction = 0.15;
   static constexpr double kMaximumWidthFraction = 0.6;
 
-  FloatingImageControls(ContentView& window, QWidget* parent = nullptr);
+  FloatingImageControls(ContentViewSettings& settings, ContentViewState& state, OverlayController& overlay,
+                        const library::OverlayLibraryController& library, QWidget* parent = nullptr);
   ~FloatingImageControls() override;
 
   // The whole-number part of fraction x 100 and "%": 0.3299 reads "32%".
@@ -51,7 +62,10 @@ class FloatingImageControls final : public QWidget {
   double sliderFraction(int value) const;
   int sliderValue(double fraction) const;
 
-  ContentView& window_;
+  ContentViewSettings& settings_;
+  ContentViewState& state_;
+  OverlayController& overlay_;
+  const library::OverlayLibraryController& library_;
   QLabel* error_;
   QLabel* notice_;
   QSlider* slider_;

@@ -13,7 +13,8 @@
 #include "lowerthird/NowPlayingService.h"
 #include "lowerthird/RSSFeedService.h"
 #include "lowerthird/WeatherService.h"
-#include "mainwindow/ContentView.h"
+#include "mainwindow/ContentViewSettings.h"
+#include "mainwindow/LibrarySelection.h"
 #include "mainwindow/PlacementGlyph.h"
 #include "mainwindow/PreviewBarText.h"
 #include "overlay/OverlayController.h"
@@ -28,10 +29,15 @@ QImage posterFromThumbnail(const library::OverlayLibraryController::Thumbnail& t
   return thumbnail.image;
 }
 
-LivePreviewView::LivePreviewView(ContentView& window, std::unique_ptr<PreviewEffectImitation> effects,
+LivePreviewView::LivePreviewView(ContentViewSettings& settings, OverlayController& overlay,
+                                 library::OverlayLibraryController& library, LiveDataServices services,
+                                 std::unique_ptr<PreviewEffectImitation> effects,
                                  std::unique_ptr<PreviewBarPainter> bar, ReferenceClock clock, QWidget* parent)
     : QWidget(parent),
-      window_(window),
+      settings_(settings),
+      overlay_(overlay),
+      library_(library),
+      services_(services),
       painter_(std::move(effects), std::move(bar)),
       clock_(clock ? std::move(clock) : LowerThirdBar::systemReferenceClock()) {
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -49,7 +55,7 @@ LivePreviewView::LivePreviewView(ContentView& window, std::unique_ptr<PreviewEff
   connect(&repaintTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 
   // Every input of the drawing.
-  ContentViewSettings& s = window_.storedSettings();
+  ContentViewSettings& s = settings_;
   for (const settings::BoundSettingNotifier* notifier : {&s.lowerThirdEnabled.notifier(),
                                                          &s.lowerThirdGoogleMeetSafeAreaEnabled.notifier(),
                                                          &s.overlayImageEnabled.notifier(),
@@ -77,19 +83,16 @@ LivePreviewView::LivePreviewView(ContentView& window, std::unique_ptr<PreviewEff
                                                          &s.videoCameraPiPWidthFraction.notifier()}) {
     connect(notifier, &settings::BoundSettingNotifier::changed, this, &LivePreviewView::refresh);
   }
-  OverlayController& overlay = window_.overlayController();
   connect(&overlay, &OverlayController::overlayImageChanged, this, &LivePreviewView::refresh);
   connect(&overlay, &OverlayController::placementChanged, this, &LivePreviewView::refresh);
   connect(&overlay, &OverlayController::widthFractionChanged, this, &LivePreviewView::refresh);
   connect(&overlay, &OverlayController::isFullScreenChanged, this, &LivePreviewView::refresh);
-  library::OverlayLibraryController& library = window_.libraryController();
   connect(&library, &library::OverlayLibraryController::selectedIDChanged, this, &LivePreviewView::refresh);
   connect(&library, &library::OverlayLibraryController::itemsChanged, this, &LivePreviewView::refresh);
   connect(&library, &library::OverlayLibraryController::thumbnailsChanged, this, &LivePreviewView::refresh);
-  connect(&window_.weatherService(), &lowerthird::WeatherService::displayTextChanged, this, &LivePreviewView::refresh);
-  connect(&window_.nowPlayingService(), &lowerthird::NowPlayingService::displayTextChanged, this,
-          &LivePreviewView::refresh);
-  connect(&window_.rssFeedService(), &lowerthird::RSSFeedService::displayTextChanged, this, &LivePreviewView::refresh);
+  connect(&services_.weather, &lowerthird::WeatherService::displayTextChanged, this, &LivePreviewView::refresh);
+  connect(&services_.nowPlaying, &lowerthird::NowPlayingService::displayTextChanged, this, &LivePreviewView::refresh);
+  connect(&services_.rss, &lowerthird::RSSFeedService::displayTextChanged, this, &LivePreviewView::refresh);
 
   refresh();
 }
@@ -97,16 +100,15 @@ LivePreviewView::LivePreviewView(ContentView& window, std::unique_ptr<PreviewEff
 LivePreviewView::~LivePreviewView() = default;
 
 QString LivePreviewView::barText() const {
-  const ContentViewSettings& s = window_.storedSettings();
-  return previewBarText(BarTextSources{s.videoTitleEnabled, s.videoTitleText, s.rssFeedEnabled,
-                                       window_.rssFeedService().displayText(), s.nowPlayingEnabled,
-                                       window_.nowPlayingService().displayText(), s.weatherEnabled,
-                                       window_.weatherService().displayText(), s.lowerThirdText});
+  const ContentViewSettings& s = settings_;
+  return previewBarText(BarTextSources{
+      s.videoTitleEnabled, s.videoTitleText, s.rssFeedEnabled, services_.rss.displayText(), s.nowPlayingEnabled,
+      services_.nowPlaying.displayText(), s.weatherEnabled, services_.weather.displayText(), s.lowerThirdText});
 }
 
 LivePreviewInputs LivePreviewView::readInputs() const {
-  const ContentViewSettings& s = window_.storedSettings();
-  const OverlayController& overlay = window_.overlayController();
+  const ContentViewSettings& s = settings_;
+  const OverlayController& overlay = overlay_;
   LivePreviewInputs in;
   in.lowerThirdEnabled = s.lowerThirdEnabled;
   in.safeAreaEnabled = s.lowerThirdGoogleMeetSafeAreaEnabled;
@@ -120,11 +122,11 @@ LivePreviewInputs LivePreviewView::readInputs() const {
   in.isFullScreen = overlay.isFullScreen();
   in.videoEffectRaw = s.videoEffectRaw;
   in.showEffectPreview = s.showEffectPreview;
-  const std::optional<library::OverlayLibraryItem> item = window_.selectedItem();
+  const std::optional<library::OverlayLibraryItem> item = selectedLibraryItem(library_);
   in.isVideoSelected = item && item->kind == library::OverlayLibraryItemKind::video;
   if (in.isVideoSelected) {
     // Asked again on every rebuild: a poster made later shows as soon as the library has it.
-    in.poster = posterFromThumbnail(window_.libraryController().thumbnail(*item));
+    in.poster = posterFromThumbnail(library_.thumbnail(*item));
   }
   in.videoCameraPiPEnabled = s.videoCameraPiPEnabled;
   in.videoCameraPiPPlacementRaw = s.videoCameraPiPPlacementRaw;
@@ -167,7 +169,7 @@ CornerPlacementButton& LivePreviewView::cornerButton(OverlayPlacement corner) co
 }
 
 void LivePreviewView::placeOverlay(OverlayPlacement corner) {
-  window_.overlayController().setPlacement(corner);
+  overlay_.setPlacement(corner);
 }
 
 void LivePreviewView::placeButtons() {

@@ -15,10 +15,26 @@
 #include "mainwindow/LivePreviewPainter.h"
 #include "mainwindow/PreviewLayout.h"
 
+namespace vidlark {
+class OverlayController;
+namespace lowerthird {
+class NowPlayingService;
+class RSSFeedService;
+class WeatherService;
+}  // namespace lowerthird
+}  // namespace vidlark
+
 namespace vidlark::mainwindow {
 
-class ContentView;
 class CornerPlacementButton;
+struct ContentViewSettings;
+
+// The three live-data services whose texts the bar may show.
+struct LiveDataServices {
+  lowerthird::WeatherService& weather;
+  lowerthird::NowPlayingService& nowPlaying;
+  lowerthird::RSSFeedService& rss;
+};
 
 // The selected video's poster from the library's thumbnail: none for the film placeholder, for a thumbnail still
 // loading and for an image without area.
@@ -37,7 +53,10 @@ class LivePreviewView final : public QWidget {
 
   static constexpr std::chrono::milliseconds kShortestRepaintInterval{34};  // 30 Hz at most
 
-  LivePreviewView(ContentView& window, std::unique_ptr<PreviewEffectImitation> effects,
+  // Draws from the window's stored settings, its floating-image controller, the library (the selection and its
+  // posters) and the live-data services.
+  LivePreviewView(ContentViewSettings& settings, OverlayController& overlay, library::OverlayLibraryController& library,
+                  LiveDataServices services, std::unique_ptr<PreviewEffectImitation> effects,
                   std::unique_ptr<PreviewBarPainter> bar, ReferenceClock clock = {}, QWidget* parent = nullptr);
   ~LivePreviewView() override;
 
@@ -76,7 +95,10 @@ class LivePreviewView final : public QWidget {
   void placeButtons();
   void updateTimer();
 
-  ContentView& window_;
+  ContentViewSettings& settings_;
+  OverlayController& overlay_;
+  library::OverlayLibraryController& library_;
+  LiveDataServices services_;
   LivePreviewPainter painter_;
   ReferenceClock clock_;
   LivePreviewInputs inputs_;

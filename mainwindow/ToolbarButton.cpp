@@ -120,7 +120,8 @@ void ToolbarButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QColor foreground = palette().color(QPalette::ButtonText);
   if (!isEnabled()) {
-    foreground.setAlphaF(0.35f);
+    // The whole face fades, the on state's yellow too, so that a disabled button never reads as one that answers.
+    painter.setOpacity(0.35);
   }
   paintToolbarButtonFace(painter, QRectF(kGlowMargin, kGlowMargin, kSide, kSide), glyph_, isOn_, foreground);
 }

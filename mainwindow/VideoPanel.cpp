@@ -16,8 +16,10 @@
 #include <cmath>
 
 #include "library/OverlayLibraryController.h"
-#include "mainwindow/ContentView.h"
+#include "mainwindow/ContentViewSettings.h"
+#include "mainwindow/ContentViewState.h"
 #include "mainwindow/FormatElapsed.h"
+#include "mainwindow/LibrarySelection.h"
 #include "mainwindow/MainWindowTexts.h"
 #include "mainwindow/VideoTransportText.h"
 #include "platform/desktop/Symbols.h"
@@ -185,9 +187,9 @@ void TransportButton::paintEvent(QPaintEvent*) {
   painter.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-CornerCameraSettings::CornerCameraSettings(ContentView& window, QWidget* parent)
+CornerCameraSettings::CornerCameraSettings(ContentViewSettings& settings, QWidget* parent)
     : QWidget(parent),
-      window_(window),
+      settings_(settings),
       toggle_(new QCheckBox(MainWindowTexts::showMyCameraInTheCorner(), this)),
       cornerGroup_(new QWidget(this)),
       sizeGroup_(new QWidget(this)),
@@ -220,7 +222,7 @@ CornerCameraSettings::CornerCameraSettings(ContentView& window, QWidget* parent)
     const OverlayPlacement placement = allOverlayPlacements[i];
     segment->setAccessibleName(QString::fromLatin1(rawValue(placement).data()));
     connect(segment, &QToolButton::clicked, this, [this, placement] {
-      window_.storedSettings().videoCameraPiPPlacementRaw = QString::fromLatin1(rawValue(placement).data());
+      settings_.videoCameraPiPPlacementRaw = QString::fromLatin1(rawValue(placement).data());
     });
     group->addButton(segment);
     segments->addWidget(segment);
@@ -249,7 +251,7 @@ CornerCameraSettings::CornerCameraSettings(ContentView& window, QWidget* parent)
   column->addWidget(cornerGroup_);
   column->addWidget(sizeGroup_);
 
-  ContentViewSettings& s = window_.storedSettings();
+  ContentViewSettings& s = settings_;
   connect(toggle_, &QCheckBox::clicked, this, [&s](bool on) { s.videoCameraPiPEnabled = on; });
   connect(slider_, &QSlider::valueChanged, this, [this, &s](int value) {
     if (!syncing_) {
@@ -266,7 +268,7 @@ CornerCameraSettings::CornerCameraSettings(ContentView& window, QWidget* parent)
 }
 
 void CornerCameraSettings::refresh() {
-  const ContentViewSettings& s = window_.storedSettings();
+  const ContentViewSettings& s = settings_;
   const bool on = s.videoCameraPiPEnabled;
   toggle_->setChecked(on);
   cornerGroup_->setVisible(on);
@@ -284,10 +286,13 @@ void CornerCameraSettings::refresh() {
   adjustSize();
 }
 
-VideoPanel::VideoPanel(ContentView& window, QWidget* parent)
+VideoPanel::VideoPanel(ContentViewSettings& settings, ContentViewState& state, VideoPlaybackService& player,
+                       library::OverlayLibraryController& library, QWidget* parent)
     : QWidget(parent),
-      window_(window),
-      player_(window.videoPlayback()),
+      settings_(settings),
+      state_(state),
+      player_(player),
+      library_(library),
       title_(new ChipButton(QStringLiteral("film.fill"), QString(), this)),
       pip_(new ChipButton(QStringLiteral("pip"), QString(), this)),
       live_(new ChipButton(QStringLiteral("video.fill"), MainWindowTexts::switchToLiveCameraFeed(), this)),
@@ -380,7 +385,7 @@ VideoPanel::VideoPanel(ContentView& window, QWidget* parent)
   column->addStretch(1);
 
   connect(pip_, &QAbstractButton::clicked, this, &VideoPanel::openCameraSettings);
-  connect(live_, &QAbstractButton::clicked, this, [this] { window_.libraryController().setSelectedID(std::nullopt); });
+  connect(live_, &QAbstractButton::clicked, this, [this] { library_.setSelectedID(std::nullopt); });
   connect(rewind_, &QAbstractButton::clicked, &player_, &VideoPlaybackService::rewind);
   connect(playPause_, &QAbstractButton::clicked, &player_, &VideoPlaybackService::togglePlayPause);
   connect(stop_, &QAbstractButton::clicked, &player_, &VideoPlaybackService::stop);
@@ -407,11 +412,10 @@ VideoPanel::VideoPanel(ContentView& window, QWidget* parent)
   connect(&player_, &VideoPlaybackService::durationChanged, this, &VideoPanel::refresh);
   connect(&player_, &VideoPlaybackService::currentTimeChanged, this, &VideoPanel::refreshTimes);
   connect(&player_, &VideoPlaybackService::volumeChanged, this, &VideoPanel::refresh);
-  connect(&window_.storedSettings().videoCameraPiPEnabled.notifier(), &settings::BoundSettingNotifier::changed, this,
+  connect(&settings_.videoCameraPiPEnabled.notifier(), &settings::BoundSettingNotifier::changed, this,
           &VideoPanel::refresh);
-  library::OverlayLibraryController& library = window_.libraryController();
-  connect(&library, &library::OverlayLibraryController::selectedIDChanged, this, &VideoPanel::refresh);
-  connect(&library, &library::OverlayLibraryController::itemsChanged, this, &VideoPanel::refresh);
+  connect(&library_, &library::OverlayLibraryController::selectedIDChanged, this, &VideoPanel::refresh);
+  connect(&library_, &library::OverlayLibraryController::itemsChanged, this, &VideoPanel::refresh);
   refresh();
 }
 
@@ -427,17 +431,17 @@ CornerCameraSettings* VideoPanel::cameraSettings() const {
 
 void VideoPanel::openCameraSettings() {
   // The button only ever opens; the popover closes by being dismissed.
-  window_.viewState().showPiPSettings = true;
+  state_.showPiPSettings = true;
   if (popover_) {
     return;
   }
   auto* popover = new ClosingPopover(pip_, [this] {
-    window_.viewState().showPiPSettings = false;
+    state_.showPiPSettings = false;
     popover_ = nullptr;
   });
   auto* layout = new QVBoxLayout(popover);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new CornerCameraSettings(window_, popover));
+  layout->addWidget(new CornerCameraSettings(settings_, popover));
   popover->adjustSize();
   popover_ = popover;
   popover->move(pip_->mapToGlobal(QPoint(pip_->width() / 2 - popover->width() / 2, pip_->height() + 4)));
@@ -445,7 +449,7 @@ void VideoPanel::openCameraSettings() {
 }
 
 void VideoPanel::beginScrubbing() {
-  ContentViewState& state = window_.viewState();
+  ContentViewState& state = state_;
   state.scrubbedVideoProgress = player_.currentTime();
   state.isScrubbingVideoProgress = true;
   refreshTimes();
@@ -453,12 +457,12 @@ void VideoPanel::beginScrubbing() {
 
 void VideoPanel::scrub(double seconds) {
   // Only the thumb follows; nothing seeks until the user lets go.
-  window_.viewState().scrubbedVideoProgress = seconds;
+  state_.scrubbedVideoProgress = seconds;
   refreshTimes();
 }
 
 void VideoPanel::endScrubbing() {
-  ContentViewState& state = window_.viewState();
+  ContentViewState& state = state_;
   if (!state.isScrubbingVideoProgress) {
     return;
   }
@@ -468,10 +472,9 @@ void VideoPanel::endScrubbing() {
 }
 
 void VideoPanel::refresh() {
-  const std::optional<library::OverlayLibraryItem> item = window_.selectedItem();
+  const std::optional<library::OverlayLibraryItem> item = selectedLibraryItem(library_);
   title_->setChipText(videoTitleChipText(item ? item->displayName : QString(), player_.duration()));
-  pip_->setSymbolName(window_.storedSettings().videoCameraPiPEnabled ? QStringLiteral("pip.fill")
-                                                                     : QStringLiteral("pip"));
+  pip_->setSymbolName(settings_.videoCameraPiPEnabled ? QStringLiteral("pip.fill") : QStringLiteral("pip"));
 
   const bool playing = player_.isPlaying();
   playPause_->setSymbolName(playPauseSymbolName(playing));
@@ -513,7 +516,7 @@ void VideoPanel::refresh() {
 }
 
 void VideoPanel::refreshTimes() {
-  const ContentViewState& state = window_.viewState();
+  const ContentViewState& state = state_;
   const double duration = player_.duration();
   const double shown = state.isScrubbingVideoProgress ? state.scrubbedVideoProgress : player_.currentTime();
   syncing_ = true;

@@ -12,11 +12,15 @@ class QToolButton;
 
 namespace vidlark {
 class VideoPlaybackService;
+namespace library {
+class OverlayLibraryController;
 }
+}  // namespace vidlark
 
 namespace vidlark::mainwindow {
 
-class ContentView;
+struct ContentViewSettings;
+struct ContentViewState;
 
 // A header button of the video panel: symbol and caption in white on a black capsule at 50 %.
 class ChipButton final : public QAbstractButton {
@@ -63,7 +67,7 @@ class CornerCameraSettings final : public QWidget {
   Q_OBJECT
 
  public:
-  CornerCameraSettings(ContentView& window, QWidget* parent = nullptr);
+  explicit CornerCameraSettings(ContentViewSettings& settings, QWidget* parent = nullptr);
 
   QCheckBox& toggle() const { return *toggle_; }
   QToolButton& cornerSegment(int index) const { return *segments_[static_cast<std::size_t>(index)]; }
@@ -75,7 +79,7 @@ class CornerCameraSettings final : public QWidget {
  private:
   void refresh();
 
-  ContentView& window_;
+  ContentViewSettings& settings_;
   QCheckBox* toggle_;
   QWidget* cornerGroup_;
   std::array<QToolButton*, 4> segments_{};
@@ -88,12 +92,14 @@ class CornerCameraSettings final : public QWidget {
 // The panel laid over the preview while a library video is selected: the title chip, the camera-in-corner button
 // with its popover, the way back to the live camera, and the transport card (rewind, play/pause, stop, the status
 // line, the seek row and the volume). It keeps no state of its own: it drives the window's player and shows what
-// the player publishes; the scrubbing state lives in the window's view state.
+// the player publishes; the scrubbing state lives in the window's view state. The window hands it its stored
+// settings, its view state, its player and the library (the selection).
 class VideoPanel final : public QWidget {
   Q_OBJECT
 
  public:
-  VideoPanel(ContentView& window, QWidget* parent = nullptr);
+  VideoPanel(ContentViewSettings& settings, ContentViewState& state, VideoPlaybackService& player,
+             library::OverlayLibraryController& library, QWidget* parent = nullptr);
   ~VideoPanel() override;
 
   ChipButton& titleChip() const { return *title_; }
@@ -123,8 +129,10 @@ class VideoPanel final : public QWidget {
   void refresh();
   void refreshTimes();
 
-  ContentView& window_;
+  ContentViewSettings& settings_;
+  ContentViewState& state_;
   VideoPlaybackService& player_;
+  library::OverlayLibraryController& library_;
   ChipButton* title_;
   ChipButton* pip_;
   ChipButton* live_;

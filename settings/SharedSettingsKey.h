@@ -47,12 +47,14 @@ inline const QString rssFeedURL = QStringLiteral("rssFeedURL");
 inline const QString lowerThirdPreviewFrozen = QStringLiteral("lowerThirdPreviewFrozen");
 }  // namespace SharedSettingsKey
 
-// The four window-only keys of the standard defaults (settings::SettingsStore::standard()), not of the suite.
+// The window-only keys of the standard defaults (settings::SettingsStore::standard()), not of the suite.
 namespace StandardDefaultsKey {
 inline const QString appearanceIsDark = QStringLiteral("appearanceIsDark");
 inline const QString hasAttemptedInitialActivation = QStringLiteral("hasAttemptedInitialActivation");
 inline const QString hasSeenOnboarding = QStringLiteral("hasSeenOnboarding");
 inline const QString showEffectPreview = QStringLiteral("showEffectPreview");
+// Where the user last left the main window: its client area as "x,y,width,height".
+inline const QString mainWindowFrame = QStringLiteral("mainWindowFrame");
 }  // namespace StandardDefaultsKey
 
 }  // namespace vidlark

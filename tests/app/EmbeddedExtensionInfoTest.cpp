@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <map>
+
 #include "app/EmbeddedExtensionInfo.h"
 #include "tests/support/TempDir.h"
 
@@ -66,21 +69,30 @@ TEST(EmbeddedExtensionInfoTest, EveryExtensionBundleIsReadAndMissingValuesStayEm
                   32),
        std::nullopt, std::nullopt},
   };
-  std::vector<EmbeddedExtensionInfo> expected;
+  std::map<QString, EmbeddedExtensionInfo> byName;
   for (const auto& entry : cases) {
     QDir().mkpath(folder + entry.name + "/Contents");
     if (!entry.infoPlist.isEmpty()) {
       write(folder + entry.name + "/Contents/Info.plist", entry.infoPlist);
     }
-    expected.push_back({folder + entry.name, entry.identifier, entry.service});
+    byName[entry.name] = {folder + entry.name, entry.identifier, entry.service};
   }
   // Entries that are not extension bundles are not listed.
   write(folder + "notes.txt", "x");
   write(folder + "a.systemextension.bak/Contents/Info.plist", cases[0].infoPlist);
   QDir().mkpath(folder + "Other.app");
 
+  // The bundles in the order the folder itself lists them: no sorting.
+  std::vector<EmbeddedExtensionInfo> expected;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder.toStdString())) {
+    const auto found = byName.find(QString::fromStdString(entry.path().filename().string()));
+    if (found != byName.end()) {
+      expected.push_back(found->second);
+    }
+  }
+  ASSERT_EQ(expected.size(), std::size(cases));
   EXPECT_EQ(scanEmbeddedExtensions(bundle), expected);
-  EXPECT_EQ(readEmbeddedExtensionInfo(folder + "a.systemextension"), expected.front());
+  EXPECT_EQ(readEmbeddedExtensionInfo(folder + "a.systemextension"), byName["a.systemextension"]);
 }
 
 TEST(EmbeddedExtensionInfoTest, AMissingOrEmptyFolderFindsNothing) {

@@ -5,12 +5,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSet>
+#include <QTest>
 
+#include "app/CloseKeys.h"
 #include "app/HelpMarkdown.h"
 #include "app/HelpMarkdownView.h"
 #include "app/HelpTopic.h"
 #include "app/HelpWindow.h"
+#include "app/VidlarkApp.h"
+#include "mainwindow/ColorScheme.h"
 #include "platform/desktop/Symbols.h"
+#include "platform/settings/SettingsStore.h"
+#include "settings/SharedSettingsKey.h"
 
 namespace vidlark {
 namespace {
@@ -62,17 +68,19 @@ TEST(HelpTopicTest, TwelvePagesEachTitledByItsFirstHeadingInTheMarkdownSubset) {
       EXPECT_FALSE(topic.body.contains(foreign)) << foreign;
     }
   }
-  // The release notes: one second-level heading per build, each followed by its changes.
+  // The release notes: one second-level heading per build, each followed by its changes; the newest, first, is
+  // the version and build this program is, as the About panel shows them from the bundle's information list.
   const std::vector<help::Block> notes = help::parseBlocks(HelpTopic::selected("whats-new").body);
-  int builds = 0;
+  std::vector<QString> builds;
   for (std::size_t index = 0; index < notes.size(); ++index) {
     if (notes[index].kind == help::Block::Kind::heading2) {
-      ++builds;
+      builds.push_back(notes[index].text);
       ASSERT_LT(index + 1, notes.size());
       EXPECT_EQ(notes[index + 1].kind, help::Block::Kind::listItem) << notes[index].text.toStdString();
     }
   }
-  EXPECT_GE(builds, 2);
+  ASSERT_FALSE(builds.empty());
+  EXPECT_EQ(builds.front(), "Version " + VidlarkApp::versionString());
   // First-time set-up is five numbered steps.
   int steps = 0;
   for (const help::Block& block : help::parseBlocks(HelpTopic::selected("first-time-setup").body)) {
@@ -158,6 +166,72 @@ TEST(HelpWindowTest, BlocksAreDrawnWithTheirMarkersAndOnlyHeadingsStayLiteral) {
   // The indented item sits 16 further in.
   EXPECT_EQ(labels[4]->parentWidget()->layout()->contentsMargins().left(), 16);
   EXPECT_EQ(labels[2]->parentWidget()->layout()->contentsMargins().left(), 0);
+}
+
+// The lowest row of ink (pixels well darker than the background) inside `area` of `picture`.
+int lowestInk(const QImage& picture, const QRect& area) {
+  const QColor background = picture.pixelColor(area.topLeft());
+  int lowest = -1;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor pixel = picture.pixelColor(x, y);
+      if (std::abs(pixel.lightness() - background.lightness()) > 80) {
+        lowest = y;
+        break;
+      }
+    }
+  }
+  return lowest;
+}
+
+TEST(HelpWindowTest, ANumberedItemsNumberSitsOnTheBaselineOfItsText) {
+  HelpMarkdownView view;
+  // Capitals and a period: all ink ends on the baseline.
+  view.setMarkdown("12. HELLO THERE");
+  view.resize(420, 80);
+  view.layout()->activate();
+  const QList<QLabel*> labels = view.findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 2);
+  const QImage picture = view.grab().toImage();
+  const auto area = [&](const QLabel* label) { return QRect(label->mapTo(&view, QPoint(0, 0)), label->size()); };
+  const int number = lowestInk(picture, area(labels[0]));
+  const int text = lowestInk(picture, area(labels[1]));
+  ASSERT_GE(number, 0);
+  ASSERT_GE(text, 0);
+  EXPECT_LE(std::abs(number - text), 1) << "number " << number << ", text " << text;
+}
+
+TEST(HelpWindowTest, TheWindowTakesTheStoredAppearanceAndFollowsIt) {
+  auto standard = std::make_shared<settings::SettingsStore>();
+  standard->setBool(StandardDefaultsKey::appearanceIsDark, true);
+  HelpWindow window(standard);
+  EXPECT_EQ(window.palette().color(QPalette::Window), mainwindow::darkPalette().color(QPalette::Window));
+  EXPECT_EQ(window.detail().palette().color(QPalette::WindowText),
+            mainwindow::darkPalette().color(QPalette::WindowText));
+  standard->setBool(StandardDefaultsKey::appearanceIsDark, false);
+  EXPECT_EQ(window.palette().color(QPalette::Window), mainwindow::lightPalette().color(QPalette::Window));
+  // The sidebar's symbols are drawn in the appearance's text colour.
+  EXPECT_EQ(window.sidebar().item(0)->icon().pixmap(16, 16).toImage(),
+            desktop::symbolIcon("video.fill", mainwindow::lightPalette().color(QPalette::WindowText))
+                .pixmap(16, 16)
+                .toImage());
+}
+
+TEST(HelpWindowTest, EscapeClearsTheSearchFirstAndThenClosesTheWindow) {
+  HelpWindow window;
+  closeOnStandardKeys(window);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.searchField().setFocus();
+  QTest::keyClicks(&window.searchField(), "folders");
+  EXPECT_EQ(window.query(), "folders");
+  QTest::keyClick(&window.searchField(), Qt::Key_Escape);
+  EXPECT_EQ(window.searchField().text(), "");
+  EXPECT_EQ(window.query(), "");
+  EXPECT_TRUE(window.isVisible());
+  QTest::keyClick(&window.searchField(), Qt::Key_Escape);
+  EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace

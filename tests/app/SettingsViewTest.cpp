@@ -1,21 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QThreadPool>
+#include <QUuid>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 #include "app/AdvancedSettingsTab.h"
+#include "app/CloseKeys.h"
 #include "app/ExtensionManager.h"
 #include "app/GeneralSettingsTab.h"
 #include "app/SettingsForm.h"
@@ -343,9 +348,17 @@ TEST_F(SettingsViewTest, RuntimeFactsAndTheEmbeddedExtensionsAreReadEachTimeTheT
   EXPECT_TRUE(runtime.contains("com.wexton.Vidlark"));
   EXPECT_FALSE(runtime.contains("unknown"));
   ASSERT_EQ(advanced.embeddedExtensions().size(), 2U);
-  EXPECT_EQ(labelTexts(advanced.embeddedSection()),
-            (QStringList{"Bundle ID", "com.wexton.Vidlark.CameraExtension", "Service unit", "cam.service", "Bundle ID",
-                         "<i>other", "Service unit", "missing"}));
+  // Each bundle's two rows, in the order the folder lists the bundles (not sorted).
+  const std::map<QString, QStringList> rows{
+      {extensions + "a.systemextension",
+       {"Bundle ID", "com.wexton.Vidlark.CameraExtension", "Service unit", "cam.service"}},
+      {extensions + "b.systemextension", {"Bundle ID", "<i>other", "Service unit", "missing"}}};
+  QStringList expected;
+  for (const EmbeddedExtensionInfo& info : advanced.embeddedExtensions()) {
+    ASSERT_TRUE(rows.count(info.path)) << info.path.toStdString();
+    expected << rows.at(info.path);
+  }
+  EXPECT_EQ(labelTexts(advanced.embeddedSection()), expected);
   EXPECT_EQ(labelWithText(advanced.embeddedSection(), "com.wexton.Vidlark.CameraExtension")
                 ->palette()
                 .color(QPalette::WindowText),
@@ -482,6 +495,91 @@ TEST_F(SettingsViewTest, EachAnswerReplacesTheListAsItArrivesAndAnAnswerForAGone
   QThreadPool::globalInstance()->waitForDone();
   QCoreApplication::processEvents();
   EXPECT_EQ(arrived.count(), 2);
+}
+
+TEST_F(SettingsViewTest, EscapeInTheSourcePickersOpenListClosesTheListFirstAndThenTheWindow) {
+  closeOnStandardKeys(view());
+  VideoDevicesTab& tab = view().videoDevicesTab();
+  view().tabs().setCurrentWidget(&tab);
+  view().show();
+  view().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  QComboBox& picker = tab.sourcePicker();
+  picker.setFocus();
+  picker.showPopup();
+  ASSERT_TRUE(test::waitUntil([&] { return picker.view()->isVisible(); }));
+  // The open list takes the key, as the desktop hands it the keys while it is open.
+  QTest::keyClick(picker.view(), Qt::Key_Escape);
+  EXPECT_FALSE(picker.view()->isVisible());
+  EXPECT_TRUE(view().isVisible());
+  QTest::keyClick(&picker, Qt::Key_Escape);
+  EXPECT_FALSE(view().isVisible());
+}
+
+TEST_F(SettingsViewTest, TheResetConfirmationIsWideAndItsDeletingActionIsRed) {
+  controller().load();
+  controller().setFolders({{QUuid::createUuid(), "Show"}});
+  controller().save();
+  view().show();
+  general().resetButton().click();
+  QMessageBox* dialog = general().resetConfirmation();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return dialog->isVisible(); }));
+  EXPECT_GE(dialog->width(), 400);
+  // The question in at most three lines at the width it is given.
+  const QLabel* question = nullptr;
+  for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (label->text() == dialog->informativeText()) {
+      question = label;
+    }
+  }
+  ASSERT_NE(question, nullptr);
+  const int lines = question->heightForWidth(question->width()) / QFontMetrics(question->font()).lineSpacing();
+  EXPECT_LE(lines, 3) << question->width();
+  const QColor red = form::red();
+  EXPECT_EQ(general().deleteEverythingButton()->palette().color(QPalette::Active, QPalette::ButtonText), red);
+  EXPECT_NE(general().cancelButton()->palette().color(QPalette::Active, QPalette::ButtonText), red);
+  general().cancelButton()->click();
+}
+
+TEST_F(SettingsViewTest, TheChosenAppearanceSegmentIsDrawnInTheAccentColourInBothAppearances) {
+  for (const bool dark : {false, true}) {
+    standard_->setBool(StandardDefaultsKey::appearanceIsDark, dark);
+    view().show();
+    const QPalette palette = dark ? mainwindow::darkPalette() : mainwindow::lightPalette();
+    const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+    QAbstractButton& chosen = dark ? general().darkButton() : general().lightButton();
+    QAbstractButton& other = dark ? general().lightButton() : general().darkButton();
+    ASSERT_TRUE(chosen.isChecked());
+    const QImage on = chosen.grab().toImage();
+    const QImage off = other.grab().toImage();
+    EXPECT_EQ(on.pixelColor(on.width() / 5, on.height() / 2), accent) << "dark " << dark;
+    EXPECT_NE(off.pixelColor(off.width() / 5, off.height() / 2), accent) << "dark " << dark;
+  }
+}
+
+TEST_F(SettingsViewTest, TheDangerZoneShowsInTheGeneralTabWithoutScrolling) {
+  controller().load();
+  controller().setFolders({{QUuid::createUuid(), "Show"}});
+  controller().save();
+  view().show();
+  ASSERT_TRUE(test::waitUntil([&] { return general().resetButton().isVisible(); }));
+  QCoreApplication::processEvents();
+  const QWidget* page = general().resetButton().parentWidget();
+  while (page && !qobject_cast<const QScrollArea*>(page)) {
+    page = page->parentWidget();
+  }
+  ASSERT_NE(page, nullptr);
+  const QWidget* viewport = static_cast<const QScrollArea*>(page)->viewport();
+  const auto shown = [&](const QWidget& widget) {
+    const QRect where(widget.mapTo(viewport, QPoint(0, 0)), widget.size());
+    return viewport->rect().contains(where);
+  };
+  EXPECT_TRUE(shown(general().resetButton()));
+  // Its caption too, the last line of the tab.
+  const QLabel* caption = labelWithText(*general().resetButton().parentWidget(), ShellTexts::resetCaption());
+  ASSERT_NE(caption, nullptr);
+  EXPECT_TRUE(shown(*caption));
 }
 
 }  // namespace

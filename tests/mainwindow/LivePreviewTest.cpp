@@ -364,8 +364,10 @@ class EagerImitation final : public PreviewEffectImitation {
 class LivePreviewViewTest : public test::MainWindowTest {
  protected:
   LivePreviewView& makePreview(ContentView& window, std::unique_ptr<PreviewEffectImitation> effects = {}) {
-    auto view = std::make_unique<LivePreviewView>(window, std::move(effects),
-                                                  std::make_unique<PlainPreviewBarPainter>(), [] { return 1000.0; });
+    auto view = std::make_unique<LivePreviewView>(
+        window.storedSettings(), window.overlayController(), window.libraryController(),
+        LiveDataServices{window.weatherService(), window.nowPlayingService(), window.rssFeedService()},
+        std::move(effects), std::make_unique<PlainPreviewBarPainter>(), [] { return 1000.0; });
     view->resize(640, 360);
     views_.push_back(std::move(view));
     return *views_.back();

@@ -21,8 +21,10 @@ namespace Key = SharedSettingsKey;
 class PreviewImitationTimerTest : public test::MainWindowTest {
  protected:
   LivePreviewView& makePreview(ContentView& window) {
-    preview_ = std::make_unique<LivePreviewView>(window, makePreviewEffectImitation(),
-                                                 std::make_unique<PlainPreviewBarPainter>(), [] { return 1000.25; });
+    preview_ = std::make_unique<LivePreviewView>(
+        window.storedSettings(), window.overlayController(), window.libraryController(),
+        LiveDataServices{window.weatherService(), window.nowPlayingService(), window.rssFeedService()},
+        makePreviewEffectImitation(), std::make_unique<PlainPreviewBarPainter>(), [] { return 1000.25; });
     preview_->resize(640, 360);
     return *preview_;
   }

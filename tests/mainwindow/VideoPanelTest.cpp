@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
@@ -7,10 +8,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "mainwindow/ApplicationStyle.h"
 #include "mainwindow/VideoPanel.h"
 #include "mainwindow/VideoTransportText.h"
 #include "playback/VideoPlaybackService.h"
@@ -271,6 +274,21 @@ TEST_F(VideoPanelTest, VolumeSliderFollowsThePlayerAndStoresUserMoves) {
   EXPECT_DOUBLE_EQ(suite_->doubleValue(Key::videoPlaybackVolume), 1.0);
   EXPECT_EQ(panel.speakerLabel().accessibleName(), QStringLiteral("speaker.wave.2.fill"));
   EXPECT_EQ(writes.count(), 2) << "one store for the model's change, one for the user's";
+}
+
+TEST_F(VideoPanelTest, AClickOnTheSeekTrackJumpsToWhereItLands) {
+  // The application's style: a click on a track puts the thumb there.
+  QApplication::setStyle(new ApplicationStyle);
+  ContentView& window = windowWithClip(2.0);
+  VideoPanel& panel = window.videoPanel();
+  VideoPlaybackService& player = window.videoPlayback();
+  ASSERT_TRUE(waitUntil([&] { return player.duration() > 0 && player.player() != nullptr; }));
+  QSlider& slider = panel.seekSlider();
+  ASSERT_TRUE(waitUntil([&] { return slider.isVisible(); }));
+  QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(slider.width() * 3 / 4, slider.height() / 2));
+  EXPECT_NEAR(player.currentTime(), 0.75 * player.duration(), 0.1 * player.duration());
+  EXPECT_FALSE(window.viewState().isScrubbingVideoProgress);
+  EXPECT_EQ(slider.value(), static_cast<int>(std::lround(player.currentTime() * 1000)));
 }
 
 }  // namespace
