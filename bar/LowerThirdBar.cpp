@@ -16,9 +16,8 @@ namespace {
 
 // Seconds from the Unix epoch to 1 January 2001 00:00:00 UTC.
 constexpr double kReferenceDateOffset = 978307200.0;
-// Room around a strip's ink for the shadow (offset 1, -2 and blur 3).
+// Room around the text's ink for the shadow (offset 1, -2 and blur 3).
 constexpr int kStripMargin = 8;
-constexpr std::size_t kMaxStrips = 32;
 
 // Quarter-pixel steps: the whole-pixel part (rounded down) and the phase 0 to 3.
 std::pair<long long, int> quantise(double value) {
@@ -62,7 +61,7 @@ LowerThirdBar::ReferenceClock LowerThirdBar::systemReferenceClock() {
 }
 
 LowerThirdBarLayout LowerThirdBar::layout(const LowerThirdBarSettings& settings, double textLift, double tb,
-                                          const text::FontTable& fonts) {
+                                          const text::FontTable& fonts, text::TextLineCache* lines) {
   LowerThirdBarLayout out;
   double lift = std::isfinite(textLift) ? std::round(textLift) : 0;
   out.lift = lift > 0 ? static_cast<int>(std::min(lift, 4096.0)) : 0;
@@ -72,14 +71,17 @@ LowerThirdBarLayout LowerThirdBar::layout(const LowerThirdBarSettings& settings,
   if (trimmed.isEmpty()) {
     return out;
   }
-  text::Font font = text::Font::named(kFontName, kFontSize, fonts);
-  text::TextLine line(font, trimmed);
+  auto lineOf = [&](const QString& text) {
+    return lines ? lines->line(kFontName, kFontSize, text, fonts)
+                 : text::TextLine(text::Font::named(kFontName, kFontSize, fonts), text);
+  };
+  text::TextLine line = lineOf(trimmed);
   const text::LineBounds& bounds = line.opticalBounds();
   // Centres the line's ink box in the band below the accent line.
   out.baselineY = out.lift + (kTextBandHeight - bounds.height) / 2 - bounds.y;
 
   if (bounds.width > kScrollThreshold || settings.forceScroll) {
-    text::TextLine cycle(font, trimmed + separator());
+    text::TextLine cycle = lineOf(trimmed + separator());
     double cw = cycle.typographicWidth();
     // A cycle narrower than a pixel (no usable font) would never fill the bar; it is drawn as static text.
     if (cw >= 1) {
@@ -122,7 +124,7 @@ std::optional<QImage> LowerThirdBar::layer(const SharedSettings& settings) {
 }
 
 QImage LowerThirdBar::render(const LowerThirdBarSettings& settings, double textLift) {
-  LowerThirdBarLayout placed = layout(settings, textLift, clock_(), fonts_);
+  LowerThirdBarLayout placed = layout(settings, textLift, clock_(), fonts_, &lines_);
   const QImage& fill = background(placed.height, settings.barColor, settings.opacity);
   if (fill.isNull()) {
     return QImage();
@@ -143,19 +145,35 @@ QImage LowerThirdBar::render(const LowerThirdBarSettings& settings, double textL
   if (frame.isNull()) {
     return QImage();
   }
-  if (!placed.line.isEmpty()) {
-    QPainter painter(&frame);
-    for (const auto& [baseX, phaseX] : std::get<6>(key)) {
-      const Strip& piece = strip(placed.line, textColor, settings.textShadow, phaseX, phaseY);
-      if (piece.image.isNull()) {
-        continue;
+  const text::LineBounds& ink = placed.line.opticalBounds();
+  if (!placed.line.isEmpty() && !ink.isEmpty()) {
+    // The text goes onto a layer of the rows its ink (and shadow) can reach, drawn from the glyphs that fall in the
+    // bar: what a frame costs does not grow with the text.
+    const int bottom = static_cast<int>(std::floor(static_cast<double>(baseY) + ink.y)) - kStripMargin;
+    const int top = static_cast<int>(std::ceil(static_cast<double>(baseY) + 1 + ink.maxY())) + kStripMargin;
+    text::LayerCanvas canvas(kWidth, top - bottom);
+    const double originY = static_cast<double>(baseY - bottom) + phaseY / 4.0;
+    text::TextStyle style;
+    style.fill = textColor;
+    auto drawCopies = [&](text::LayerCanvas& layer) {
+      for (const auto& [baseX, phaseX] : std::get<6>(key)) {
+        if (baseX > kWidth + kStripMargin || static_cast<double>(baseX) + ink.maxX() + kStripMargin < 0) {
+          continue;
+        }
+        layer.drawLine(placed.line, QPointF(static_cast<double>(baseX) + phaseX / 4.0, originY), style);
       }
-      long long left = baseX + piece.left;
-      long long top = placed.height - (baseY + piece.bottom + piece.image.height());
-      if (left >= kWidth || left + piece.image.width() <= 0) {
-        continue;
-      }
-      painter.drawImage(QPoint(static_cast<int>(left), static_cast<int>(top)), piece.image);
+    };
+    if (settings.textShadow) {
+      canvas.drawWithShadow(text::Shadow{1, -2, 3, QColor::fromRgbF(0, 0, 0, 0.55f)},
+                            {-kStripMargin, 0, kWidth + 2.0 * kStripMargin, static_cast<double>(top - bottom)},
+                            drawCopies);
+    } else {
+      drawCopies(canvas);
+    }
+    const QImage layer = canvas.finish();
+    if (!layer.isNull()) {
+      QPainter painter(&frame);
+      painter.drawImage(QPoint(0, placed.height - top), layer);
     }
   }
   lastKey_ = std::move(key);
@@ -189,37 +207,6 @@ const QImage& LowerThirdBar::background(int height, QColor barColor, double opac
   background_ = canvas.finish();
   backgroundKey_ = key;
   return background_;
-}
-
-const LowerThirdBar::Strip& LowerThirdBar::strip(const text::TextLine& line, QColor color, bool shadow, int phaseX,
-                                                 int phaseY) {
-  auto key = std::make_tuple(line.text(), color.rgba(), shadow, phaseX, phaseY);
-  auto found = strips_.find(key);
-  if (found != strips_.end()) {
-    return found->second;
-  }
-  if (strips_.size() >= kMaxStrips) {
-    strips_.clear();
-  }
-  Strip made;
-  const text::LineBounds& ink = line.opticalBounds();
-  if (!ink.isEmpty()) {
-    int x0 = static_cast<int>(std::floor(ink.x)) - kStripMargin;
-    int y0 = static_cast<int>(std::floor(ink.y)) - kStripMargin;
-    int x1 = static_cast<int>(std::ceil(ink.maxX())) + kStripMargin + 1;
-    int y1 = static_cast<int>(std::ceil(ink.maxY())) + kStripMargin + 1;
-    text::LayerCanvas canvas(x1 - x0, y1 - y0);
-    text::TextStyle style;
-    style.fill = color;
-    if (shadow) {
-      style.shadow = text::Shadow{1, -2, 3, QColor::fromRgbF(0, 0, 0, 0.55f)};
-    }
-    canvas.drawLine(line, QPointF(-x0 + phaseX / 4.0, -y0 + phaseY / 4.0), style);
-    made.image = canvas.finish();
-    made.left = x0;
-    made.bottom = y0;
-  }
-  return strips_.emplace(key, std::move(made)).first->second;
 }
 
 double lowerThirdTextWidth(const QString& text, double fontSize) {
