@@ -97,12 +97,17 @@ class LowerThirdBar {
 
  private:
   const QImage& background(int height, QColor barColor, double opacity);
+  // Draws the line with its baseline origins at (x, originY), y-up, in quarter pixels, with the bar's shadow.
+  void drawText(QImage& frame, const text::TextLine& line, const std::vector<double>& originsX, double originY,
+                QColor color, bool shadow);
 
   ReferenceClock clock_;
   const text::FontTable& fonts_;
   std::tuple<int, QRgb, double> backgroundKey_{0, 0, -1};
   QImage background_;
   text::TextLineCache lines_;
+  // The shadow's coverage summed over the glyphs of a frame, one entry per pixel.
+  std::vector<std::uint16_t> shadowSum_;
   // The last bitmap and what it was drawn from (the fill, the text, its colour and shadow, and every copy's place
   // in quarter pixels): a frame that would draw the same gets the same bitmap back.
   using FrameKey = std::tuple<qint64, QString, QRgb, bool, long long, int, std::vector<std::pair<long long, int>>>;

@@ -53,6 +53,12 @@ void BM_LowerThirdBarScrollingSafeArea(benchmark::State& state) {
 // A scrolling ticker of 60 or 2,000 characters (the longest a feed gives): every frame draws what shows in the bar,
 // so both cost about the same. rss_growth_MB is what the process grew by from before the bar was made to the end.
 void BM_LowerThirdBarTicker(benchmark::State& state) {
+  // The fonts load once per process, outside what the bar holds.
+  {
+    vidlark::LowerThirdBarSettings warm;
+    warm.text = ticker(60);
+    vidlark::LowerThirdBar([] { return 787000000.0; }).render(warm, 0);
+  }
   const double before = residentMegabytes();
   double tb = 787000000;
   vidlark::LowerThirdBar bar([&tb] { return tb; });

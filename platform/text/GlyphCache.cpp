@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -242,9 +244,61 @@ const ColourGlyph& GlyphCache::colourGlyph(const Face& face, double pixelSize, s
   return colourGlyphs_.emplace(key, std::move(made)).first->second;
 }
 
+const GlyphMask& GlyphCache::shadowMask(const Face& face, double pixelSize, std::uint32_t glyph, int phaseX, int phaseY,
+                                        double blurRadius) {
+  ++glyphImagesUsed_;
+  auto key = std::make_tuple(face.key, pixelSize, glyph, phaseX, phaseY, blurRadius);
+  auto found = shadowMasks_.find(key);
+  if (found != shadowMasks_.end()) {
+    return found->second;
+  }
+  if (shadowMasks_.size() >= kMaxMasks) {
+    shadowMasks_.clear();
+  }
+  // The coverage to blur, as a mask.
+  GlyphMask source;
+  if (face.colour) {
+    const ColourGlyph& colour = colourGlyph(face, pixelSize, glyph, phaseX, phaseY);
+    source.x = colour.x;
+    source.y = colour.y;
+    source.width = colour.image.width();
+    source.height = colour.image.height();
+    source.alpha.resize(static_cast<std::size_t>(source.width) * source.height);
+    for (int row = 0; row < source.height; ++row) {
+      auto line = reinterpret_cast<const QRgb*>(colour.image.constScanLine(row));
+      for (int column = 0; column < source.width; ++column) {
+        source.alpha[static_cast<std::size_t>(row) * source.width + column] =
+            static_cast<std::uint8_t>(qAlpha(line[column]));
+      }
+    }
+  } else {
+    source = mask(face, pixelSize, glyph, phaseX, phaseY);
+  }
+  GlyphMask blurred;
+  if (source.width > 0 && source.height > 0) {
+    const double sigma = std::max(0.0, blurRadius) / 2;
+    const int margin = static_cast<int>(std::ceil(3 * sigma)) + 2;
+    cv::Mat coverage = cv::Mat::zeros(source.height + 2 * margin, source.width + 2 * margin, CV_8UC1);
+    for (int row = 0; row < source.height; ++row) {
+      std::copy_n(source.alpha.data() + static_cast<std::size_t>(row) * source.width, source.width,
+                  coverage.ptr<std::uint8_t>(row + margin) + margin);
+    }
+    if (sigma > 0.05) {
+      cv::GaussianBlur(coverage, coverage, cv::Size(0, 0), sigma, sigma, cv::BORDER_CONSTANT);
+    }
+    blurred.x = source.x - margin;
+    blurred.y = source.y - margin;
+    blurred.width = coverage.cols;
+    blurred.height = coverage.rows;
+    blurred.alpha.assign(coverage.datastart, coverage.dataend);
+  }
+  return shadowMasks_.emplace(key, std::move(blurred)).first->second;
+}
+
 void GlyphCache::clear() {
   masks_.clear();
   colourGlyphs_.clear();
+  shadowMasks_.clear();
   outlines_.clear();
   faces_.clear();
   laidOutFaces_.clear();

@@ -73,6 +73,10 @@ class GlyphCache {
   // phaseX, phaseY in quarter pixels, 0 to 3.
   const GlyphMask& mask(const Face& face, double pixelSize, std::uint32_t glyph, int phaseX, int phaseY);
   const ColourGlyph& colourGlyph(const Face& face, double pixelSize, std::uint32_t glyph, int phaseX, int phaseY);
+  // The glyph's coverage (a colour glyph's alpha) blurred by a blur radius in pixels (a Gaussian of sigma radius / 2)
+  // and placed like its mask: the glyph's share of a line's shadow, which is the sum of its glyphs' shares.
+  const GlyphMask& shadowMask(const Face& face, double pixelSize, std::uint32_t glyph, int phaseX, int phaseY,
+                              double blurRadius);
 
   std::size_t maskCount() const { return masks_.size(); }
   std::size_t masksRendered() const { return masksRendered_; }
@@ -88,6 +92,7 @@ class GlyphCache {
   std::map<std::pair<int, std::uint32_t>, GlyphOutline> outlines_;
   std::map<std::tuple<int, double, std::uint32_t, int, int>, GlyphMask> masks_;
   std::map<std::tuple<int, double, std::uint32_t, int, int>, ColourGlyph> colourGlyphs_;
+  std::map<std::tuple<int, double, std::uint32_t, int, int, double>, GlyphMask> shadowMasks_;
   std::size_t masksRendered_ = 0;
   std::size_t glyphImagesUsed_ = 0;
   int nextKey_ = 1;
