@@ -13,6 +13,7 @@
 
 #include "platform/text/FontTable.h"
 #include "platform/text/TextLine.h"
+#include "platform/text/TextLineCache.h"
 #include "settings/LowerThirdTextAlignment.h"
 #include "settings/SharedSettings.h"
 
@@ -53,8 +54,8 @@ struct LowerThirdBarLayout {
 // at its bottom edge, a white accent line along its top and one line of text, static or scrolling. The frame time
 // of the marquee comes from the bar's own clock reading, not from the effects' time.
 //
-// Belongs to one thread (the render thread): its caches hold the glyphs and the fill between frames, so a frame
-// costs a copy of the fill and a few cached text strips.
+// Belongs to one thread (the render thread): its caches hold the laid-out lines, the glyph images and the fill
+// between frames, so a frame costs a copy of the fill and the glyphs that show in it, however long the text.
 class LowerThirdBar {
  public:
   // Seconds since 1 January 2001 00:00:00 UTC.
@@ -87,28 +88,26 @@ class LowerThirdBar {
   // 36 (0.05 of 720) when the bar and the video-call safe area are both on, else 0.
   static double textLift(bool barOn, bool safeAreaOn) { return barOn && safeAreaOn ? 36.0 : 0.0; }
 
-  // The text placement of a frame at clock reading `tb`.
+  // The text placement of a frame at clock reading `tb`. Lines come from `lines` when given (laid out once per text).
   static LowerThirdBarLayout layout(const LowerThirdBarSettings& settings, double textLift, double tb,
-                                    const text::FontTable& fonts = text::FontTable::standard());
+                                    const text::FontTable& fonts = text::FontTable::standard(),
+                                    text::TextLineCache* lines = nullptr);
 
   static ReferenceClock systemReferenceClock();
 
  private:
-  struct Strip {
-    QImage image;
-    // Lower-left corner of the strip relative to the whole-pixel part of the baseline origin.
-    int left = 0;
-    int bottom = 0;
-  };
-
   const QImage& background(int height, QColor barColor, double opacity);
-  const Strip& strip(const text::TextLine& line, QColor color, bool shadow, int phaseX, int phaseY);
+  // Draws the line with its baseline origins at (x, originY), y-up, in quarter pixels, with the bar's shadow.
+  void drawText(QImage& frame, const text::TextLine& line, const std::vector<double>& originsX, double originY,
+                QColor color, bool shadow);
 
   ReferenceClock clock_;
   const text::FontTable& fonts_;
   std::tuple<int, QRgb, double> backgroundKey_{0, 0, -1};
   QImage background_;
-  std::map<std::tuple<QString, QRgb, bool, int, int>, Strip> strips_;
+  text::TextLineCache lines_;
+  // The shadow's coverage summed over the glyphs of a frame, one entry per pixel.
+  std::vector<std::uint16_t> shadowSum_;
   // The last bitmap and what it was drawn from (the fill, the text, its colour and shadow, and every copy's place
   // in quarter pixels): a frame that would draw the same gets the same bitmap back.
   using FrameKey = std::tuple<qint64, QString, QRgb, bool, long long, int, std::vector<std::pair<long long, int>>>;

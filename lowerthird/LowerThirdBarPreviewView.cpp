@@ -36,9 +36,8 @@ constexpr double kShadowDX = 0.5;
 constexpr double kShadowDY = 1;
 constexpr double kShadowBlur = 1.5;
 constexpr double kShadowOpacity = 0.55;
-// Room around a strip's line for its shadow.
+// Room around the text area for its shadow.
 constexpr double kStripPad = 4;
-constexpr std::size_t kMaxStrips = 24;
 constexpr std::size_t kMaxWidths = 64;
 
 QString separator() {
@@ -147,7 +146,8 @@ double LowerThirdBarPreviewPainter::measure(const QString& text, double fontSize
   if (widths_.size() >= kMaxWidths) {
     widths_.clear();
   }
-  double width = lowerThirdTextWidth(text, fontSize);
+  // The renderer's measure (lowerThirdTextWidth), from a line kept for drawing too.
+  double width = lines_.line(LowerThirdBar::kFontName, fontSize, text).typographicWidth();
   widths_.emplace(std::move(key), width);
   return width;
 }
@@ -194,20 +194,15 @@ void LowerThirdBarPreviewPainter::paint(QPainter& painter, const QRectF& rect, c
       drawPlaceholderStyle(
           QString::fromUtf8(texts::kPreviewPaused.data(), static_cast<qsizetype>(texts::kPreviewPaused.size())));
       break;
-    case LowerThirdBarPreviewContent::staticText: {
-      const Strip& piece = strip(g.trimmedText, g.fontSize, scale, textColor, view.textShadowEnabled);
-      const double x = area.left() + LowerThirdBarPreviewView::staticTextX(g, view.alignment);
-      drawStrip(painter, piece, QPointF(x, area.top()), area, scale);
+    case LowerThirdBarPreviewContent::staticText:
+      drawCopies(painter, area, lines_.line(LowerThirdBar::kFontName, g.fontSize * scale, g.trimmedText),
+                 {LowerThirdBarPreviewView::staticTextX(g, view.alignment)}, scale, textColor, view.textShadowEnabled);
       break;
-    }
-    case LowerThirdBarPreviewContent::marquee: {
-      const Strip& cycle = strip(g.cycleText, g.fontSize, scale, textColor, view.textShadowEnabled);
-      for (double p :
-           LowerThirdBarPreviewView::marqueePositions(g.width, g.cycleWidth, view.scrollSpeed, referenceTime)) {
-        drawStrip(painter, cycle, QPointF(area.left() + p, area.top()), area, scale);
-      }
+    case LowerThirdBarPreviewContent::marquee:
+      drawCopies(painter, area, lines_.line(LowerThirdBar::kFontName, g.fontSize * scale, g.cycleText),
+                 LowerThirdBarPreviewView::marqueePositions(g.width, g.cycleWidth, view.scrollSpeed, referenceTime),
+                 scale, textColor, view.textShadowEnabled);
       break;
-    }
   }
 
   if (view.showBottomEdgeGradient && g.textAreaHeight > 0) {
@@ -220,73 +215,49 @@ void LowerThirdBarPreviewPainter::paint(QPainter& painter, const QRectF& rect, c
   painter.restore();
 }
 
-const LowerThirdBarPreviewPainter::Strip& LowerThirdBarPreviewPainter::strip(const QString& text, double fontSize,
-                                                                             double scale, QColor color, bool shadow) {
+void LowerThirdBarPreviewPainter::drawCopies(QPainter& painter, const QRectF& area, const text::TextLine& line,
+                                             const std::vector<double>& lefts, double scale, QColor color,
+                                             bool shadow) {
+  if (line.isEmpty() || area.isEmpty() || !(scale > 0)) {
+    return;
+  }
+  // A layer of the text area's device pixels, on the device's pixel grid; only the glyphs that fall in it are drawn.
+  const double deviceLeft = std::round(area.left() * scale);
+  const double deviceTop = std::round(area.top() * scale);
+  const int width = static_cast<int>(std::ceil(area.right() * scale - deviceLeft));
+  const int height = static_cast<int>(std::ceil(area.bottom() * scale - deviceTop));
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    return;
+  }
+  text::LayerCanvas canvas(width, height);
+  if (!canvas.isValid()) {
+    return;
+  }
   color.setAlpha(255);
-  auto key = std::make_tuple(text, fontSize, scale, color.rgba(), shadow);
-  auto found = strips_.find(key);
-  if (found != strips_.end()) {
-    return found->second;
-  }
-  if (strips_.size() >= kMaxStrips) {
-    strips_.clear();
-  }
-  Strip made;
-  const text::TextLine line(text::Font::named(LowerThirdBar::kFontName, fontSize * scale), text);
-  if (!line.isEmpty()) {
-    // The strip spans the line's advance and its ascent and descent, with room for the shadow, in device pixels.
-    const double ascent = line.ascent();
-    const double descent = line.descent();
-    const double pad = kStripPad * scale;
-    const text::LineBounds& ink = line.opticalBounds();
-    const double left = std::min(0.0, ink.isEmpty() ? 0.0 : ink.x) - pad;
-    const double right = std::max(line.typographicWidth(), ink.isEmpty() ? 0.0 : ink.maxX()) + pad;
-    const double bottom = std::min(-descent, ink.isEmpty() ? 0.0 : ink.y) - pad;
-    const double top = std::max(ascent, ink.isEmpty() ? 0.0 : ink.maxY()) + pad;
-    const int w = static_cast<int>(std::ceil(right - left));
-    const int h = static_cast<int>(std::ceil(top - bottom));
-    text::LayerCanvas canvas(w, h);
-    if (canvas.isValid()) {
-      text::TextStyle style;
-      style.fill = color;
-      if (shadow) {
-        style.shadow = text::Shadow{kShadowDX * scale, -kShadowDY * scale, kShadowBlur * scale,
-                                    QColor::fromRgbF(0, 0, 0, static_cast<float>(kShadowOpacity))};
-      }
-      // Whole device pixels from the strip's edges to the origin, so the strip lands on the pixel grid.
-      const double originX = std::ceil(-left);
-      const double originUp = std::ceil(-bottom);
-      canvas.drawLine(line, QPointF(originX, originUp), style);
-      made.image = canvas.finish();
-      made.image.setDevicePixelRatio(scale);
-      made.originX = originX / scale;
-      made.baselineFromTop = (h - originUp) / scale;
-      made.ascent = ascent / scale;
-      made.descent = descent / scale;
+  text::TextStyle style;
+  style.fill = color;
+  // The line's box (ascent plus descent) is centred vertically in the area; the baseline on a whole device pixel.
+  const double ascent = line.ascent();
+  const double baselineFromTop = std::round((area.height() * scale - (ascent + line.descent())) / 2 + ascent);
+  const double originUp = height - baselineFromTop;
+  auto draw = [&](text::LayerCanvas& layer) {
+    for (double left : lefts) {
+      layer.drawLine(line, QPointF(std::round(left * scale), originUp), style);
     }
+  };
+  if (shadow) {
+    canvas.drawWithShadow(text::Shadow{kShadowDX * scale, -kShadowDY * scale, kShadowBlur * scale,
+                                       QColor::fromRgbF(0, 0, 0, static_cast<float>(kShadowOpacity))},
+                          {-kStripPad * scale, 0, width + 2 * kStripPad * scale, static_cast<double>(height)}, draw);
+  } else {
+    draw(canvas);
   }
-  return strips_.emplace(std::move(key), std::move(made)).first->second;
-}
-
-void LowerThirdBarPreviewPainter::drawStrip(QPainter& painter, const Strip& strip, QPointF origin, const QRectF& clip,
-                                            double scale) {
-  if (strip.image.isNull()) {
+  QImage layer = canvas.finish();
+  if (layer.isNull()) {
     return;
   }
-  // `origin` is the text's left edge at the top of the text area; the line's box (ascent plus descent) is
-  // centred vertically in the area.
-  const double baseline = origin.y() + (clip.height() - (strip.ascent + strip.descent)) / 2 + strip.ascent;
-  QRectF target(origin.x() - strip.originX, baseline - strip.baselineFromTop, strip.image.width() / scale,
-                strip.image.height() / scale);
-  // Snapped to device pixels so the text stays sharp; only the part inside the area is copied.
-  target.moveTopLeft(QPointF(std::round(target.left() * scale) / scale, std::round(target.top() * scale) / scale));
-  const QRectF visible = target.intersected(clip);
-  if (visible.isEmpty()) {
-    return;
-  }
-  const QRectF source((visible.left() - target.left()) * scale, (visible.top() - target.top()) * scale,
-                      visible.width() * scale, visible.height() * scale);
-  painter.drawImage(visible, strip.image, source);
+  layer.setDevicePixelRatio(scale);
+  painter.drawImage(QPointF(deviceLeft / scale, deviceTop / scale), layer);
 }
 
 }  // namespace vidlark::lowerthird

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/text/TextLineCache.h"
 #include "settings/LowerThirdTextAlignment.h"
 
 namespace vidlark::lowerthird {
@@ -81,8 +82,9 @@ struct LowerThirdBarPreviewView {
   bool operator==(const LowerThirdBarPreviewView&) const = default;
 };
 
-// Draws bar previews. Keeps the rendered text strips (one per text, size, colour and shadow) so that a marquee
-// tick costs a fill and a few image copies; one painter per host, used on the GUI thread.
+// Draws bar previews. Keeps the laid-out lines of the last texts, and draws only the glyphs that fall in the bar,
+// from cached glyph images, so that a marquee tick costs a fill and the glyphs that show, however long the text;
+// one painter per host, used on the GUI thread.
 class LowerThirdBarPreviewPainter {
  public:
   // Paints `view` into `rect` of `painter` with the marquee at `referenceTime` (seconds since 1 January 2001 UTC).
@@ -92,25 +94,18 @@ class LowerThirdBarPreviewPainter {
   // The measure the painter lays out with: the renderer's, remembered for the last texts asked.
   double measure(const QString& text, double fontSize);
 
-  std::size_t stripCount() const { return strips_.size(); }
+  // Lines kept laid out.
+  std::size_t lineCount() const { return lines_.size(); }
 
   // The current time on the marquee's clock.
   static double referenceTimeNow();
 
  private:
-  struct Strip {
-    QImage image;
-    // From the strip's top-left corner to the text's baseline origin, and the line's ascent and descent, in points.
-    double originX = 0;
-    double baselineFromTop = 0;
-    double ascent = 0;
-    double descent = 0;
-  };
+  // Draws `line` at each left edge (points from the text area's left) onto the text area, vertically centred.
+  void drawCopies(QPainter& painter, const QRectF& area, const text::TextLine& line, const std::vector<double>& lefts,
+                  double scale, QColor color, bool shadow);
 
-  const Strip& strip(const QString& text, double fontSize, double scale, QColor color, bool shadow);
-  void drawStrip(QPainter& painter, const Strip& strip, QPointF origin, const QRectF& clip, double scale);
-
-  std::map<std::tuple<QString, double, double, QRgb, bool>, Strip> strips_;
+  text::TextLineCache lines_{6};
   std::map<std::pair<QString, double>, double> widths_;
 };
 

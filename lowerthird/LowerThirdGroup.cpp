@@ -30,6 +30,7 @@
 #include "platform/desktop/EmojiPalette.h"
 #include "platform/desktop/Symbols.h"
 #include "platform/text/TextLine.h"
+#include "settings/TextLimits.h"
 
 namespace vidlark::lowerthird {
 
@@ -187,6 +188,7 @@ void LowerThirdGroup::buildTransparencyRow() {
 void LowerThirdGroup::buildTextRow() {
   auto* row = new QHBoxLayout();
   textField_ = new QLineEdit(this);
+  textField_->setMaxLength(TextLimits::typedText);
   textField_->installEventFilter(this);
   row->addWidget(textField_, 1);
   emojiButton_ = symbolButton(QStringLiteral("face.smiling"), texts::kInsertEmoji, this);
@@ -211,6 +213,10 @@ void LowerThirdGroup::buildTextRow() {
 
 void LowerThirdGroup::connectRecord() {
   bindToggle(showToggle_, record_.lowerThirdEnabled);
+  // A longer stored text would be cut silently by the field at the first edit: it is cut once, here, and stored.
+  if (auto cut = cutLongTypedText(record_.lowerThirdText.value())) {
+    record_.lowerThirdText = *cut;
+  }
   bindField(textField_, record_.lowerThirdText);
   for (BoundSettingNotifier* notifier :
        {&record_.lowerThirdEnabled.notifier(), &record_.lowerThirdBarOpacity.notifier(),
@@ -293,7 +299,7 @@ void LowerThirdGroup::textOverride() {
 void LowerThirdGroup::applyPreset(const QString& preset) {
   record_.weatherEnabled = false;
   record_.nowPlayingEnabled = false;
-  record_.lowerThirdText = preset;
+  record_.lowerThirdText = cutToLimit(preset, TextLimits::typedText);
 }
 
 void LowerThirdGroup::saveCurrentTextAsPreset() {

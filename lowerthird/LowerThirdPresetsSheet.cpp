@@ -15,6 +15,7 @@
 #include "lowerthird/LowerThirdStyle.h"
 #include "lowerthird/LowerThirdTexts.h"
 #include "platform/desktop/Symbols.h"
+#include "settings/TextLimits.h"
 
 namespace vidlark::lowerthird {
 
@@ -76,6 +77,8 @@ LowerThirdPresetsSheet::LowerThirdPresetsSheet(std::function<QStringList()> pres
 
   auto* addRow = new QHBoxLayout();
   field_ = new QLineEdit(this);
+  // A preset becomes the typed text, so it takes no more than the text field.
+  field_->setMaxLength(TextLimits::typedText);
   field_->setPlaceholderText(style::text(texts::kNewPresetPlaceholder));
   field_->installEventFilter(this);
   add_ = new QPushButton(style::text(texts::kAdd), this);

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "lowerthird/LowerThirdTexts.h"
+#include "settings/TextLimits.h"
 
 namespace vidlark::lowerthird {
 
@@ -91,7 +92,7 @@ QString MprisTrackReader::trackLine(const QString& title, const QString& artist)
   if (!artist.isEmpty()) {
     line += QString::fromUtf8(texts::kNowPlayingArtistSeparator) + artist;
   }
-  return line;
+  return cutToLimit(line, TextLimits::title);
 }
 
 std::optional<QString> MprisTrackReader::lineForPlayer(const QString& playbackStatus, const QVariantMap& metadata) {

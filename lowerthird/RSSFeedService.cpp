@@ -5,6 +5,7 @@
 #include "lowerthird/FeedTitleParserDelegate.h"
 #include "lowerthird/LowerThirdTexts.h"
 #include "lowerthird/SourceFetch.h"
+#include "settings/TextLimits.h"
 
 namespace vidlark::lowerthird {
 
@@ -41,7 +42,11 @@ RSSFeedService::RSSFeedService(SharedSettings settings, net::Fetcher& fetcher, T
 RSSFeedService::~RSSFeedService() = default;
 
 QString RSSFeedService::tickerText(const QStringList& titles) {
-  return titles.mid(0, kMaxHeadlines).join(text(texts::kMarqueeSeparator));
+  QStringList headlines = titles.mid(0, kMaxHeadlines);
+  for (QString& headline : headlines) {
+    headline = cutToLimit(headline, TextLimits::title);
+  }
+  return cutToLimit(headlines.join(text(texts::kMarqueeSeparator)), TextLimits::ticker);
 }
 
 void RSSFeedService::update(bool enabled, const QString& urlString) {

@@ -13,6 +13,7 @@
 #include "lowerthird/OpenMeteoResponse.h"
 #include "lowerthird/SourceFetch.h"
 #include "lowerthird/ZippopotamResponse.h"
+#include "settings/TextLimits.h"
 
 namespace vidlark::lowerthird {
 
@@ -221,8 +222,10 @@ void WeatherService::resolveLocation(const QString& zipCode, std::function<void(
       done(description(WeatherServiceError::invalidZip));
       return;
     }
-    Location location{*latitude, *longitude, first.placeName + text(texts::kPlaceSeparator) + first.stateAbbreviation,
-                      zipCode};
+    Location location{
+        *latitude, *longitude,
+        cutToLimit(first.placeName + text(texts::kPlaceSeparator) + first.stateAbbreviation, TextLimits::place),
+        zipCode};
     // A late answer for a ZIP the user has since replaced is used for its own line only, never kept for the new one.
     if (!cachedZip_ || *cachedZip_ == zipCode) {
       cachedLocation_ = location;

@@ -24,6 +24,8 @@ PACKAGES=(
   libsystemd-dev
   # fonts drawn into frames
   fonts-urw-base35 fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
+  # Chinese, Japanese and Korean text in the bar (a small fallback face)
+  fonts-droid-fallback
   # test peers
   dbus
   # `make fuzz`: clang with libFuzzer and the sanitizer runtimes

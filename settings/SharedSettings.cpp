@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "settings/TextLimits.h"
 #include "shared/SharedContainer.h"
 
 namespace vidlark {
@@ -121,7 +122,13 @@ QString SharedSettings::selectedCameraUniqueID() const {
 }
 
 QString SharedSettings::lowerThirdText() const {
-  return readString(SharedSettingsKey::lowerThirdText);
+  QString text = readString(SharedSettingsKey::lowerThirdText);
+  // A text stored longer than the field takes (by an older build or by hand) is cut once, here.
+  if (auto cut = cutLongTypedText(text)) {
+    suite_->setString(SharedSettingsKey::lowerThirdText, *cut);
+    return *cut;
+  }
+  return text;
 }
 
 QString SharedSettings::lowerThirdBarColorHex() const {

@@ -58,6 +58,7 @@ class SharedSettings {
   OverlayPlacement videoCameraPiPPlacement() const;
   double videoCameraPiPWidthFraction() const;
   QString selectedCameraUniqueID() const;  // "" is the automatic choice
+  // A stored text longer than TextLimits::typedText is cut, stored back and logged when read.
   QString lowerThirdText() const;
   QString lowerThirdBarColorHex() const;
   QString lowerThirdTextColorHex() const;

@@ -27,7 +27,7 @@ void BM_BarPreviewTickScrolling360(benchmark::State& state) {
   view.alwaysScroll = true;
   LowerThirdBarPreviewPainter painter;
   double time = 787000000;
-  // The fonts load and the strip renders once, outside the ticks.
+  // The fonts load and the line is laid out once, outside the ticks.
   {
     QPainter warm(&target);
     painter.paint(warm, QRectF(0, 130 - 46.5, 360, 46.5), view, time);
@@ -43,5 +43,35 @@ void BM_BarPreviewTickScrolling360(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BarPreviewTickScrolling360)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A repaint of the 360-point design-window preview at one pixel per point scrolling a ticker of 60 or 2,000
+// characters: only the glyphs that show are drawn, so both cost about the same.
+void BM_BarPreviewTickerRepaint360(benchmark::State& state) {
+  vidlark::bench::ensureGuiApplication();
+  QImage target(360, 130, QImage::Format_ARGB32_Premultiplied);
+  LowerThirdBarPreviewView view;
+  QString text;
+  for (int i = 0; text.size() < state.range(0); ++i) {
+    text += QStringLiteral("Headline %1: markets close higher as rates hold steady   \u2022   ").arg(i);
+  }
+  view.text = text.left(static_cast<qsizetype>(state.range(0)));
+  view.showBottomEdgeGradient = true;
+  view.alwaysScroll = true;
+  LowerThirdBarPreviewPainter painter;
+  double time = 787000000;
+  {
+    QPainter warm(&target);
+    painter.paint(warm, QRectF(0, 130 - 46.5, 360, 46.5), view, time);
+  }
+  for (auto _ : state) {
+    QPainter p(&target);
+    painter.paint(p, QRectF(0, 130 - 46.5, 360, 46.5), view, time);
+    p.end();
+    benchmark::DoNotOptimize(target.constBits());
+    time += 1.0 / 60;
+  }
+}
+
+BENCHMARK(BM_BarPreviewTickerRepaint360)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

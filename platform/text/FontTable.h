@@ -8,11 +8,13 @@
 namespace vidlark::text {
 
 // Where a face named by the drawing code comes from: font files, tried in order until one loads, and the files
-// asked, in order, for characters that face lacks. Faces are resolved by file so that every machine draws with the
-// same outlines, whatever fontconfig would match.
+// asked, in order, for characters that face lacks; after them, unless `systemFallback` is off, the faces fontconfig
+// names for the character's script. Faces are resolved by file so that every machine draws with the same outlines,
+// whatever fontconfig would match. Colour faces among the fallbacks draw the characters shown as emoji.
 struct FontEntry {
   std::vector<std::string> files;
   std::vector<std::string> fallbacks;
+  bool systemFallback = true;
 };
 
 class FontTable {

@@ -1,5 +1,8 @@
 #include "platform/text/LayerCanvas.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -100,32 +103,32 @@ void LayerCanvas::drawLine(const TextLine& line, QPointF origin, const TextStyle
       return;
     }
   }
-  bool masks = !style.stroke && masksUsable();
-  for (const auto& run : line.runs()) {
-    const Face& face = *line.font().faces()[run.face];
-    if (face.colour) {
-      drawColourRun(line, run, origin, style.fill);
-    } else if (masks) {
-      drawRunWithMasks(line, run, origin, style.fill);
-    } else {
-      drawRunAsPaths(line, run, origin, style);
-    }
+  const QTransform t = painter_->combinedTransform();
+  // The part of the line that can show: the canvas's columns in line coordinates, widened by a stroke.
+  double left = -1e300, right = 1e300;
+  if (t.type() <= QTransform::TxScale && t.m11() != 0) {
+    double a = (0 - t.dx()) / t.m11(), b = (image_.width() - t.dx()) / t.m11();
+    double spread = style.stroke ? style.stroke->width : 0;
+    left = std::min(a, b) - origin.x() - spread;
+    right = std::max(a, b) - origin.x() + spread;
   }
-}
-
-void LayerCanvas::drawRunWithMasks(const TextLine& line, const GlyphRun& run, QPointF origin, QColor color) {
+  const bool masks = !style.stroke && masksUsable();
+  const QRgb fill = style.fill.rgba();
+  const auto [first, last] = line.glyphsReaching(left, right);
   GlyphCache& cache = GlyphCache::forThisThread();
-  const Face& face = *line.font().faces()[run.face];
-  QTransform t = painter_->combinedTransform();
-  QRgb rgba = color.rgba();
-  int ca = qAlpha(rgba);
-  if (ca == 0) {
-    return;
-  }
-  int cr = qRed(rgba), cg = qGreen(rgba), cb = qBlue(rgba);
-  int width = image_.width(), height = image_.height();
-  for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-    QPointF device = t.map(QPointF(origin.x() + run.x[i], origin.y()));
+  for (const PlacedGlyph* placed = first; placed != last; ++placed) {
+    const GlyphRun& run = line.runs()[placed->run];
+    const Face& face = *run.face;
+    const std::size_t i = placed->index;
+    if (!masks) {
+      if (face.colour) {
+        drawColourGlyphScaled(line, run, i, origin);
+      } else {
+        drawGlyphAsPath(line, run, i, origin, style);
+      }
+      continue;
+    }
+    QPointF device = t.map(QPointF(origin.x() + run.x[i], origin.y() + run.y[i]));
     if (!std::isfinite(device.x()) || !std::isfinite(device.y()) || std::abs(device.x()) > 1e6 ||
         std::abs(device.y()) > 1e6) {
       continue;
@@ -134,66 +137,103 @@ void LayerCanvas::drawRunWithMasks(const TextLine& line, const GlyphRun& run, QP
     long long qy = std::llround(device.y() * 4);
     long long baseX = qx >= 0 ? qx / 4 : -((-qx + 3) / 4);
     long long baseY = qy >= 0 ? qy / 4 : -((-qy + 3) / 4);
-    const GlyphMask& mask = cache.mask(face, line.font().pixelSize(), run.glyphs[i], static_cast<int>(qx - baseX * 4),
-                                       static_cast<int>(qy - baseY * 4));
-    long long left = baseX + mask.x, top = baseY + mask.y;
-    for (int row = 0; row < mask.height; ++row) {
-      long long y = top + row;
-      if (y < 0 || y >= height) {
-        continue;
-      }
-      auto dst = reinterpret_cast<QRgb*>(bits_ + y * stride_);
-      const std::uint8_t* coverage = mask.alpha.data() + static_cast<std::size_t>(row) * mask.width;
-      int from = static_cast<int>(std::max<long long>(0, -left));
-      int to = static_cast<int>(std::min<long long>(mask.width, width - left));
-      for (int column = from; column < to; ++column) {
-        int a = (coverage[column] * ca + 127) / 255;
-        if (a == 0) {
-          continue;
-        }
-        QRgb& pixel = dst[left + column];
-        int keep = 255 - a;
-        pixel = qRgba((cr * a + qRed(pixel) * keep + 127) / 255, (cg * a + qGreen(pixel) * keep + 127) / 255,
-                      (cb * a + qBlue(pixel) * keep + 127) / 255, (255 * a + qAlpha(pixel) * keep + 127) / 255);
-      }
+    int phaseX = static_cast<int>(qx - baseX * 4), phaseY = static_cast<int>(qy - baseY * 4);
+    if (face.colour) {
+      drawColourImage(cache.colourGlyph(face, line.font().pixelSize(), run.glyphs[i], phaseX, phaseY), baseX, baseY);
+    } else if (qAlpha(fill) != 0) {
+      drawMask(cache.mask(face, line.font().pixelSize(), run.glyphs[i], phaseX, phaseY), baseX, baseY, fill);
     }
   }
 }
 
-void LayerCanvas::drawRunAsPaths(const TextLine& line, const GlyphRun& run, QPointF origin, const TextStyle& style) {
-  GlyphCache& cache = GlyphCache::forThisThread();
-  const Face& face = *line.font().faces()[run.face];
-  double scale = line.font().scale(face);
+void LayerCanvas::drawMask(const GlyphMask& mask, long long baseX, long long baseY, QRgb rgba) {
+  int ca = qAlpha(rgba);
+  int cr = qRed(rgba), cg = qGreen(rgba), cb = qBlue(rgba);
+  int width = image_.width(), height = image_.height();
+  long long left = baseX + mask.x, top = baseY + mask.y;
+  for (int row = 0; row < mask.height; ++row) {
+    long long y = top + row;
+    if (y < 0 || y >= height) {
+      continue;
+    }
+    auto dst = reinterpret_cast<QRgb*>(bits_ + y * stride_);
+    const std::uint8_t* coverage = mask.alpha.data() + static_cast<std::size_t>(row) * mask.width;
+    int from = static_cast<int>(std::max<long long>(0, -left));
+    int to = static_cast<int>(std::min<long long>(mask.width, width - left));
+    for (int column = from; column < to; ++column) {
+      int a = (coverage[column] * ca + 127) / 255;
+      if (a == 0) {
+        continue;
+      }
+      QRgb& pixel = dst[left + column];
+      int keep = 255 - a;
+      pixel = qRgba((cr * a + qRed(pixel) * keep + 127) / 255, (cg * a + qGreen(pixel) * keep + 127) / 255,
+                    (cb * a + qBlue(pixel) * keep + 127) / 255, (255 * a + qAlpha(pixel) * keep + 127) / 255);
+    }
+  }
+}
+
+void LayerCanvas::drawColourImage(const ColourGlyph& glyph, long long baseX, long long baseY) {
+  if (glyph.image.isNull()) {
+    return;
+  }
+  int width = image_.width(), height = image_.height();
+  long long left = baseX + glyph.x, top = baseY + glyph.y;
+  for (int row = 0; row < glyph.image.height(); ++row) {
+    long long y = top + row;
+    if (y < 0 || y >= height) {
+      continue;
+    }
+    auto dst = reinterpret_cast<QRgb*>(bits_ + y * stride_);
+    auto src = reinterpret_cast<const QRgb*>(glyph.image.constScanLine(row));
+    int from = static_cast<int>(std::max<long long>(0, -left));
+    int to = static_cast<int>(std::min<long long>(glyph.image.width(), width - left));
+    for (int column = from; column < to; ++column) {
+      QRgb s = src[column];
+      int sa = qAlpha(s);
+      if (sa == 0) {
+        continue;
+      }
+      QRgb& pixel = dst[left + column];
+      int keep = 255 - sa;
+      // Premultiplied source over.
+      pixel = qRgba(qRed(s) + (qRed(pixel) * keep + 127) / 255, qGreen(s) + (qGreen(pixel) * keep + 127) / 255,
+                    qBlue(s) + (qBlue(pixel) * keep + 127) / 255, sa + (qAlpha(pixel) * keep + 127) / 255);
+    }
+  }
+}
+
+void LayerCanvas::drawGlyphAsPath(const TextLine& line, const GlyphRun& run, std::size_t index, QPointF origin,
+                                  const TextStyle& style) {
+  const GlyphOutline& outline = GlyphCache::forThisThread().outline(*run.face, run.glyphs[index]);
+  if (outline.path.isEmpty()) {
+    return;
+  }
+  double scale = line.font().scale(*run.face);
   painter_->save();
   painter_->translate(origin);
   painter_->scale(1, -1);
-  QPen pen;
+  QPainterPath path = QTransform(scale, 0, 0, scale, run.x[index], -run.y[index]).map(outline.path);
+  painter_->fillPath(path, style.fill);
   if (style.stroke) {
-    pen = QPen(style.stroke->color, style.stroke->width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-  }
-  for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-    const GlyphOutline& outline = cache.outline(face, run.glyphs[i]);
-    if (outline.path.isEmpty()) {
-      continue;
-    }
-    QPainterPath path = QTransform(scale, 0, 0, scale, run.x[i], 0).map(outline.path);
-    painter_->fillPath(path, style.fill);
-    if (style.stroke) {
-      painter_->strokePath(path, pen);
-    }
+    painter_->strokePath(path,
+                         QPen(style.stroke->color, style.stroke->width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
   }
   painter_->restore();
 }
 
-void LayerCanvas::drawColourRun(const TextLine& line, const GlyphRun& run, QPointF origin, QColor color) {
-  const Face& face = *line.font().faces()[run.face];
+void LayerCanvas::drawColourGlyphScaled(const TextLine& line, const GlyphRun& run, std::size_t index, QPointF origin) {
+  QRawFont sized = run.face->raw;
+  sized.setPixelSize(kColourReferenceSize);
+  QGlyphRun glyph;
+  glyph.setRawFont(sized);
+  glyph.setGlyphIndexes({run.glyphs[index]});
+  glyph.setPositions({QPointF(0, 0)});
   double scale = line.font().pixelSize() / kColourReferenceSize;
   painter_->save();
-  painter_->translate(origin.x() + run.startX, origin.y());
+  painter_->translate(origin.x() + run.x[index], origin.y() + run.y[index]);
   painter_->scale(scale, -scale);
-  painter_->setFont(face.colourFont);
-  painter_->setPen(color);
-  painter_->drawText(QPointF(0, 0), run.text);
+  painter_->drawGlyphRun(QPointF(0, 0), glyph);
   painter_->restore();
 }
 

@@ -68,8 +68,9 @@ class LayerCanvas {
   std::uint8_t* pixels() { return bits_; }
   qsizetype stride() const { return stride_; }
 
-  // Draws the line with its baseline origin at `origin` in the current coordinates. Repeated glyphs come from the
-  // glyph-mask cache when the coordinates are an unrotated, unscaled translation and nothing clips.
+  // Draws the line with its baseline origin at `origin` in the current coordinates. Only glyphs whose ink can fall
+  // on the canvas are drawn, so the cost follows what shows, not the line's length. Repeated glyphs come from the
+  // glyph-image cache when the coordinates are an unrotated, unscaled translation and nothing clips.
   void drawLine(const TextLine& line, QPointF origin, const TextStyle& style);
 
   // Draws `image` (top row first) upright into `target`, enlarged or reduced to fill it.
@@ -85,9 +86,11 @@ class LayerCanvas {
  private:
   LayerCanvas(QSize size, const QTransform& userToDevice);
   void begin(const QTransform& userToDevice);
-  void drawRunWithMasks(const TextLine& line, const GlyphRun& run, QPointF origin, QColor color);
-  void drawRunAsPaths(const TextLine& line, const GlyphRun& run, QPointF origin, const TextStyle& style);
-  void drawColourRun(const TextLine& line, const GlyphRun& run, QPointF origin, QColor color);
+  void drawMask(const GlyphMask& mask, long long baseX, long long baseY, QRgb color);
+  void drawColourImage(const ColourGlyph& glyph, long long baseX, long long baseY);
+  void drawGlyphAsPath(const TextLine& line, const GlyphRun& run, std::size_t index, QPointF origin,
+                       const TextStyle& style);
+  void drawColourGlyphScaled(const TextLine& line, const GlyphRun& run, std::size_t index, QPointF origin);
   bool masksUsable() const;
 
   QImage image_;

@@ -1,35 +1,38 @@
 #include "platform/text/TextLine.h"
 
-#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QTextLayout>
+
+#include <unicode/uchar.h>
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace vidlark::text {
 
 namespace {
 
+constexpr char32_t kTextPresentation = 0xFE0E;
+constexpr char32_t kEmojiPresentation = 0xFE0F;
+constexpr char32_t kZeroWidthJoiner = 0x200D;
+constexpr char32_t kKeycap = 0x20E3;
+
 bool isControl(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
-// Characters that modify the one before them and belong to its run: zero-width joiner, variation selectors,
-// skin-tone modifiers, tag characters and the keycap.
-bool joinsPrevious(char32_t c) {
-  return c == 0x200D || c == 0xFE0E || c == 0xFE0F || (c >= 0x1F3FB && c <= 0x1F3FF) ||
-         (c >= 0xE0020 && c <= 0xE007F) || c == 0x20E3;
+bool has(char32_t c, UProperty property) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), property) != 0;
 }
 
-// Pictographs from U+1F000 on default to emoji presentation; others only when followed by U+FE0F.
-bool wantsEmoji(char32_t c, std::optional<char32_t> next) {
-  return c >= 0x1F000 || (next && *next == 0xFE0F);
+bool isRegionalIndicator(char32_t c) {
+  return c >= 0x1F1E6 && c <= 0x1F1FF;
 }
 
-struct Segment {
-  std::size_t face;
-  std::u32string text;
-};
+// What continues an emoji after its first character: presentation selectors, skin tones, tags and the keycap.
+bool extendsEmoji(char32_t c) {
+  return c == kEmojiPresentation || c == kKeycap || has(c, UCHAR_EMOJI_MODIFIER) || (c >= 0xE0020 && c <= 0xE007F);
+}
 
 void unite(LineBounds& into, const LineBounds& box) {
   if (box.isEmpty()) {
@@ -46,10 +49,13 @@ void unite(LineBounds& into, const LineBounds& box) {
   into = {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Qt's y-down rectangle relative to the baseline origin, scaled, as a y-up box moved by dx.
-LineBounds fromQt(const QRectF& rect, double scale, double dx) {
-  return {rect.left() * scale + dx, -rect.bottom() * scale, rect.width() * scale, rect.height() * scale};
+// A y-down glyph box in face units as a y-up box in pixels at (x, y).
+LineBounds placed(const QRectF& rect, double scale, double x, double y) {
+  return {rect.left() * scale + x, -rect.bottom() * scale + y, rect.width() * scale, rect.height() * scale};
 }
+
+const LineBounds kNoInk{};
+const std::vector<GlyphRun> kNoRuns;
 
 }  // namespace
 
@@ -60,71 +66,147 @@ QString TextLine::displayText(QStringView text) {
       c = QLatin1Char(' ');
     }
   }
-  return out;
+  return out.normalized(QString::NormalizationForm_C);
+}
+
+std::vector<std::pair<int, int>> TextLine::emojiRanges(QStringView text) {
+  std::vector<std::pair<int, int>> ranges;
+  const qsizetype n = text.size();
+  auto at = [&](qsizetype i) -> std::pair<char32_t, int> {
+    if (i >= n) {
+      return {0, 0};
+    }
+    if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+      return {QChar::surrogateToUcs4(text[i], text[i + 1]), 2};
+    }
+    return {text[i].unicode(), 1};
+  };
+  qsizetype i = 0;
+  while (i < n) {
+    auto [c, length] = at(i);
+    const char32_t next = at(i + length).first;
+    const bool emoji = (has(c, UCHAR_EMOJI_PRESENTATION) && next != kTextPresentation) ||
+                       (has(c, UCHAR_EMOJI) && next == kEmojiPresentation);
+    if (!emoji) {
+      i += length;
+      continue;
+    }
+    const qsizetype start = i;
+    const bool flag = isRegionalIndicator(c);
+    i += length;
+    if (flag && isRegionalIndicator(at(i).first)) {
+      i += at(i).second;
+    }
+    while (i < n) {
+      auto [d, dl] = at(i);
+      if (extendsEmoji(d)) {
+        i += dl;
+      } else if (d == kZeroWidthJoiner && has(at(i + dl).first, UCHAR_EMOJI)) {
+        i += dl + at(i + dl).second;
+      } else {
+        break;
+      }
+    }
+    ranges.emplace_back(static_cast<int>(start), static_cast<int>(i - start));
+  }
+  return ranges;
 }
 
 TextLine::TextLine(Font font, QStringView text) : font_(std::move(font)), text_(displayText(text)) {
   if (!font_.isValid() || text_.isEmpty()) {
     return;
   }
-  std::u32string codePoints;
-  for (char32_t c : text_.toUcs4()) {
-    codePoints.push_back(c);
+  auto data = std::make_shared<Data>();
+  QTextLayout layout(text_, font_.textFont());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  option.setFlags(QTextOption::IncludeTrailingSpaces);
+  option.setUseDesignMetrics(true);
+  layout.setTextOption(option);
+  if (font_.emojiFont()) {
+    QList<QTextLayout::FormatRange> formats;
+    for (auto [start, length] : emojiRanges(text_)) {
+      QTextLayout::FormatRange range;
+      range.start = start;
+      range.length = length;
+      range.format.setFont(*font_.emojiFont());
+      formats.append(range);
+    }
+    layout.setFormats(formats);
   }
-
-  std::vector<Segment> segments;
-  for (std::size_t i = 0; i < codePoints.size(); ++i) {
-    char32_t c = codePoints[i];
-    if (joinsPrevious(c) && !segments.empty()) {
-      const Face& previous = *font_.faces()[segments.back().face];
-      if (previous.colour || previous.raw.supportsCharacter(c)) {
-        segments.back().text.push_back(c);
-      }
-      continue;
-    }
-    std::optional<char32_t> next;
-    if (i + 1 < codePoints.size()) {
-      next = codePoints[i + 1];
-    }
-    std::size_t face = font_.faceFor(c, wantsEmoji(c, next));
-    if (segments.empty() || segments.back().face != face) {
-      segments.push_back({face, {}});
-    }
-    segments.back().text.push_back(c);
+  layout.beginLayout();
+  QTextLine qtLine = layout.createLine();
+  if (qtLine.isValid()) {
+    qtLine.setLineWidth(1e6);
+  }
+  layout.endLayout();
+  if (!qtLine.isValid()) {
+    return;
   }
 
   GlyphCache& cache = GlyphCache::forThisThread();
-  double pen = 0;
-  for (const auto& segment : segments) {
-    const Face& face = *font_.faces()[segment.face];
-    GlyphRun run;
-    run.face = segment.face;
-    run.startX = pen;
-    run.text = QString::fromUcs4(segment.text.data(), static_cast<qsizetype>(segment.text.size()));
-    if (face.colour) {
-      double scale = font_.pixelSize() / kColourReferenceSize;
-      QFontMetricsF metrics(face.colourFont);
-      run.advance = metrics.horizontalAdvance(run.text) * scale;
-      unite(ink_, fromQt(metrics.tightBoundingRect(run.text), scale, pen));
-    } else {
-      QList<quint32> glyphs = face.raw.glyphIndexesForString(run.text);
-      double scale = font_.scale(face);
-      double x = pen;
-      for (qsizetype g = 0; g < glyphs.size(); ++g) {
-        run.glyphs.push_back(glyphs[g]);
-        run.x.push_back(x);
-        const GlyphOutline& outline = cache.outline(face, glyphs[g]);
-        if (!outline.path.isEmpty()) {
-          unite(ink_, fromQt(outline.bounds, scale, x));
-        }
-        x += face.advance(glyphs[g]) * scale;
-      }
-      run.advance = x - pen;
+  const double scale = font_.pixelSize() / font_.layoutSize();
+  const double baseline = qtLine.y() + qtLine.ascent();
+  for (const QGlyphRun& laidOut : layout.glyphRuns()) {
+    const QList<quint32> glyphs = laidOut.glyphIndexes();
+    const QList<QPointF> positions = laidOut.positions();
+    if (glyphs.isEmpty() || glyphs.size() != positions.size()) {
+      continue;
     }
-    pen += run.advance;
-    runs_.push_back(std::move(run));
+    GlyphRun run;
+    run.face = cache.face(laidOut.rawFont());
+    for (qsizetype g = 0; g < glyphs.size(); ++g) {
+      run.glyphs.push_back(glyphs[g]);
+      run.x.push_back(positions[g].x() * scale);
+      run.y.push_back((baseline - positions[g].y()) * scale);
+    }
+    data->runs.push_back(std::move(run));
   }
-  width_ = pen;
+  // Runs from left to right.
+  std::stable_sort(data->runs.begin(), data->runs.end(), [](const GlyphRun& a, const GlyphRun& b) {
+    return *std::min_element(a.x.begin(), a.x.end()) < *std::min_element(b.x.begin(), b.x.end());
+  });
+  for (std::size_t r = 0; r < data->runs.size(); ++r) {
+    const GlyphRun& run = data->runs[r];
+    const Face& face = *run.face;
+    const double faceScale = font_.scale(face);
+    for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
+      const QRectF box = face.colour ? face.raw.boundingRect(run.glyphs[g]) : cache.outline(face, run.glyphs[g]).bounds;
+      if (box.isEmpty()) {
+        continue;
+      }
+      const LineBounds ink = placed(box, faceScale, run.x[g], run.y[g]);
+      unite(data->ink, ink);
+      data->inked.push_back({run.x[g], static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(g)});
+      data->reachLeft = std::max(data->reachLeft, run.x[g] - ink.x);
+      data->reachRight = std::max(data->reachRight, ink.maxX() - run.x[g]);
+    }
+  }
+  std::stable_sort(data->inked.begin(), data->inked.end(),
+                   [](const PlacedGlyph& a, const PlacedGlyph& b) { return a.x < b.x; });
+  data->width = qtLine.naturalTextWidth() * scale;
+  data_ = std::move(data);
+}
+
+const LineBounds& TextLine::opticalBounds() const {
+  return data_ ? data_->ink : kNoInk;
+}
+
+const std::vector<GlyphRun>& TextLine::runs() const {
+  return data_ ? data_->runs : kNoRuns;
+}
+
+std::pair<const PlacedGlyph*, const PlacedGlyph*> TextLine::glyphsReaching(double left, double right) const {
+  if (!data_ || data_->inked.empty()) {
+    return {nullptr, nullptr};
+  }
+  const auto& inked = data_->inked;
+  auto first = std::lower_bound(inked.begin(), inked.end(), left - data_->reachRight,
+                                [](const PlacedGlyph& glyph, double x) { return glyph.x < x; });
+  auto last = std::upper_bound(first, inked.end(), right + data_->reachLeft,
+                               [](double x, const PlacedGlyph& glyph) { return x < glyph.x; });
+  return {inked.data() + (first - inked.begin()), inked.data() + (last - inked.begin())};
 }
 
 }  // namespace vidlark::text

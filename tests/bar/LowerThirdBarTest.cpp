@@ -8,6 +8,7 @@
 #include "bar/LowerThirdBar.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/text/Font.h"
+#include "platform/text/GlyphCache.h"
 #include "platform/text/TextLine.h"
 #include "settings/SharedSettings.h"
 #include "settings/SharedSettingsKey.h"
@@ -266,6 +267,36 @@ TEST(LowerThirdBarTest, TextWidthIsTheUntrimmedTypographicWidth) {
   EXPECT_GT(lowerThirdTextWidth(" Hello ", 20), lowerThirdTextWidth("Hello", 20));
   EXPECT_NEAR(lowerThirdTextWidth("Hello", 46.5 * 0.46) * 2, lowerThirdTextWidth("Hello", 46.5 * 0.92), 1e-9);
   EXPECT_EQ(lowerThirdTextWidth("", 20), 0);
+}
+
+// What a scrolling frame draws is what shows in the bar: the glyph images used per frame stay about the same for a
+// 60-character and a 2,000-character ticker (and far below the longer one's glyph count).
+TEST(LowerThirdBarTest, ScrollingFrameCostIsFlatInTheTextLength) {
+  auto glyphsPerFrame = [](int length) {
+    QString text;
+    while (text.size() < length) {
+      text += QStringLiteral("Headline number %1 ").arg(text.size());
+    }
+    LowerThirdBarSettings settings = plainSettings(text.left(length));
+    settings.forceScroll = true;
+    settings.textShadow = true;
+    double tb = 1000;
+    LowerThirdBar bar([&tb] { return tb; });
+    bar.render(settings, 0);  // lays the line out
+    text::GlyphCache& cache = text::GlyphCache::forThisThread();
+    const std::size_t before = cache.glyphImagesUsed();
+    constexpr int kFrames = 10;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+      tb = 1000 + frame / 30.0;
+      EXPECT_FALSE(bar.render(settings, 0).isNull());
+    }
+    return static_cast<double>(cache.glyphImagesUsed() - before) / kFrames;
+  };
+  const double shortTicker = glyphsPerFrame(60);
+  const double longTicker = glyphsPerFrame(2000);
+  EXPECT_GT(shortTicker, 20);
+  EXPECT_LT(longTicker, 1.5 * shortTicker);
+  EXPECT_LT(longTicker, 200);  // the bar is 1280 wide: about 60 glyphs of 38 pixels show
 }
 
 SharedSettings memorySettings() {

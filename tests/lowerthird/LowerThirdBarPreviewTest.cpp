@@ -219,8 +219,8 @@ TEST(LowerThirdBarPreviewTest, MarqueeMovesWithTheTimeAndStaticTextDoesNot) {
     }
   }
   EXPECT_NEAR(bestShift, 9, 1);
-  // One strip per line drawn, however many copies the marquee shows.
-  EXPECT_EQ(painter.stripCount(), 2u);
+  // One line laid out per text drawn, however many copies the marquee shows.
+  EXPECT_EQ(painter.lineCount(), 2u);
 }
 
 TEST(LowerThirdBarPreviewTest, WidgetAnimatesOnlyWhileScrollingAndShown) {

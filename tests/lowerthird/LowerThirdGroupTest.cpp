@@ -18,6 +18,7 @@
 #include "platform/desktop/EmojiPalette.h"
 #include "platform/settings/SettingsStore.h"
 #include "settings/SharedSettings.h"
+#include "settings/TextLimits.h"
 #include "tests/lowerthird/QtPrinters.h"
 #include "tests/support/QtTestHelpers.h"
 
@@ -77,6 +78,20 @@ class LowerThirdGroupTest : public ::testing::Test {
   int designOpened_ = 0;
   std::unique_ptr<LowerThirdGroup> group_;
 };
+
+TEST_F(LowerThirdGroupTest, TypedTextTakesAtMost2000CharactersAndALongerStoredTextIsCutOnce) {
+  store_->setString(QStringLiteral("lowerThirdText"), QString(32766, QLatin1Char('x')));
+  make();
+  QLineEdit* field = group_->textField();
+  EXPECT_EQ(field->maxLength(), TextLimits::typedText);
+  const QString cut = QString(TextLimits::typedText - 1, QLatin1Char('x')) + QChar(0x2026);
+  EXPECT_EQ(text_.value(), cut);
+  EXPECT_EQ(field->text(), cut);
+
+  // A preset longer than the field takes is cut the same way when applied.
+  group_->applyPreset(QString(3000, QLatin1Char('p')));
+  EXPECT_EQ(text_.value(), QString(TextLimits::typedText - 1, QLatin1Char('p')) + QChar(0x2026));
+}
 
 TEST_F(LowerThirdGroupTest, GoldSwatchStoresItsHexAndClosesThePopover) {
   make();

@@ -12,6 +12,7 @@
 #include "platform/net/Fetcher.h"
 #include "platform/settings/SettingsStore.h"
 #include "settings/SharedSettings.h"
+#include "settings/TextLimits.h"
 #include "tests/lowerthird/ManualTimerScheduler.h"
 #include "tests/lowerthird/QtPrinters.h"
 #include "tests/support/HttpTestServer.h"
@@ -139,6 +140,20 @@ TEST_F(WeatherServiceTest, LifecycleAsSeenByTheServers) {
                                            "&current=temperature_2m,weather_code&temperature_unit=fahrenheit"}));
   EXPECT_EQ(storedLine(), line("San Francisco, CA: ☁️ 61°F Overcast"));
   EXPECT_EQ(timers_.liveTimers(), 1);
+}
+
+TEST_F(WeatherServiceTest, APlaceNameFromTheServerIsCutTo100Characters) {
+  const QByteArray place(5000, 'P');
+  server_.route(
+      "/us/20001", 200,
+      R"({"places":[{"place name":")" + place + R"(","longitude":"-74","state abbreviation":"NY","latitude":"40"}]})",
+      "application/json");
+  makeService();
+  service_->update(true, "20001");
+  ASSERT_TRUE(waitUntil([&] { return !service_->displayText().isEmpty(); }));
+  const QString label = QString(TextLimits::place - 1, QLatin1Char('P')) + QChar(0x2026);
+  EXPECT_EQ(service_->displayText(), label + line(": ☀️ 73°F Clear"));
+  EXPECT_EQ(storedLine(), service_->displayText());
 }
 
 TEST_F(WeatherServiceTest, ALateAnswerForAnOldZipNeverLabelsTheNewOne) {

@@ -26,7 +26,7 @@ const FontTable& testTable() {
   static const FontTable table(
       {
           {"Boxes", {{kBoxes}, {kDejaVu, kEmoji}}},
-          {"BoxesAlone", {{kBoxes}, {}}},
+          {"BoxesAlone", {{kBoxes}, {}, false}},
           {"DejaVu", {{kDejaVu}, {}}},
           {"Missing", {{"/nonexistent/font.ttf"}, {}}},
       },
@@ -107,14 +107,15 @@ TEST(TextLineTest, MissingFontOrSizeMeasuresAndDrawsNothing) {
 TEST(TextLineTest, CharactersTheFaceLacksComeFromTheFallbacks) {
   TextLine line = boxLine(u"H\u25B6", 100);
   ASSERT_EQ(line.runs().size(), 2u);
-  EXPECT_EQ(line.runs()[0].face, 0u);
-  EXPECT_EQ(line.font().faces()[line.runs()[1].face]->file, kDejaVu);
+  EXPECT_EQ(line.runs()[0].face->file, kBoxes);
+  EXPECT_EQ(line.runs()[1].face->file, kDejaVu);
   double triangle = TextLine(Font::named("DejaVu", 100, testTable()), u"\u25B6").typographicWidth();
   EXPECT_GT(triangle, 0);
-  EXPECT_NEAR(line.typographicWidth(), 70 + triangle, 2 * kAdvanceTolerance);
+  // The fallback's advances are laid out at the primary face's design size, to 1/64 of a unit there.
+  EXPECT_NEAR(line.typographicWidth(), 70 + triangle, 0.01);
   EXPECT_GT(line.opticalBounds().maxX(), 75);
 
-  // Without a fallback the face's missing-glyph box stands in.
+  // Without a fallback (not even the system's) the face's missing-glyph box stands in.
   TextLine alone = boxLine(u"\u25B6", 100, "BoxesAlone");
   EXPECT_NEAR(alone.typographicWidth(), 50, kAdvanceTolerance);
   expectBounds(alone.opticalBounds(), {5, 0, 40, 70});
@@ -124,7 +125,7 @@ TEST(TextLineTest, EmojiAreDrawnInColour) {
   QString text = QString::fromUcs4(U"H\U0001F600");
   TextLine line = boxLine(text, 40);
   ASSERT_EQ(line.runs().size(), 2u);
-  const Face& emoji = *line.font().faces()[line.runs()[1].face];
+  const Face& emoji = *line.runs()[1].face;
   EXPECT_TRUE(emoji.colour);
   EXPECT_GT(line.typographicWidth(), 28 + 20);
 
@@ -163,7 +164,7 @@ TEST(TextLineTest, StandardTableResolvesEveryNameToAnInstalledFace) {
   // The pixel text's triangle is not in the Courier substitute: a fallback draws it.
   TextLine play(Font::named("Courier-Bold", 20), u"\u25B6 PLAY");
   ASSERT_GE(play.runs().size(), 2u);
-  EXPECT_NE(play.runs()[0].face, 0u);
+  EXPECT_NE(play.runs()[0].face->file, play.font().faces()[0]->file);
   EXPECT_FALSE(play.font().faces()[0]->raw.supportsCharacter(0x25B6));
 }
 
