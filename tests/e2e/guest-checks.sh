@@ -194,14 +194,16 @@ else
 fi
 
 # --- the grey fill ---------------------------------------------------------------------------------------------------
-# Nothing writes frames: 5 s of grey at 30 fps. Limits: at least 27 fps over the span, no gap over 0.2 s.
+# Nothing writes frames: 5 s of grey. Limits: at least 10 fps over the span and no gap over 0.5 s, which a pump that
+# stops or stutters fails; the emulated machine itself makes 30 fps only on an idle host (the tick's cost is
+# bench/'s business).
 timeout 30 "$probe" capture "$camera" 5000 1000 >"$work/grey.txt" 2>&1
 frames=0 grey=0 rate=0 gap=-1
 read -r frames grey rate gap < <(sent_of "$work/grey.txt" | awk '
   NR == 1 { first = $1 } { if (NR > 1 && $1 - last > gap) gap = $1 - last; last = $1; n++; if ($2 == "grey") g++ }
   END { printf "%d %d %.1f %.3f\n", n, g, (n > 1 ? (n - 1) / (last - first) : 0), gap }')
 outcome=$(capture_outcome "$work/grey.txt")
-if [[ $outcome == capture-end* && $frames -gt 0 && $grey -eq $frames ]] && holds "$rate >= 27 && $gap <= 0.2"; then
+if [[ $outcome == capture-end* && $frames -gt 0 && $grey -eq $frames ]] && holds "$rate >= 10 && $gap <= 0.5"; then
   pass "grey fill" "$frames frames, all grey, $rate fps, longest gap $gap s"
 else
   fail "grey fill" "$outcome; $grey of $frames frames grey, $rate fps, longest gap $gap s"

@@ -74,7 +74,7 @@ done < <(for module in virtio_pci 9pnet_virtio 9p; do modprobe -S "$kernel" --sh
 # GStreamer's plugin registry, made here: building it inside the emulated machine takes minutes.
 GST_REGISTRY=$work/gst-registry.bin gst-inspect-1.0 >/dev/null 2>&1 || true
 
-cpu=max
+cpu=${E2E_CPU:-max}
 accel=tcg,thread=multi
 if [[ -w /dev/kvm ]]; then
   accel=kvm
@@ -83,7 +83,7 @@ fi
 echo "e2e: booting under ${accel%%,*} (limit ${BOOT_LIMIT} s to boot, ${RUN_LIMIT} s in all)"
 started=$(date +%s)
 qemu-system-x86_64 -nodefaults -no-user-config -no-reboot -display none -monitor none \
-  -machine q35 -accel "$accel" -cpu "$cpu" -smp 4 -m 2048 \
+  -machine q35 -accel "$accel" -cpu "$cpu" -smp 8 -m 2048 \
   -kernel "/boot/vmlinuz-$kernel" -initrd "$work/initramfs.cpio.gz" \
   -append "console=ttyS0 panic=-1 quiet loglevel=4 e2e.checks=$here/guest-checks.sh e2e.build=$build" \
   -serial "file:$console" \
