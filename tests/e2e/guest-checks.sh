@@ -114,8 +114,8 @@ extension_tail() { tail -n 5 "$extension_log" | tr '\n' '|'; }
 # (the driver's monotonic stamp of the write: when the camera sent them, whatever the client's delay).
 frames_of() { awk '$1 == "frame" { print $4, $7 }' "$1"; }
 sent_of() { awk '$1 == "frame" { print $6, $7 }' "$1"; }
-# The mean time between frames sent, in seconds.
-frame_interval() { sent_of "$1" | awk 'NR == 1 { first = $1 } { last = $1; n++ } END { printf "%.3f\n", (n > 1 ? (last - first) / (n - 1) : 1) }'; }
+# The longest time between two frames sent, in seconds: how late a loaded machine may send the frame that is due.
+longest_gap() { sent_of "$1" | awk 'NR > 1 && $1 - last > gap { gap = $1 - last } { last = $1 } END { printf "%.3f\n", gap }'; }
 # Waits up to $1 s until the camera node shows the pattern to a client.
 wait_for_pattern() {
   timeout 60 "$probe" capture "$camera" "$(($1 * 1000))" 2000 >"$work/wait.txt" 2>&1 &
@@ -211,7 +211,8 @@ fi
 
 # --- a known picture through the frame bridge -------------------------------------------------------------------------
 # ffmpeg's raw frames against the pattern: every code value within 1.
-timeout 60 "$probe" write 30000 >"$work/write.txt" 2>&1 &
+# The writer outlasts every limit below; it is stopped once ffmpeg is done.
+timeout 150 "$probe" write 140000 >"$work/write.txt" 2>&1 &
 writer=$!
 rm -f "$work/ffmpeg.yuyv"
 # Limit: 10 s for the extension to take up the new frame buffer.
@@ -230,15 +231,16 @@ else
 fi
 
 # --- grey after the writer stops -------------------------------------------------------------------------------------
-# The pattern for 2.5 s, then nothing. Limit: the first grey frame sent 0.70 s to 0.80 s plus one frame interval after
-# the last frame written (fresh means younger than 0.75 s; the first tick after that sends grey), and grey from then on.
+# The pattern for 2.5 s, then nothing. Limit: the first grey frame sent 0.70 s to 0.80 s plus the longest gap between
+# frames after the last frame written (fresh means younger than 0.75 s; the first tick after that sends grey), and
+# grey from then on.
 timeout 30 "$probe" capture "$camera" 6000 1000 >"$work/stop.txt" 2>&1 &
 capture=$!
 sleep 0.5
 timeout 30 "$probe" write 2500 >"$work/stop-write.txt" 2>&1
 wait "$capture"
 last=$(awk '$1 == "write-last" { print $3 }' "$work/stop-write.txt")
-interval=$(frame_interval "$work/stop.txt")
+longest=$(longest_gap "$work/stop.txt")
 seen=0 delay=-1 after=0
 read -r seen delay after < <(sent_of "$work/stop.txt" | awk -v last="${last:-0}" '
   $2 == "pattern" { seen++ }
@@ -247,16 +249,16 @@ read -r seen delay after < <(sent_of "$work/stop.txt" | awk -v last="${last:-0}"
   END { printf "%d %.3f %d\n", seen, first ? first - last : -1, after }')
 outcome=$(capture_outcome "$work/stop.txt")
 if [[ $outcome == capture-end* && -n $last && $seen -gt 5 && $after -eq 0 ]] &&
-  holds "$delay >= 0.70 && $delay <= 0.80 + $interval"; then
-  pass "grey after the writer stops" "first grey frame sent $delay s after the last frame written, frames every $interval s"
+  holds "$delay >= 0.70 && $delay <= 0.80 + $longest"; then
+  pass "grey after the writer stops" "first grey frame sent $delay s after the last frame written, frames at most $longest s apart"
 else
-  fail "grey after the writer stops" "$outcome; $seen pattern frames, grey $delay s after the last write (frames every $interval s), $after non-grey frames after it"
+  fail "grey after the writer stops" "$outcome; $seen pattern frames, grey $delay s after the last write (frames at most $longest s apart), $after non-grey frames after it"
 fi
 
 # --- a stalled writer --------------------------------------------------------------------------------------------------
-# The pattern for 2 s, frame.raw locked for 4 s, the pattern for 2 s. Limits: grey sent at most 0.80 s plus one frame
-# interval after the last frame written and nothing but grey from then until the lock goes; the pattern back within
-# 0.5 s plus one frame interval of it going.
+# The pattern for 2 s, frame.raw locked for 4 s, the pattern for 2 s. Limits: grey sent at most 0.80 s plus the
+# longest gap between frames after the last frame written and nothing but grey from then until the lock goes; the
+# pattern back within 0.5 s plus that gap of it going.
 timeout 30 "$probe" capture "$camera" 9000 1000 >"$work/stall.txt" 2>&1 &
 capture=$!
 sleep 0.5
@@ -264,9 +266,9 @@ timeout 30 "$probe" stall 2000 4000 2000 >"$work/stall-write.txt" 2>&1
 wait "$capture"
 last=$(awk '$1 == "write-last" { print $3; exit }' "$work/stall-write.txt")
 unlocked=$(awk '$1 == "stall-unlocked" { print $3 }' "$work/stall-write.txt")
-interval=$(frame_interval "$work/stall.txt")
+longest=$(longest_gap "$work/stall.txt")
 seen=0 delay=-1 stale=0 back=-1
-read -r seen delay stale back < <(sent_of "$work/stall.txt" | awk -v last="${last:-0}" -v unlocked="${unlocked:-0}" -v limit="$(calc "0.80 + $interval")" '
+read -r seen delay stale back < <(sent_of "$work/stall.txt" | awk -v last="${last:-0}" -v unlocked="${unlocked:-0}" -v limit="$(calc "0.80 + $longest")" '
   $1 <= last && $2 == "pattern" { seen++ }
   $1 > last && $1 < unlocked && $2 == "grey" && !first { first = $1 }
   $1 > last + limit && $1 < unlocked && $2 != "grey" { stale++ }
@@ -274,10 +276,10 @@ read -r seen delay stale back < <(sent_of "$work/stall.txt" | awk -v last="${las
   END { printf "%d %.3f %d %.3f\n", seen, first ? first - last : -1, stale, back ? back - unlocked : -1 }')
 outcome=$(capture_outcome "$work/stall.txt")
 if [[ $outcome == capture-end* && -n $last && -n $unlocked && $seen -gt 5 && $stale -eq 0 ]] &&
-  holds "$delay >= 0 && $delay <= 0.80 + $interval && $back >= 0 && $back <= 0.5 + $interval"; then
+  holds "$delay >= 0 && $delay <= 0.80 + $longest && $back >= 0 && $back <= 0.5 + $longest"; then
   pass "a stalled writer turns grey" "grey $delay s after the last frame written, the pattern back $back s after the lock went"
 else
-  fail "a stalled writer turns grey" "$outcome; grey $delay s after the last write (frames every $interval s), $stale stale frames while locked, pattern back after $back s"
+  fail "a stalled writer turns grey" "$outcome; grey $delay s after the last write (frames at most $longest s apart), $stale stale frames while locked, pattern back after $back s"
 fi
 
 # --- restarts --------------------------------------------------------------------------------------------------------

@@ -83,7 +83,7 @@ fi
 echo "e2e: booting under ${accel%%,*} (limit ${BOOT_LIMIT} s to boot, ${RUN_LIMIT} s in all)"
 started=$(date +%s)
 qemu-system-x86_64 -nodefaults -no-user-config -no-reboot -display none -monitor none \
-  -machine q35 -accel "$accel" -cpu "$cpu" -smp 8 -m 2048 \
+  -machine q35 -accel "$accel" -cpu "$cpu" -smp 4 -m 2048 \
   -kernel "/boot/vmlinuz-$kernel" -initrd "$work/initramfs.cpio.gz" \
   -append "console=ttyS0 panic=-1 quiet loglevel=4 e2e.checks=$here/guest-checks.sh e2e.build=$build" \
   -serial "file:$console" \
