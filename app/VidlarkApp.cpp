@@ -38,6 +38,7 @@
 #include "platform/update/UpdateConfiguration.h"
 #include "platform/update/UpdateController.h"
 #include "platform/update/UpdateDialog.h"
+#include "shared/SharedContainer.h"
 
 namespace vidlark {
 namespace {
@@ -130,7 +131,8 @@ ExtensionManager& VidlarkApp::extensionManager() {
   if (!extensionManager_) {
     extensionManager_ =
         std::make_unique<ExtensionManager>(extensionBackend_ ? std::move(extensionBackend_) : linuxExtensionBackend());
-    extensionActivation_ = std::make_unique<ExtensionManagerActivation>(*extensionManager_);
+    extensionActivation_ =
+        std::make_unique<ExtensionManagerActivation>(*extensionManager_, SharedContainer::containerURL());
     made("extension manager");
   }
   return *extensionManager_;

@@ -142,22 +142,24 @@ void CameraExtensionDeviceSource::generateFrame() {
     if (!frameBuffer_) {
       frameBuffer_ = FrameBridge::openSharedBuffer(false);  // tried again on every tick until it works
     }
+    const double now = context_.wallClockSeconds();
     auto outcome = SharedFrameBuffer::CopyResult::stale;
     if (frameBuffer_) {
-      outcome =
-          frameBuffer_->copyFrameIfFresh(context_.wallClockSeconds(), base, buffer.bytesPerRow(), frameHelper_.get());
+      outcome = frameBuffer_->copyFrameIfFresh(now, base, buffer.bytesPerRow(), frameHelper_.get());
     }
-    if (outcome == SharedFrameBuffer::CopyResult::busy && lastSent_) {
+    // The previous picture may stand in for the application's next one only while it is fresh itself.
+    const bool previousIsFresh = sentFrameTimestamp_ && FrameBridge::isFresh(FrameState{0, *sentFrameTimestamp_}, now);
+    if (outcome == SharedFrameBuffer::CopyResult::busy && previousIsFresh && lastSent_) {
       // The application is mid-frame for longer than the copy waits: the previous picture goes out once more.
       picture = lastSent_;
-    } else if (outcome == SharedFrameBuffer::CopyResult::busy && previousIsFrame_) {
+    } else if (outcome == SharedFrameBuffer::CopyResult::busy && previousIsFresh) {
       // That picture's buffer went to the clients, who still show it: nothing this tick rather than a grey flash.
       return;
     } else if (outcome != SharedFrameBuffer::CopyResult::copied) {
       fillWithDarkGrey(base, buffer.width(), buffer.height(), buffer.bytesPerRow());
-      previousIsFrame_ = false;
+      sentFrameTimestamp_.reset();
     } else {
-      previousIsFrame_ = true;
+      sentFrameTimestamp_ = frameBuffer_->copiedFrameTimestamp();
     }
   }
 

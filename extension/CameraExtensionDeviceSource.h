@@ -49,8 +49,9 @@ class CameraExtensionDeviceSource final : public cmio::DeviceSource {
   // Uncounts a client; the last one to leave cancels the timer.
   void stopStreaming();
   // One tick: takes a pool buffer, fills it from the shared frame buffer or with the fill colour, and sends it;
-  // while the application holds the shared buffer, the buffer sent last goes out again instead. A pool buffer
-  // without memory is not sent.
+  // while the application holds the shared buffer, the buffer sent last goes out again instead, but only while the
+  // frame it shows is younger than 0.75 s (then the fill goes out, busy or not). A pool buffer without memory is
+  // not sent.
   void generateFrame();
 
  private:
@@ -74,10 +75,10 @@ class CameraExtensionDeviceSource final : public cmio::DeviceSource {
   // Touched only by ticks, on timerQueue_.
   std::optional<SharedFrameBuffer> frameBuffer_;
   // The buffer last sent, kept to go out again while the application holds frame.raw (one copy a tick, no copy of
-  // our own); given up whenever the pool has no other buffer left for a tick. previousIsFrame_: a frame went out
-  // last, not the fill.
+  // our own); given up whenever the pool has no other buffer left for a tick. sentFrameTimestamp_: the state
+  // record's timestamp of the frame that went out last; nothing when the fill did.
   std::shared_ptr<cmio::PixelBuffer> lastSent_;
-  bool previousIsFrame_ = false;
+  std::optional<double> sentFrameTimestamp_;
 };
 
 }  // namespace vidlark::extension

@@ -109,6 +109,7 @@ CameraFeedBar::CameraFeedBar(CameraEngine& engine, PerformanceMonitor& monitor, 
   connect(&monitor_, &PerformanceMonitor::memoryMBChanged, this, &CameraFeedBar::refresh);
   if (extension_ != nullptr) {
     connect(extension_, &ExtensionActivation::failureReasonChanged, this, &CameraFeedBar::refreshCameraDevice);
+    connect(extension_, &ExtensionActivation::cameraDeviceProblemChanged, this, &CameraFeedBar::refreshCameraDevice);
     connect(retry_, &QPushButton::clicked, this, [this] { extension_->activate(); });
   }
   refresh();
@@ -189,8 +190,12 @@ void CameraFeedBar::refresh() {
 
 void CameraFeedBar::refreshCameraDevice() {
   const std::optional<QString> reason = extension_ != nullptr ? extension_->failureReason() : std::nullopt;
-  deviceError_->setText(reason ? MainWindowTexts::cameraDeviceNotSetUp(*reason) : QString());
-  deviceError_->setVisible(reason.has_value());
+  // A device that is set up but takes no frames: the set-up would change nothing, so there is no retry; the
+  // extension's sentence says what to do.
+  const std::optional<QString> problem =
+      extension_ != nullptr && !reason ? extension_->cameraDeviceProblem() : std::nullopt;
+  deviceError_->setText(reason ? MainWindowTexts::cameraDeviceNotSetUp(*reason) : problem.value_or(QString()));
+  deviceError_->setVisible(reason.has_value() || problem.has_value());
   retry_->setVisible(reason.has_value());
 }
 

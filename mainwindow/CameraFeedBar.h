@@ -23,8 +23,8 @@ class ExtensionActivation;
 // The bar at the bottom of the main window: starts and stops the camera feed and shows whether it runs, for how
 // long, the performance readout and the engine's last error. Green while the feed runs, fading between the two
 // looks in 0.2 s. Under the engine's error, why the camera device could not be set up, with a button that tries
-// again. Keeps no state of its own: everything shown follows the engine's, the monitor's and the extension's
-// published values.
+// again, or else why the device takes no frames from the extension. Keeps no state of its own: everything shown follows
+// the engine's, the monitor's and the extension's published values.
 class CameraFeedBar : public QWidget {
   Q_OBJECT
 

@@ -63,7 +63,8 @@ SharedFrameBuffer::SharedFrameBuffer(SharedFrameBuffer&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       pixels_(std::exchange(other.pixels_, nullptr)),
       writable_(other.writable_),
-      path_(std::move(other.path_)) {}
+      path_(std::move(other.path_)),
+      copiedFrameTimestamp_(other.copiedFrameTimestamp_) {}
 
 SharedFrameBuffer& SharedFrameBuffer::operator=(SharedFrameBuffer&& other) noexcept {
   if (this != &other) {
@@ -72,6 +73,7 @@ SharedFrameBuffer& SharedFrameBuffer::operator=(SharedFrameBuffer&& other) noexc
     pixels_ = std::exchange(other.pixels_, nullptr);
     writable_ = other.writable_;
     path_ = std::move(other.path_);
+    copiedFrameTimestamp_ = other.copiedFrameTimestamp_;
   }
   return *this;
 }
@@ -164,13 +166,18 @@ SharedFrameBuffer::CopyResult SharedFrameBuffer::copyLocked(std::optional<double
   CopyResult result = CopyResult::stale;
   // The writer changes record and pixels only under its exclusive lock, so these two reads belong together. A
   // record marked as being written means its writer died mid-frame: the pixels are torn.
-  const bool wanted = !freshAt || FrameBridge::isFresh(FrameBridge::readState(path_.parent_path()), *freshAt);
+  const std::optional<FrameState> state =
+      freshAt ? FrameBridge::readState(path_.parent_path()) : std::optional<FrameState>();
+  const bool wanted = !freshAt || FrameBridge::isFresh(state, *freshAt);
   // A file cut short is refused here; one cut short during the copy is caught by the copy.
   struct stat status {};
   if (wanted && ::fstat(fd_, &status) == 0 && status.st_size >= static_cast<off_t>(FrameBridge::bufferLength) &&
       copyMappedRows(destination, destinationBytesPerRow, pixels_, FrameBridge::bytesPerRow, FrameBridge::bytesPerRow,
                      FrameBridge::height, helper)) {
     result = CopyResult::copied;
+    if (state) {
+      copiedFrameTimestamp_ = state->timestamp;
+    }
   }
   lockWithRetryOnSignal(fd_, LOCK_UN);
   return result;

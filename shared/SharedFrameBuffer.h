@@ -17,7 +17,8 @@ namespace vidlark {
 // The two processes never see half a frame: the writer renders into memory of its own and holds an exclusive flock
 // on frame.raw only while it copies the finished frame in and writes the state record (writeFrame, about a tenth
 // of a millisecond); the reader reads the record and copies the pixels under a shared flock. A reader that finds
-// the buffer busy waits for it a few milliseconds, and only then tells its caller to resend the previous frame.
+// the buffer busy waits for it a few milliseconds, and only then tells its caller to resend the previous frame
+// (which the caller does only while that frame is itself fresh).
 //
 // A writer that dies mid-frame leaves the lock free and the pixels torn; the record it wrote before it began
 // (FrameState::beingWritten) tells readers so, and they send the fill until a frame is complete again. Copies in
@@ -92,6 +93,8 @@ class SharedFrameBuffer {
   // the rows is copied on its thread.
   CopyResult copyFrameIfFresh(double now, std::uint8_t* destination, std::size_t destinationBytesPerRow,
                               dispatch::HelperThread* helper = nullptr);
+  // The timestamp of the state record under which copyFrameIfFresh last copied a frame; nothing before that.
+  std::optional<double> copiedFrameTimestamp() const { return copiedFrameTimestamp_; }
 
   // Whether frame.raw's path still names the file that is open here (same device and inode, not a link); false
   // once it was deleted, replaced or made a link, when the owner should open it again.
@@ -111,6 +114,7 @@ class SharedFrameBuffer {
   std::uint8_t* pixels_ = nullptr;
   bool writable_ = false;
   std::filesystem::path path_;  // frame.raw in its container
+  std::optional<double> copiedFrameTimestamp_;
 };
 
 }  // namespace vidlark

@@ -16,6 +16,19 @@ LoopbackHost::LoopbackHost(Context& context, Options options)
 
 LoopbackHost::~LoopbackHost() {
   withdraw();
+  note(std::nullopt);
+}
+
+std::string LoopbackHost::takesNoOutputProblem(const std::filesystem::path& node, const std::string& cardLabel,
+                                               std::chrono::milliseconds retryInterval) {
+  return "The camera device " + node.string() + " (\"" + cardLabel +
+         "\") takes no video from Vidlark: another program is sending video to it, or the driver still counts an "
+         "earlier program as its sender. Quit any other program that sends video to the " +
+         cardLabel +
+         " camera; if that is not it, close every program that uses the camera and reload the driver (sudo modprobe "
+         "-r v4l2loopback, then Set Up Camera Device… in Settings → Advanced), or restart the computer. "
+         "Looking again every " +
+         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(retryInterval).count()) + " s.";
 }
 
 void LoopbackHost::run() {
@@ -58,6 +71,7 @@ void LoopbackHost::poll() {
   }
   const auto node = finder_.find();
   if (!node) {
+    note(std::nullopt);
     report("No video device labelled \"" + options_.cardLabel +
            "\"; load v4l2loopback with card_label=" + options_.cardLabel + ". Looking again every " +
            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options_.retryInterval).count()) + " s.");
@@ -85,7 +99,14 @@ void LoopbackHost::publish(const std::filesystem::path& node) {
       format.framesPerSecond = static_cast<int>(std::lround(1.0 / chosen.maxFrameDuration.seconds()));
     }
   }
-  auto opened = LoopbackOutput::open(node, format, frameHelper_);
+  auto opened = LoopbackOutput::open(node, format, frameHelper_, options_.nodeCalls);
+  if (!opened && opened.error().code == LoopbackOutput::kTakesNoOutput) {
+    const std::string problem = takesNoOutputProblem(node, options_.cardLabel, options_.retryInterval);
+    report(problem);
+    note(problem);
+    return;
+  }
+  note(std::nullopt);
   if (!opened) {
     report(opened.error().localizedDescription + "; looking again later.");
     return;
@@ -127,6 +148,14 @@ void LoopbackHost::report(const std::string& problem) {
     logger_.error(problem);
     lastProblem_ = problem;
   }
+}
+
+void LoopbackHost::note(const std::optional<std::string>& problem) {
+  if (!options_.problemNote || (!problem && !noted_)) {
+    return;
+  }
+  options_.problemNote(problem);
+  noted_ = problem.has_value();
 }
 
 void LoopbackHost::streamSent(ExtensionStream& /*stream*/, const SampleBuffer& sample,

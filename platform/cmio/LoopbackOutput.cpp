@@ -2,9 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,22 +20,31 @@ Error systemError(const std::string& what) {
   return Error{code, what + ": " + std::strerror(code)};
 }
 
-int retryIoctl(int fd, unsigned long request, void* argument) {
+int retryIoctl(VideoNodeCalls& calls, int fd, unsigned long request, void* argument) {
   int result;
   do {
-    result = ::ioctl(fd, request, argument);
+    result = calls.ioctl(fd, request, argument);
   } while (result < 0 && errno == EINTR);
   return result;
 }
 
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) {
-      ::close(fd);
+// Closes the node on every early return of open().
+class NodeCloser {
+ public:
+  NodeCloser(VideoNodeCalls& calls, int fd) : calls_(calls), fd_(fd) {}
+  NodeCloser(const NodeCloser&) = delete;
+  NodeCloser& operator=(const NodeCloser&) = delete;
+  ~NodeCloser() {
+    if (fd_ >= 0) {
+      calls_.close(fd_);
     }
   }
-  int release() { return std::exchange(fd, -1); }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  VideoNodeCalls& calls_;
+  int fd_;
 };
 
 // The helper for the halves of a YUYV frame: the one given, or one of the output's own; none for BGRA frames, or
@@ -59,26 +65,31 @@ std::shared_ptr<dispatch::HelperThread> halvesHelper(std::shared_ptr<dispatch::H
 }  // namespace
 
 Result<LoopbackOutput> LoopbackOutput::open(const std::filesystem::path& node, const Format& format,
-                                            std::shared_ptr<dispatch::HelperThread> helper) {
+                                            std::shared_ptr<dispatch::HelperThread> helper,
+                                            std::shared_ptr<VideoNodeCalls> calls) {
   const std::string name = node.string();
-  FdCloser fd{::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW)};
-  if (fd.fd < 0) {
+  NodeCloser fd(*calls, calls->open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) {
     return systemError("cannot open " + name);
   }
-  struct stat status {};
-  if (::fstat(fd.fd, &status) != 0) {
+  const int characterDevice = calls->isCharacterDevice(fd.get());
+  if (characterDevice < 0) {
     return systemError("cannot inspect " + name);
   }
-  if (!S_ISCHR(status.st_mode)) {
+  if (characterDevice == 0) {
     return Error{ENODEV, name + " is not a video device"};
   }
   v4l2_capability capability{};
-  if (retryIoctl(fd.fd, VIDIOC_QUERYCAP, &capability) != 0) {
+  if (retryIoctl(*calls, fd.get(), VIDIOC_QUERYCAP, &capability) != 0) {
     return systemError(name + " is not a video device");
   }
   const std::uint32_t caps =
       (capability.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? capability.device_caps : capability.capabilities;
-  if ((caps & V4L2_CAP_VIDEO_OUTPUT) == 0 || (caps & V4L2_CAP_READWRITE) == 0) {
+  if ((caps & V4L2_CAP_VIDEO_OUTPUT) == 0) {
+    // The loopback driver offers output only while it has no writer.
+    return Error{kTakesNoOutput, name + " takes no video output now"};
+  }
+  if ((caps & V4L2_CAP_READWRITE) == 0) {
     return Error{ENODEV, name + " does not take video output by write()"};
   }
 
@@ -94,7 +105,7 @@ Result<LoopbackOutput> LoopbackOutput::open(const std::filesystem::path& node, c
   wanted.fmt.pix.colorspace = V4L2_COLORSPACE_SRGB;
   wanted.fmt.pix.ycbcr_enc = V4L2_YCBCR_ENC_601;
   wanted.fmt.pix.quantization = V4L2_QUANTIZATION_LIM_RANGE;
-  if (retryIoctl(fd.fd, VIDIOC_S_FMT, &wanted) != 0) {
+  if (retryIoctl(*calls, fd.get(), VIDIOC_S_FMT, &wanted) != 0) {
     return systemError("cannot set the output format of " + name);
   }
   if (wanted.fmt.pix.width != static_cast<std::uint32_t>(format.width) ||
@@ -112,14 +123,22 @@ Result<LoopbackOutput> LoopbackOutput::open(const std::filesystem::path& node, c
   rate.parm.output.timeperframe.numerator = 1;
   rate.parm.output.timeperframe.denominator = static_cast<std::uint32_t>(format.framesPerSecond);
   // Some drivers take no frame rate; the frames still arrive at the pump's pace.
-  retryIoctl(fd.fd, VIDIOC_S_PARM, &rate);
+  retryIoctl(*calls, fd.get(), VIDIOC_S_PARM, &rate);
 
-  return LoopbackOutput(fd.release(), node, format, bytesPerLine, frameSize, std::move(helper));
+  // Only now does the driver count us as its writer (and give the node back when we close it).
+  int type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+  if (retryIoctl(*calls, fd.get(), VIDIOC_STREAMON, &type) != 0) {
+    return systemError("cannot start streaming to " + name);
+  }
+
+  return LoopbackOutput(std::move(calls), fd.release(), node, format, bytesPerLine, frameSize, std::move(helper));
 }
 
-LoopbackOutput::LoopbackOutput(int fd, std::filesystem::path node, const Format& format, std::size_t bytesPerLine,
-                               std::size_t frameSize, std::shared_ptr<dispatch::HelperThread> helper)
-    : fd_(fd),
+LoopbackOutput::LoopbackOutput(std::shared_ptr<VideoNodeCalls> calls, int fd, std::filesystem::path node,
+                               const Format& format, std::size_t bytesPerLine, std::size_t frameSize,
+                               std::shared_ptr<dispatch::HelperThread> helper)
+    : calls_(std::move(calls)),
+      fd_(fd),
       node_(std::move(node)),
       format_(format),
       bytesPerLine_(bytesPerLine),
@@ -127,7 +146,8 @@ LoopbackOutput::LoopbackOutput(int fd, std::filesystem::path node, const Format&
       converter_(halvesHelper(std::move(helper), format.pixelFormat)) {}
 
 LoopbackOutput::LoopbackOutput(LoopbackOutput&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : calls_(std::move(other.calls_)),
+      fd_(std::exchange(other.fd_, -1)),
       node_(std::move(other.node_)),
       format_(other.format_),
       bytesPerLine_(other.bytesPerLine_),
@@ -136,9 +156,8 @@ LoopbackOutput::LoopbackOutput(LoopbackOutput&& other) noexcept
 
 LoopbackOutput& LoopbackOutput::operator=(LoopbackOutput&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
+    release();
+    calls_ = std::move(other.calls_);
     fd_ = std::exchange(other.fd_, -1);
     node_ = std::move(other.node_);
     format_ = other.format_;
@@ -150,9 +169,17 @@ LoopbackOutput& LoopbackOutput::operator=(LoopbackOutput&& other) noexcept {
 }
 
 LoopbackOutput::~LoopbackOutput() {
-  if (fd_ >= 0) {
-    ::close(fd_);
+  release();
+}
+
+void LoopbackOutput::release() {
+  if (fd_ < 0) {
+    return;
   }
+  // Closing alone would do for the driver; the stop is said first so that any driver sees an orderly end.
+  int type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+  retryIoctl(*calls_, fd_, VIDIOC_STREAMOFF, &type);
+  calls_->close(std::exchange(fd_, -1));
 }
 
 void LoopbackOutput::convert(const PixelBuffer& picture, const std::uint8_t* baseAddress,
@@ -177,7 +204,7 @@ std::optional<Error> LoopbackOutput::writeFrame(const PixelBuffer& picture, cons
   convert(picture, baseAddress, format_.pixelFormat, bytesPerLine_, staging_.data(), converter_);
   ssize_t written;
   do {
-    written = ::write(fd_, staging_.data(), staging_.size());
+    written = calls_->write(fd_, staging_.data(), staging_.size());
   } while (written < 0 && errno == EINTR);
   if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
     return std::nullopt;

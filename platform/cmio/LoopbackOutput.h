@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "platform/cmio/Error.h"
 #include "platform/cmio/PixelBuffer.h"
+#include "platform/cmio/VideoNodeCalls.h"
 #include "platform/cmio/YuyvConverter.h"
 
 namespace vidlark::cmio {
@@ -15,9 +17,16 @@ namespace vidlark::cmio {
 // The pixel format written to the loopback node. Most call programs do not take BGRA, so YUYV is the default.
 enum class LoopbackPixelFormat { yuyv, bgra };
 
-// A loopback video node opened for output with its format set: one write() per frame.
+// A loopback video node opened as its streaming writer: format set, then VIDIOC_STREAMON, then one write() per
+// frame; VIDIOC_STREAMOFF and close when it goes. The driver counts only a writer that started streaming as its
+// writer, and only such a writer hands the node's output capability back when it closes, so that the node takes a
+// writer again after this one stops (a reader held open across the stop keeps its stream).
 class LoopbackOutput {
  public:
+  // The code of open()'s error for a node that takes no video output now: another program is its writer, or the
+  // driver still counts an earlier writer that never gave the node back.
+  static constexpr int kTakesNoOutput = EBUSY;
+
   struct Format {
     int width = 1280;
     int height = 720;
@@ -25,10 +34,12 @@ class LoopbackOutput {
     LoopbackPixelFormat pixelFormat = LoopbackPixelFormat::yuyv;
   };
 
-  // Opens the node (it must be a character device that takes video output) and sets format and frame rate. YUYV
-  // frames are converted in two halves, the lower one on `helper` (one of the output's own when none is given).
+  // Opens the node (it must be a character device that takes video output by write()), sets format and frame rate
+  // and starts streaming. YUYV frames are converted in two halves, the lower one on `helper` (one of the output's
+  // own when none is given). `calls` reach the node (the system's by default).
   static Result<LoopbackOutput> open(const std::filesystem::path& node, const Format& format,
-                                     std::shared_ptr<dispatch::HelperThread> helper = nullptr);
+                                     std::shared_ptr<dispatch::HelperThread> helper = nullptr,
+                                     std::shared_ptr<VideoNodeCalls> calls = VideoNodeCalls::system());
 
   LoopbackOutput(LoopbackOutput&& other) noexcept;
   LoopbackOutput& operator=(LoopbackOutput&& other) noexcept;
@@ -53,9 +64,12 @@ class LoopbackOutput {
                       const YuyvConverter& converter = YuyvConverter(nullptr));
 
  private:
-  LoopbackOutput(int fd, std::filesystem::path node, const Format& format, std::size_t bytesPerLine,
-                 std::size_t frameSize, std::shared_ptr<dispatch::HelperThread> helper);
+  LoopbackOutput(std::shared_ptr<VideoNodeCalls> calls, int fd, std::filesystem::path node, const Format& format,
+                 std::size_t bytesPerLine, std::size_t frameSize, std::shared_ptr<dispatch::HelperThread> helper);
+  // Stops streaming and closes the node.
+  void release();
 
+  std::shared_ptr<VideoNodeCalls> calls_;
   int fd_ = -1;
   std::filesystem::path node_;
   Format format_;

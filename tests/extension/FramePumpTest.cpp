@@ -205,6 +205,67 @@ TEST_F(ExtensionTest, ABusyBufferResendsThePreviousFrame) {
   EXPECT_EQ(pixelsOf(*lastFrame().sample), next);
 }
 
+TEST_F(ExtensionTest, ABufferHeldForSecondsResendsThePreviousFrameOnlyWhileItIsFresh) {
+  host_.startStream(host_.connectClient(std::nullopt));
+  settle();
+  const auto pixels = patternFrame(9);
+  // A frame that is already a fifth of a second old when it is copied.
+  const double written = host_.wallClockSeconds() - 0.2;
+  publishFrame(pixels, written);
+  tick();
+  ASSERT_EQ(pixelsOf(*lastFrame().sample), pixels);
+
+  // Something of the user's takes the buffer's lock and keeps it for two seconds (a debugger, a stalled writer).
+  const int fd = ::open((container() / "frame.raw").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  int resent = 0;
+  int fills = 0;
+  for (int i = 0; i < 60; ++i) {
+    host_.clearFrames();
+    tick();
+    ASSERT_EQ(host_.frameCount(), 1u) << "tick " << i << ": every tick sends";
+    const double age = host_.wallClockSeconds() - written;
+    if (age < FrameBridge::freshnessInterval) {
+      EXPECT_EQ(pixelsOf(*lastFrame().sample), pixels) << "tick " << i << " at " << age << " s";
+      ++resent;
+    } else {
+      EXPECT_TRUE(isDarkGreyFill(*lastFrame().sample)) << "tick " << i << " at " << age << " s";
+      ++fills;
+    }
+  }
+  EXPECT_EQ(resent, 15);  // ages 0.27 to 0.73 s
+  EXPECT_EQ(fills, 45);
+  ::close(fd);
+
+  const auto next = patternFrame(10);
+  publishFrame(next, host_.wallClockSeconds());
+  tick();
+  EXPECT_EQ(pixelsOf(*lastFrame().sample), next);
+}
+
+TEST_F(ExtensionTest, ABusyTickWhoseLastPictureIsWithTheClientsSendsTheFillOnceThatPictureIsOld) {
+  host_.setHeldSampleLimit(std::nullopt);  // the client holds every sample
+  host_.startStream(host_.connectClient(std::nullopt));
+  settle();
+  publishFrame(patternFrame(11), host_.wallClockSeconds());
+  tick(5);  // four frames, then the pool is out and the pump lets go of the picture it kept
+  ASSERT_EQ(host_.frameCount(), 5u);
+
+  const int fd = ::open((container() / "frame.raw").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  host_.clearFrames();  // the clients let go, still showing the frame
+  tick(17);             // up to 0.73 s old: nothing rather than a grey flash
+  EXPECT_EQ(host_.frameCount(), 0u);
+  tick(3);  // from 0.77 s on: the fill, busy or not
+  ASSERT_EQ(host_.frameCount(), 3u);
+  for (const auto& frame : host_.frames()) {
+    EXPECT_TRUE(isDarkGreyFill(*frame.sample));
+  }
+  ::close(fd);
+}
+
 TEST_F(ExtensionTest, ABusyBufferBeforeAnyFrameWasSentGivesTheFill) {
   publishFrame(patternFrame(7), host_.wallClockSeconds());
   const int fd = ::open((container() / "frame.raw").c_str(), O_RDWR | O_CLOEXEC);

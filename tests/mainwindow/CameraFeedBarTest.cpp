@@ -77,6 +77,7 @@ class FakeExtension final : public ExtensionActivation {
   }
   void openSystemSettings() override { ++settingsOpened; }
   std::optional<QString> failureReason() const override { return failure; }
+  std::optional<QString> cameraDeviceProblem() const override { return problem; }
   void setAwaiting(bool value) {
     awaiting = value;
     emit isAwaitingApprovalChanged(value);
@@ -85,8 +86,13 @@ class FakeExtension final : public ExtensionActivation {
     failure = std::move(reason);
     emit failureReasonChanged();
   }
+  void setProblem(std::optional<QString> text) {
+    problem = std::move(text);
+    emit cameraDeviceProblemChanged();
+  }
   bool awaiting = false;
   std::optional<QString> failure;
+  std::optional<QString> problem;
   int activations = 0;
   int settingsOpened = 0;
 };
@@ -170,6 +176,26 @@ TEST_F(CameraFeedBarTest, ACameraDeviceThatCouldNotBeSetUpIsNamedWithARetry) {
 
   bar->retryButton()->click();
   EXPECT_EQ(extension.activations, 1);
+  EXPECT_TRUE(bar->cameraDeviceErrorLabel()->isHidden());
+  EXPECT_TRUE(bar->retryButton()->isHidden());
+}
+
+TEST_F(CameraFeedBarTest, ADeviceThatTakesNoFramesIsExplainedInTheExtensionsWordsWithoutARetry) {
+  const QString problem = QStringLiteral("The camera device /dev/video4 (\"Vidlark\") takes no video from Vidlark.");
+  extension.setProblem(problem);
+  EXPECT_FALSE(bar->cameraDeviceErrorLabel()->isHidden());
+  EXPECT_EQ(bar->cameraDeviceErrorLabel()->text(), problem);
+  EXPECT_TRUE(bar->retryButton()->isHidden()) << "setting the device up again would change nothing";
+
+  // A failed set-up says more and offers the retry; once it is mended the device's own problem shows again.
+  extension.setFailure(QStringLiteral("The camera device set-up was not approved."));
+  EXPECT_EQ(bar->cameraDeviceErrorLabel()->text(),
+            QStringLiteral("The Vidlark camera is not set up: The camera device set-up was not approved."));
+  EXPECT_FALSE(bar->retryButton()->isHidden());
+  extension.setFailure(std::nullopt);
+  EXPECT_EQ(bar->cameraDeviceErrorLabel()->text(), problem);
+
+  extension.setProblem(std::nullopt);
   EXPECT_TRUE(bar->cameraDeviceErrorLabel()->isHidden());
   EXPECT_TRUE(bar->retryButton()->isHidden());
 }

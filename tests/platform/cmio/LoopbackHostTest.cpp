@@ -10,7 +10,9 @@
 #include "platform/cmio/ExtensionStream.h"
 #include "platform/cmio/LoopbackHost.h"
 #include "platform/cmio/LoopbackOutput.h"
+#include "platform/cmio/PixelBufferPool.h"
 #include "testing/cmio/TestHost.h"
+#include "tests/platform/cmio/FakeLoopbackDriver.h"
 #include "tests/support/TempDir.h"
 
 namespace vidlark::cmio {
@@ -79,6 +81,22 @@ class LoopbackHostTest : public test::TempDirTest {
     fs::create_directories(folder);
     std::ofstream(folder / "name") << label << "\n";
   }
+  // Options that reach the fake driver for the node labelled "Vidlark", and note what the host says for the user.
+  LoopbackHost::Options drivenOptions() {
+    addNode("video4", "Vidlark");
+    LoopbackHost::Options result = options();
+    result.nodeCalls = driver_;
+    result.problemNote = [this](const std::optional<std::string>& problem) { notes_.push_back(problem); };
+    return result;
+  }
+  // One frame of the stream, as the pump sends it.
+  void sendFrame(LoopbackHost& host) {
+    PixelBufferAttributes attributes{1280, 720, kPixelFormat32BGRA, 64};
+    auto buffer = PixelBufferPool::create(attributes).value()->createPixelBuffer().buffer;
+    const auto description = VideoFormatDescription::create(kPixelFormat32BGRA, 1280, 720).value();
+    const auto sample = SampleBuffer::createReadyWithImageBuffer(buffer, description, {}).value();
+    host.streamSent(sources_.stream, sample, StreamDiscontinuity::none, 0);
+  }
   std::size_t errorsContaining(const std::string& fragment) const {
     std::size_t count = 0;
     for (const auto& record : testHost_.log().records()) {
@@ -89,7 +107,103 @@ class LoopbackHostTest : public test::TempDirTest {
 
   TestHost testHost_;  // only for its context: manual clock and capturing log
   CountingSources sources_{testHost_.context()};
+  std::shared_ptr<FakeLoopbackDriver> driver_ = std::make_shared<FakeLoopbackDriver>();
+  std::vector<std::optional<std::string>> notes_;
 };
+
+using Calls = std::vector<std::string>;
+const Calls kStartsStreaming{"open", "QUERYCAP", "S_FMT", "S_PARM", "STREAMON"};
+
+TEST_F(LoopbackHostTest, TheNodeTakesTheExtensionAgainAfterEveryStopWithOrWithoutFramesSent) {
+  for (int run = 0; run < 4; ++run) {
+    {
+      LoopbackHost host(testHost_.context(), drivenOptions());
+      ExtensionProvider::startService(sources_.provider, host);
+      host.poll();  // the first look publishes at once
+      ASSERT_TRUE(host.isPublishing()) << "run " << run;
+      if (run % 2 == 0) {
+        sendFrame(host);
+        sendFrame(host);
+      }
+      Calls expected = kStartsStreaming;
+      if (run % 2 == 0) {
+        expected.push_back("write");
+      }
+      EXPECT_EQ(driver_->takeCalls(), expected) << "run " << run;
+    }
+    EXPECT_EQ(driver_->takeCalls(), (Calls{"STREAMOFF", "close"})) << "run " << run;
+    EXPECT_TRUE(driver_->offersOutput()) << "run " << run;
+  }
+  EXPECT_EQ(sources_.starts, 4);
+  EXPECT_EQ(sources_.stops, 4);
+  EXPECT_EQ(errorsContaining(""), 0u);
+  EXPECT_TRUE(notes_.empty()) << "nothing to tell the user";
+}
+
+TEST_F(LoopbackHostTest, ANodeThatTakesNoOutputIsExplainedWithTheRemedyUntilItDoes) {
+  driver_->takeOutputAway();
+  LoopbackHost host(testHost_.context(), drivenOptions());
+  ExtensionProvider::startService(sources_.provider, host);
+  host.poll();
+  host.poll();
+  host.poll();
+  EXPECT_FALSE(host.isPublishing());
+  EXPECT_EQ(sources_.starts, 0);
+  const std::string problem = LoopbackHost::takesNoOutputProblem(tempPath() / "dev" / "video4", "Vidlark", 10ms);
+  for (const char* fragment :
+       {"/dev/video4 (\"Vidlark\") takes no video from Vidlark", "another program is sending video to it",
+        "the driver still counts an earlier program as its sender",
+        "Quit any other program that sends video to the Vidlark camera", "sudo modprobe -r v4l2loopback",
+        "Set Up Camera Device", "restart the computer"}) {
+    EXPECT_NE(problem.find(fragment), std::string::npos) << fragment;
+  }
+  EXPECT_EQ(errorsContaining(problem), 1u) << "logged once";
+  EXPECT_EQ(errorsContaining("does not take video output by write()"), 0u);
+  // The note is renewed on every look, so that the application can tell it from one left behind.
+  EXPECT_EQ(notes_, (std::vector<std::optional<std::string>>(3, problem)));
+
+  driver_->giveOutputBack();
+  host.poll();
+  EXPECT_TRUE(host.isPublishing());
+  EXPECT_EQ(notes_.back(), std::nullopt) << "the note goes once the camera publishes";
+  EXPECT_EQ(notes_.size(), 4u);
+}
+
+TEST_F(LoopbackHostTest, AFailedWriteStopsStreamingAndTheNextLookStreamsAgain) {
+  LoopbackHost host(testHost_.context(), drivenOptions());
+  ExtensionProvider::startService(sources_.provider, host);
+  host.poll();
+  ASSERT_TRUE(host.isPublishing());
+  driver_->takeCalls();
+
+  driver_->failNextWrites(1);
+  sendFrame(host);
+  EXPECT_FALSE(host.isPublishing());
+  EXPECT_EQ(errorsContaining("Lost the camera device: cannot write to"), 1u);
+  sendFrame(host);  // nothing more reaches the node until it is opened again
+  EXPECT_EQ(driver_->takeCalls(), (Calls{"write"}));
+
+  host.poll();
+  EXPECT_TRUE(host.isPublishing());
+  Calls expected{"STREAMOFF", "close"};
+  expected.insert(expected.end(), kStartsStreaming.begin(), kStartsStreaming.end());
+  EXPECT_EQ(driver_->takeCalls(), expected);
+  sendFrame(host);
+  EXPECT_EQ(driver_->takeCalls(), (Calls{"write"}));
+  EXPECT_EQ(sources_.starts, 2);
+  EXPECT_EQ(sources_.stops, 1);
+
+  // A node that cannot start streaming is let go and tried again on a later look.
+  driver_->failNextWrites(1);
+  sendFrame(host);
+  driver_->failNextStreamOns(1);
+  host.poll();
+  EXPECT_FALSE(host.isPublishing());
+  EXPECT_EQ(errorsContaining("cannot start streaming to"), 1u);
+  host.poll();
+  EXPECT_TRUE(host.isPublishing());
+  EXPECT_EQ(driver_->openCount(), 1u);
+}
 
 TEST_F(LoopbackHostTest, WithoutANodeItSaysSoOnceAndKeepsLooking) {
   LoopbackHost host(testHost_.context(), options());
