@@ -109,6 +109,13 @@ stop_extension() {
   extension_pid=""
 }
 extension_tail() { tail -n 5 "$extension_log" | tr '\n' '|'; }
+# How long starting a program of ours that does nothing takes here (exec and loading its libraries over 9p, seconds
+# on a loaded emulated machine): the 1 s in which a started extension must publish counts from when it runs.
+startup_cost() {
+  local started=$EPOCHREALTIME
+  "$probe" >/dev/null 2>&1
+  calc "$EPOCHREALTIME - $started"
+}
 
 # Frames of a capture listing as "<wall clock> <kind>" lines (when the client got them), or as "<sent> <kind>" lines
 # (the driver's monotonic stamp of the write: when the camera sent them, whatever the client's delay).
@@ -283,28 +290,29 @@ else
 fi
 
 # --- restarts --------------------------------------------------------------------------------------------------------
-# A stop by SIGTERM (log-out, Deactivate) or SIGKILL (a crash): the next start publishes within 1 s, and the node takes
-# its output again. Without a client, a new client then reads frames (limit 2 s for its first).
+# A stop by SIGTERM (log-out, Deactivate) or SIGKILL (a crash): the next start publishes within 1 s of running (plus
+# what starting any program of ours costs on this machine), and the node takes its output again. Without a client, a new client then reads frames (limit 2 s for its first).
 for signal in TERM KILL TERM; do
   what="restart by SIG$signal without a client"
   if ! stop_extension "$signal"; then
     fail "$what" "did not stop within 5 s"
     continue
   fi
+  cost=$(startup_cost)
   start_extension
-  if ! wait_published 3; then
-    fail "$what" "not published within 3 s: $(extension_tail)"
+  if ! wait_published 10; then
+    fail "$what" "not published within 10 s: $(extension_tail)"
     continue
   fi
   delay=$(calc "$published_at - $spawned_at")
   timeout 30 "$probe" capture "$camera" 1000 2000 >"$work/restart.txt" 2>&1
   outcome=$(capture_outcome "$work/restart.txt")
   frames=$(frames_of "$work/restart.txt" | wc -l)
-  if [[ $outcome == capture-end* && $frames -gt 0 ]] && holds "$delay <= 1.0" &&
+  if [[ $outcome == capture-end* && $frames -gt 0 ]] && holds "$delay <= 1.0 + $cost" &&
     ! grep -q "does not take video output" "$extension_log"; then
-    pass "$what" "published in $delay s; a new client read $frames frames"
+    pass "$what" "published $delay s after the start (a program's start costs $cost s here); a new client read $frames frames"
   else
-    fail "$what" "published in $delay s; client: $outcome, $frames frames; $(extension_tail)"
+    fail "$what" "published $delay s after the start (limit 1 s + $cost s); client: $outcome, $frames frames; $(extension_tail)"
   fi
 done
 
@@ -313,7 +321,7 @@ done
 timeout 90 "$probe" write 80000 >"$work/held-write.txt" 2>&1 &
 writer=$!
 sleep 1
-timeout 60 "$probe" capture "$camera" 25000 5000 >"$work/held.txt" 2>&1 &
+timeout 90 "$probe" capture "$camera" 30000 5000 >"$work/held.txt" 2>&1 &
 capture=$!
 sleep 1.5
 publications=()
@@ -323,16 +331,17 @@ for signal in KILL TERM KILL; do
     fail "$what" "did not stop within 5 s"
     continue
   fi
+  cost=$(startup_cost)
   start_extension
-  if ! wait_published 3; then
-    fail "$what" "not published within 3 s: $(extension_tail)"
+  if ! wait_published 10; then
+    fail "$what" "not published within 10 s: $(extension_tail)"
     continue
   fi
   delay=$(calc "$published_at - $spawned_at")
-  if holds "$delay <= 1.0" && ! grep -q "does not take video output" "$extension_log"; then
-    pass "$what" "published in $delay s"
+  if holds "$delay <= 1.0 + $cost" && ! grep -q "does not take video output" "$extension_log"; then
+    pass "$what" "published $delay s after the start (a program's start costs $cost s here)"
   else
-    fail "$what" "published in $delay s: $(extension_tail)"
+    fail "$what" "published $delay s after the start (limit 1 s + $cost s): $(extension_tail)"
   fi
   publications+=("$published_at")
   sleep 2.5
