@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,6 +20,13 @@
 namespace vidlark::e2e {
 
 namespace {
+
+// Set by SIGINT: the capture ends as if its time were up. A signal handler can only reach a flag of this kind.
+volatile sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) {
+  interrupted = 1;
+}
 
 int retryIoctl(int fd, unsigned long request, void* argument) {
   int result = 0;
@@ -75,6 +83,11 @@ class Device {
 
 bool NodeCapture::run(const std::filesystem::path& node, std::chrono::milliseconds duration,
                       std::chrono::milliseconds patience) {
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);  // no SA_RESTART: poll returns at once
+
   Device device(::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
   if (device.fd() < 0) {
     return fail("open");
@@ -130,11 +143,11 @@ bool NodeCapture::run(const std::filesystem::path& node, std::chrono::millisecon
 
   const double end = wallClock() + static_cast<double>(duration.count()) / 1000.0;
   long frames = 0;
-  while (wallClock() < end) {
+  while (wallClock() < end && interrupted == 0) {
     pollfd ready{device.fd(), POLLIN, 0};
     const int polled = ::poll(&ready, 1, static_cast<int>(patience.count()));
     if (polled < 0 && errno == EINTR) {
-      continue;
+      continue;  // the loop's test sees an interruption
     }
     if (polled < 0) {
       return fail("poll");

@@ -109,8 +109,10 @@ stop_extension() {
   extension_pid=""
 }
 extension_tail() { tail -n 5 "$extension_log" | tr '\n' '|'; }
+# The extension's first word is that it publishes: it took the node on its first look, with no wait for another.
+first_look() { head -n 1 "$extension_log" | grep -q "Publishing the camera on"; }
 # How long starting a program of ours that does nothing takes here (exec and loading its libraries over 9p, seconds
-# on a loaded emulated machine): the 1 s in which a started extension must publish counts from when it runs.
+# on a loaded emulated machine), shown beside the time to publish.
 startup_cost() {
   local started=$EPOCHREALTIME
   "$probe" >/dev/null 2>&1
@@ -290,8 +292,9 @@ else
 fi
 
 # --- restarts --------------------------------------------------------------------------------------------------------
-# A stop by SIGTERM (log-out, Deactivate) or SIGKILL (a crash): the next start publishes within 1 s of running (plus
-# what starting any program of ours costs on this machine), and the node takes its output again. Without a client, a new client then reads frames (limit 2 s for its first).
+# A stop by SIGTERM (log-out, Deactivate) or SIGKILL (a crash): the next start publishes on its first look at the node
+# (its first log line; the next look would come 3 s later), within 5 s of the start on this emulated machine (on an
+# idle one its first look comes well within 1 s), and the node takes its output again. Without a client, a new client then reads frames (limit 2 s for its first).
 for signal in TERM KILL TERM; do
   what="restart by SIG$signal without a client"
   if ! stop_extension "$signal"; then
@@ -308,11 +311,10 @@ for signal in TERM KILL TERM; do
   timeout 30 "$probe" capture "$camera" 1000 2000 >"$work/restart.txt" 2>&1
   outcome=$(capture_outcome "$work/restart.txt")
   frames=$(frames_of "$work/restart.txt" | wc -l)
-  if [[ $outcome == capture-end* && $frames -gt 0 ]] && holds "$delay <= 1.0 + $cost" &&
-    ! grep -q "does not take video output" "$extension_log"; then
-    pass "$what" "published $delay s after the start (a program's start costs $cost s here); a new client read $frames frames"
+  if [[ $outcome == capture-end* && $frames -gt 0 ]] && holds "$delay <= 5" && first_look; then
+    pass "$what" "published on its first look, $delay s after the start (a program's start costs $cost s here); a new client read $frames frames"
   else
-    fail "$what" "published $delay s after the start (limit 1 s + $cost s); client: $outcome, $frames frames; $(extension_tail)"
+    fail "$what" "published $delay s after the start; client: $outcome, $frames frames; $(extension_tail)"
   fi
 done
 
@@ -321,7 +323,7 @@ done
 timeout 90 "$probe" write 80000 >"$work/held-write.txt" 2>&1 &
 writer=$!
 sleep 1
-timeout 90 "$probe" capture "$camera" 30000 5000 >"$work/held.txt" 2>&1 &
+timeout 150 "$probe" capture "$camera" 120000 5000 >"$work/held.txt" 2>&1 &
 capture=$!
 sleep 1.5
 publications=()
@@ -338,14 +340,15 @@ for signal in KILL TERM KILL; do
     continue
   fi
   delay=$(calc "$published_at - $spawned_at")
-  if holds "$delay <= 1.0 + $cost" && ! grep -q "does not take video output" "$extension_log"; then
-    pass "$what" "published $delay s after the start (a program's start costs $cost s here)"
+  if holds "$delay <= 5" && first_look; then
+    pass "$what" "published on its first look, $delay s after the start (a program's start costs $cost s here)"
   else
-    fail "$what" "published $delay s after the start (limit 1 s + $cost s): $(extension_tail)"
+    fail "$what" "published $delay s after the start: $(extension_tail)"
   fi
   publications+=("$published_at")
   sleep 2.5
 done
+kill -INT "$capture"
 wait "$capture"
 kill "$writer" 2>/dev/null
 wait "$writer" 2>/dev/null
