@@ -36,18 +36,25 @@ class Publisher {
     const auto period = std::chrono::microseconds(33'333);
     int written = 0;
     int refused = 0;
+    double longestGap = 0;
     for (auto next = start; next - start < duration; next += period) {
       std::this_thread::sleep_until(next);
       const double now = FrameBridge::wallClockNow();
       if (buffer_.writeFrame(pixels_.data(), ++generation_, now)) {
         ++written;
+        const double at = monotonicNow();
+        // A writer starved by a loaded machine makes grey right: the caller needs to know it was.
+        if (written > 1 && at - lastWrittenMonotonic_ > longestGap) {
+          longestGap = at - lastWrittenMonotonic_;
+        }
         lastWritten_ = now;
-        lastWrittenMonotonic_ = monotonicNow();
+        lastWrittenMonotonic_ = at;
       } else {
         ++refused;
       }
     }
-    std::printf("write-last %.3f %.3f written=%d refused=%d\n", lastWritten_, lastWrittenMonotonic_, written, refused);
+    std::printf("write-last %.3f %.3f written=%d refused=%d longest-gap=%.3f\n", lastWritten_, lastWrittenMonotonic_,
+                written, refused, longestGap);
   }
 
  private:

@@ -125,6 +125,12 @@ frames_of() { awk '$1 == "frame" { print $4, $7 }' "$1"; }
 sent_of() { awk '$1 == "frame" { print $6, $7 }' "$1"; }
 # The longest time between two frames sent, in seconds: how late a loaded machine may send the frame that is due.
 longest_gap() { sent_of "$1" | awk 'NR > 1 && $1 - last > gap { gap = $1 - last } { last = $1 } END { printf "%.3f\n", gap }'; }
+# The longest time the pattern writer went without writing (from its write-last lines), and the grey frames sent
+# between the first pattern frame and $3 while it wrote: a writer that kept within 0.7 s must get none.
+writer_gap() { awk '$1 == "write-last" { sub("longest-gap=", "", $6); if ($6 > g) g = $6 } END { printf "%.3f\n", g }' "$1"; }
+grey_while_live() {
+  sent_of "$1" | awk -v until="$2" '$2 == "pattern" && !seen { seen = 1 } seen && $1 < until && $2 == "grey" { n++ } END { print n + 0 }'
+}
 # Waits up to $1 s until the camera node shows the pattern to a client.
 wait_for_pattern() {
   timeout 60 "$probe" capture "$camera" "$(($1 * 1000))" 2000 >"$work/wait.txt" 2>&1 &
@@ -226,13 +232,15 @@ writer=$!
 rm -f "$work/ffmpeg.yuyv"
 # Limit: 10 s for the extension to take up the new frame buffer.
 wait_for_pattern 10 || say "the pattern did not reach the node within 10 s"
-timeout 60 ffmpeg -hide_banner -nostdin -loglevel error -f v4l2 -i "$camera" -frames:v 5 -c:v copy -f rawvideo \
+# Six frames: the first a new client dequeues can be one the driver kept from before (grey), so it is not judged.
+timeout 60 ffmpeg -hide_banner -nostdin -loglevel error -f v4l2 -i "$camera" -frames:v 6 -c:v copy -f rawvideo \
   "$work/ffmpeg.yuyv" 2>"$work/ffmpeg.err"
 kill "$writer" 2>/dev/null
 wait "$writer" 2>/dev/null
 out=$("$probe" compare "$work/ffmpeg.yuyv" 2>&1)
-worst=$(awk '$1 == "compare-worst" { print $2 }' <<<"$out")
-compared=$(grep -c '^compare-frame' <<<"$out")
+worst=$(awk '$1 == "compare-frame" && $2 > 0 { for (i = 4; i <= 6; i++) { split($i, kv, "="); if (kv[2] > w) w = kv[2] } }
+  END { print w + 0 }' <<<"$out")
+compared=$(awk '$1 == "compare-frame" && $2 > 0' <<<"$out" | wc -l)
 if [[ $compared -eq 5 && -n $worst && $worst -le 1 ]]; then
   pass "the pattern arrives in ffmpeg's frames" "5 frames, every code value within $worst"
 else
@@ -257,11 +265,13 @@ read -r seen delay after < <(sent_of "$work/stop.txt" | awk -v last="${last:-0}"
   first && $2 != "grey" { after++ }
   END { printf "%d %.3f %d\n", seen, first ? first - last : -1, after }')
 outcome=$(capture_outcome "$work/stop.txt")
-if [[ $outcome == capture-end* && -n $last && $seen -gt 5 && $after -eq 0 ]] &&
+starved=$(writer_gap "$work/stop-write.txt")
+flicker=$(grey_while_live "$work/stop.txt" "$(calc "${last:-0} + 0.70")")
+if [[ $outcome == capture-end* && -n $last && $seen -gt 5 && $after -eq 0 && $flicker -eq 0 ]] &&
   holds "$delay >= 0.70 && $delay <= 0.80 + $longest"; then
   pass "grey after the writer stops" "first grey frame sent $delay s after the last frame written, frames at most $longest s apart"
 else
-  fail "grey after the writer stops" "$outcome; $seen pattern frames, grey $delay s after the last write (frames at most $longest s apart), $after non-grey frames after it"
+  fail "grey after the writer stops" "$outcome; $seen pattern frames, grey $delay s after the last write (frames at most $longest s apart), $after non-grey frames after it, $flicker grey frames while the pattern was live (the writer's longest pause $starved s)"
 fi
 
 # --- a stalled writer --------------------------------------------------------------------------------------------------
@@ -284,17 +294,19 @@ read -r seen delay stale back < <(sent_of "$work/stall.txt" | awk -v last="${las
   $1 > unlocked && $2 == "pattern" && !back { back = $1 }
   END { printf "%d %.3f %d %.3f\n", seen, first ? first - last : -1, stale, back ? back - unlocked : -1 }')
 outcome=$(capture_outcome "$work/stall.txt")
-if [[ $outcome == capture-end* && -n $last && -n $unlocked && $seen -gt 5 && $stale -eq 0 ]] &&
-  holds "$delay >= 0 && $delay <= 0.80 + $longest && $back >= 0 && $back <= 0.5 + $longest"; then
+starved=$(writer_gap "$work/stall-write.txt")
+flicker=$(grey_while_live "$work/stall.txt" "$(calc "${last:-0} + 0.70")")
+if [[ $outcome == capture-end* && -n $last && -n $unlocked && $seen -gt 5 && $stale -eq 0 && $flicker -eq 0 ]] &&
+  holds "$delay >= 0.70 && $delay <= 0.80 + $longest && $back >= 0 && $back <= 0.5 + $longest"; then
   pass "a stalled writer turns grey" "grey $delay s after the last frame written, the pattern back $back s after the lock went"
 else
-  fail "a stalled writer turns grey" "$outcome; grey $delay s after the last write (frames at most $longest s apart), $stale stale frames while locked, pattern back after $back s"
+  fail "a stalled writer turns grey" "$outcome; grey $delay s after the last write (frames at most $longest s apart), $stale stale frames while locked, pattern back after $back s, $flicker grey frames while the pattern was live (the writer's longest pause $starved s)"
 fi
 
 # --- restarts --------------------------------------------------------------------------------------------------------
 # A stop by SIGTERM (log-out, Deactivate) or SIGKILL (a crash): the next start publishes on its first look at the node
-# (its first log line; the next look would come 3 s later), within 5 s of the start on this emulated machine (on an
-# idle one its first look comes well within 1 s), and the node takes its output again. Without a client, a new client then reads frames (limit 2 s for its first).
+# (its first log line; the next look would come 3 s later), within 10 s of the start on this emulated machine (up to
+# 7 s were seen on a host at a load of 50), and the node takes its output again. Without a client, a new client then reads frames (limit 2 s for its first).
 for signal in TERM KILL TERM; do
   what="restart by SIG$signal without a client"
   if ! stop_extension "$signal"; then
@@ -311,19 +323,19 @@ for signal in TERM KILL TERM; do
   timeout 30 "$probe" capture "$camera" 1000 2000 >"$work/restart.txt" 2>&1
   outcome=$(capture_outcome "$work/restart.txt")
   frames=$(frames_of "$work/restart.txt" | wc -l)
-  if [[ $outcome == capture-end* && $frames -gt 0 ]] && holds "$delay <= 5" && first_look; then
+  if [[ $outcome == capture-end* && $frames -gt 0 ]] && holds "$delay <= 10" && first_look; then
     pass "$what" "published on its first look, $delay s after the start (a program's start costs $cost s here); a new client read $frames frames"
   else
     fail "$what" "published $delay s after the start; client: $outcome, $frames frames; $(extension_tail)"
   fi
 done
 
-# With a client streaming across three restarts while the pattern is written: it never sees an error or a wait of 5 s,
+# With a client streaming across three restarts while the pattern is written: it never sees an error or a wait of 15 s,
 # frames (grey or the pattern) come again within 1.5 s of each publication, and the pattern after the last.
 timeout 90 "$probe" write 80000 >"$work/held-write.txt" 2>&1 &
 writer=$!
 sleep 1
-timeout 150 "$probe" capture "$camera" 120000 5000 >"$work/held.txt" 2>&1 &
+timeout 150 "$probe" capture "$camera" 120000 15000 >"$work/held.txt" 2>&1 &
 capture=$!
 sleep 1.5
 publications=()
@@ -340,7 +352,7 @@ for signal in KILL TERM KILL; do
     continue
   fi
   delay=$(calc "$published_at - $spawned_at")
-  if holds "$delay <= 5" && first_look; then
+  if holds "$delay <= 10" && first_look; then
     pass "$what" "published on its first look, $delay s after the start (a program's start costs $cost s here)"
   else
     fail "$what" "published $delay s after the start: $(extension_tail)"
