@@ -14,10 +14,10 @@ namespace vidlark {
 // app-group container (SharedContainer): frame.raw with the pixels of one finished frame, and frame_state.bin
 // with the FrameState record that says how many frames were published and when.
 //
-// The application opens the buffer writable, renders each frame under SharedFrameBuffer::beginFrameWrite() and
-// then calls writeState(); the extension opens it read-only, calls readState() on every tick and copies with
-// SharedFrameBuffer::copyFrameIfFresh(). Every operation has a form that takes the container folder explicitly;
-// the short forms use SharedContainer::containerURL().
+// The application opens the buffer writable and publishes each frame with SharedFrameBuffer::writeFrame(), which
+// rewrites the record in place under the frame lock; the extension opens it read-only and copies with
+// SharedFrameBuffer::copyFrameIfFresh(), which reads the record under the lock. Every operation has a form that
+// takes the container folder explicitly; the short forms use SharedContainer::containerURL().
 class FrameBridge {
  public:
   FrameBridge() = delete;
@@ -40,7 +40,8 @@ class FrameBridge {
   static std::optional<SharedFrameBuffer> openSharedBuffer(const std::optional<std::filesystem::path>& container,
                                                            bool writable);
 
-  // Replaces frame_state.bin atomically with {generation, now}. Failures are silent: the next frame writes again.
+  // Replaces frame_state.bin atomically with {generation, now}, for a writer that holds no frame lock. Failures
+  // are silent: the next frame writes again.
   static void writeState(std::uint64_t generation);
   static void writeState(const std::optional<std::filesystem::path>& container, std::uint64_t generation,
                          double timestamp);

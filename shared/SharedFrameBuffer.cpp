@@ -39,7 +39,7 @@ bool lockWithRetryOnSignal(int fd, int operation) {
 SharedFrameBuffer::FrameWriteGuard::FrameWriteGuard(FrameWriteGuard&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       pixels_(std::exchange(other.pixels_, nullptr)),
-      container_(std::move(other.container_)),
+      stateFile_(std::exchange(other.stateFile_, nullptr)),
       generation_(other.generation_) {}
 
 SharedFrameBuffer::FrameWriteGuard::~FrameWriteGuard() {
@@ -55,7 +55,14 @@ bool SharedFrameBuffer::FrameWriteGuard::copyIn(const std::uint8_t* frame) {
 
 void SharedFrameBuffer::FrameWriteGuard::commit(double timestamp) {
   if (pixels_ != nullptr) {
-    FrameBridge::writeState(container_, generation_, timestamp);
+    stateFile_->write(FrameState{generation_, timestamp});
+  }
+}
+
+SharedFrameBuffer::SharedFrameBuffer(int fd, std::uint8_t* pixels, bool writable, std::filesystem::path path)
+    : fd_(fd), pixels_(pixels), writable_(writable), path_(std::move(path)) {
+  if (writable_) {
+    stateFile_ = std::make_unique<FrameStateFile>(path_.parent_path());
   }
 }
 
@@ -64,6 +71,7 @@ SharedFrameBuffer::SharedFrameBuffer(SharedFrameBuffer&& other) noexcept
       pixels_(std::exchange(other.pixels_, nullptr)),
       writable_(other.writable_),
       path_(std::move(other.path_)),
+      stateFile_(std::move(other.stateFile_)),
       copiedFrameTimestamp_(other.copiedFrameTimestamp_) {}
 
 SharedFrameBuffer& SharedFrameBuffer::operator=(SharedFrameBuffer&& other) noexcept {
@@ -73,6 +81,7 @@ SharedFrameBuffer& SharedFrameBuffer::operator=(SharedFrameBuffer&& other) noexc
     pixels_ = std::exchange(other.pixels_, nullptr);
     writable_ = other.writable_;
     path_ = std::move(other.path_);
+    stateFile_ = std::move(other.stateFile_);
     copiedFrameTimestamp_ = other.copiedFrameTimestamp_;
   }
   return *this;
@@ -98,19 +107,22 @@ std::size_t SharedFrameBuffer::size() const {
 }
 
 SharedFrameBuffer::FrameWriteGuard SharedFrameBuffer::beginFrameWrite(std::uint64_t generation) {
-  if (!writable_ || pixels_ == nullptr) {
-    return FrameWriteGuard(-1, nullptr, {}, 0);
+  if (!writable_ || pixels_ == nullptr || !stateFile_) {
+    return FrameWriteGuard(-1, nullptr, nullptr, 0);
   }
   const auto deadline = std::chrono::steady_clock::now() + kWriteLockPatience;
   for (;;) {
     if (lockWithRetryOnSignal(fd_, LOCK_EX | LOCK_NB)) {
       // Before the first pixel changes: should this process die before commit(), readers know the frame is torn.
-      const FrameState mark = FrameState::beingWritten(generation);
-      FrameBridge::writeState(path_.parent_path(), mark.generation, mark.timestamp);
-      return FrameWriteGuard(fd_, pixels_, path_.parent_path(), generation);
+      // Without that mark the pixels stay as they are.
+      if (!stateFile_->write(FrameState::beingWritten(generation))) {
+        lockWithRetryOnSignal(fd_, LOCK_UN);
+        return FrameWriteGuard(-1, nullptr, nullptr, 0);
+      }
+      return FrameWriteGuard(fd_, pixels_, stateFile_.get(), generation);
     }
     if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-      return FrameWriteGuard(-1, nullptr, {}, 0);
+      return FrameWriteGuard(-1, nullptr, nullptr, 0);
     }
     std::this_thread::sleep_for(kWriteLockRetry);
   }

@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "platform/dispatch/HelperThread.h"
 #include "shared/FrameState.h"
+#include "shared/FrameStateFile.h"
 
 namespace vidlark {
 
@@ -15,9 +17,9 @@ namespace vidlark {
 // carries its lock. Made by FrameBridge::openSharedBuffer; kept by its owner.
 //
 // The two processes never see half a frame: the writer renders into memory of its own and holds an exclusive flock
-// on frame.raw only while it copies the finished frame in and writes the state record (writeFrame, about a tenth
-// of a millisecond); the reader reads the record and copies the pixels under a shared flock. A reader that finds
-// the buffer busy waits for it a few milliseconds, and only then tells its caller to resend the previous frame
+// on frame.raw only while it copies the finished frame in and writes the state record in place (writeFrame, about
+// a tenth of a millisecond); the reader reads the record and copies the pixels under a shared flock. A reader that
+// finds the buffer busy waits for it a few milliseconds, and only then tells its caller to resend the previous frame
 // (which the caller does only while that frame is itself fresh).
 //
 // A writer that dies mid-frame leaves the lock free and the pixels torn; the record it wrote before it began
@@ -47,11 +49,11 @@ class SharedFrameBuffer {
 
    private:
     friend class SharedFrameBuffer;
-    FrameWriteGuard(int fd, std::uint8_t* pixels, std::filesystem::path container, std::uint64_t generation)
-        : fd_(fd), pixels_(pixels), container_(std::move(container)), generation_(generation) {}
+    FrameWriteGuard(int fd, std::uint8_t* pixels, FrameStateFile* stateFile, std::uint64_t generation)
+        : fd_(fd), pixels_(pixels), stateFile_(stateFile), generation_(generation) {}
     int fd_ = -1;
     std::uint8_t* pixels_ = nullptr;
-    std::filesystem::path container_;
+    FrameStateFile* stateFile_ = nullptr;
     std::uint64_t generation_ = 0;
   };
 
@@ -75,13 +77,14 @@ class SharedFrameBuffer {
   const std::filesystem::path& path() const { return path_; }
 
   // Writer only: waits briefly for readers to finish, locks the buffer exclusively and marks `generation` as
-  // being written.
+  // being written. Not held when the lock could not be had or the mark could not be written.
   FrameWriteGuard beginFrameWrite(std::uint64_t generation);
 
   // Writer only: publishes one finished frame (bufferLength bytes, 5,120 per row): under the exclusive lock, marks
   // it as being written, copies it into the mapping and writes the complete state record {generation, timestamp}
-  // into the buffer's container. False when the lock could not be had (nothing was changed) or the file was cut
-  // short during the copy (the frame stays marked as unfinished).
+  // into the buffer's container (frame_state.bin, rewritten in place). False when the lock could not be had or the
+  // record could not be marked (nothing was changed) or the file was cut short during the copy (the frame stays marked
+  // as unfinished).
   bool writeFrame(const std::uint8_t* pixels, std::uint64_t generation, double timestamp);
 
   // Copies the whole frame into destination (720 rows of destinationBytesPerRow >= 5,120 bytes) under a shared
@@ -102,8 +105,7 @@ class SharedFrameBuffer {
 
  private:
   friend class FrameBridge;
-  SharedFrameBuffer(int fd, std::uint8_t* pixels, bool writable, std::filesystem::path path)
-      : fd_(fd), pixels_(pixels), writable_(writable), path_(std::move(path)) {}
+  SharedFrameBuffer(int fd, std::uint8_t* pixels, bool writable, std::filesystem::path path);
   void release();
   // Takes the shared lock, waiting up to readLockPatience for a writer to finish.
   bool lockForReading();
@@ -114,6 +116,8 @@ class SharedFrameBuffer {
   std::uint8_t* pixels_ = nullptr;
   bool writable_ = false;
   std::filesystem::path path_;  // frame.raw in its container
+  // The writer's state record, written only under the exclusive lock; apart, so that guards keep it across moves.
+  std::unique_ptr<FrameStateFile> stateFile_;
   std::optional<double> copiedFrameTimestamp_;
 };
 

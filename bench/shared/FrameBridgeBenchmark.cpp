@@ -2,11 +2,16 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shared/FrameBridge.h"
+#include "shared/FrameStateFile.h"
 #include "shared/SharedContainer.h"
 
 namespace {
@@ -50,6 +55,20 @@ void BM_WriteStateOnDisk(benchmark::State& state) {
   writeStates(state, ScratchRuntime(std::filesystem::temp_directory_path()));
 }
 BENCHMARK(BM_WriteStateOnDisk);
+
+// The writer's record update under the frame lock: one 16-byte pwrite into frame_state.bin, kept open.
+void BM_WriteStateInPlace(benchmark::State& state) {
+  ScratchRuntime runtime;
+  vidlark::FrameStateFile file(*runtime.container());
+  std::uint64_t generation = 0;
+  for (auto _ : state) {
+    if (!file.write(vidlark::FrameState{++generation, vidlark::FrameBridge::wallClockNow()})) {
+      state.SkipWithError("the record was not written");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_WriteStateInPlace);
 
 // The extension's per-tick read of the state record.
 void BM_ReadState(benchmark::State& state) {
@@ -113,5 +132,47 @@ void BM_WriteFrame(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
 }
 BENCHMARK(BM_WriteFrame);
+
+// The writer's locked span as the application has it: one frame every 1/30 s, rendered (here: rewritten) in memory of
+// its own between frames, then published under the exclusive lock. Each iteration's time is that one span, from
+// taking the lock to letting it go (the being-written mark, the copy in and the complete record); the counters give
+// its median, 99th percentile and worst case in milliseconds over the run.
+void BM_LockedSpanAtThirtyFramesPerSecond(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  ScratchRuntime runtime;
+  const auto container = runtime.container();
+  auto writer = vidlark::FrameBridge::openSharedBuffer(container, true);
+  if (!writer) {
+    state.SkipWithError("no frame buffer");
+    return;
+  }
+  std::vector<std::uint8_t> frame(vidlark::FrameBridge::bufferLength);
+  std::vector<double> spans;
+  spans.reserve(static_cast<std::size_t>(state.max_iterations));
+  std::uint64_t generation = 0;
+  auto nextFrame = Clock::now();
+  for (auto _ : state) {
+    std::memset(frame.data(), static_cast<int>(generation & 0xff), frame.size());
+    nextFrame += std::chrono::nanoseconds(1'000'000'000 / 30);
+    std::this_thread::sleep_until(nextFrame);
+    const auto start = Clock::now();
+    if (!writer->writeFrame(frame.data(), ++generation, vidlark::FrameBridge::wallClockNow())) {
+      state.SkipWithError("the frame was not written");
+      return;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    spans.push_back(seconds * 1000.0);
+  }
+  std::sort(spans.begin(), spans.end());
+  const auto at = [&](double fraction) {
+    return spans[std::min(spans.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(spans.size())))];
+  };
+  state.counters["p50_ms"] = at(0.5);
+  state.counters["p99_ms"] = at(0.99);
+  state.counters["max_ms"] = spans.back();
+}
+// 30 s of frames at 30 fps.
+BENCHMARK(BM_LockedSpanAtThirtyFramesPerSecond)->Iterations(900)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
