@@ -295,9 +295,12 @@ read -r seen delay stale back < <(sent_of "$work/stall.txt" | awk -v last="${las
   END { printf "%d %.3f %d %.3f\n", seen, first ? first - last : -1, stale, back ? back - unlocked : -1 }')
 outcome=$(capture_outcome "$work/stall.txt")
 starved=$(writer_gap "$work/stall-write.txt")
-flicker=$(grey_while_live "$work/stall.txt" "$(calc "${last:-0} + 0.70")")
+# Grey may come sooner than 0.75 s after the last frame written here: the last frame the extension copied before the
+# lock was taken can be older on a loaded machine. Before the lock, none.
+locked=$(awk '$1 == "stall-locked" { print $3 }' "$work/stall-write.txt")
+flicker=$(grey_while_live "$work/stall.txt" "${locked:-0}")
 if [[ $outcome == capture-end* && -n $last && -n $unlocked && $seen -gt 5 && $stale -eq 0 && $flicker -eq 0 ]] &&
-  holds "$delay >= 0.70 && $delay <= 0.80 + $longest && $back >= 0 && $back <= 0.5 + $longest"; then
+  holds "$delay >= 0 && $delay <= 0.80 + $longest && $back >= 0 && $back <= 0.5 + $longest"; then
   pass "a stalled writer turns grey" "grey $delay s after the last frame written, the pattern back $back s after the lock went"
 else
   fail "a stalled writer turns grey" "$outcome; grey $delay s after the last write (frames at most $longest s apart), $stale stale frames while locked, pattern back after $back s, $flicker grey frames while the pattern was live (the writer's longest pause $starved s)"
