@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test bench asan fuzz clean format
+.PHONY: deps configure build run test e2e bench asan fuzz clean format
 
 deps:
 	bash scripts/install-deps.sh
@@ -26,6 +26,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The camera extension against the real v4l2loopback driver and real clients, in a virtual machine (tests/e2e/).
+e2e: build
+	bash scripts/install-deps.sh e2e
+	bash tests/e2e/run-e2e.sh $(BUILD_DIR)
 
 bench: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)

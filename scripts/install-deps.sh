@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the application need.
+# Installs the Debian packages the build, the tests and the application need; with the argument "e2e", those the
+# end-to-end test (`make e2e`) needs instead.
 # Idempotent: only missing packages are installed; apt-get update runs once, and only when something is missing.
 set -euo pipefail
 
@@ -35,6 +36,22 @@ PACKAGES=(
   # the desktop entry's check
   desktop-file-utils
 )
+
+# The end-to-end test: a virtual machine booting Debian's kernel with v4l2loopback built for it, an initramfs of
+# static busybox, and real camera clients.
+E2E_PACKAGES=(
+  qemu-system-x86 linux-image-amd64 linux-headers-amd64 v4l2loopback-dkms busybox-static cpio kmod
+  v4l-utils ffmpeg
+)
+
+case "${1:-}" in
+  "") ;;
+  e2e) PACKAGES=("${E2E_PACKAGES[@]}") ;;
+  *)
+    echo "usage: install-deps.sh [e2e]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do
