@@ -59,10 +59,10 @@ bool everyPixelOpaque(const QImage& image) {
 }
 
 std::unique_ptr<dispatch::SerialQueue> pieceQueueFor(const FrameCompositor::Options& options) {
-  if (options.keptPiecesAtOnce || options.keptPieceExecutor) {
+  if (options.keptAssetsAtOnce || options.keptAssetExecutor) {
     return nullptr;
   }
-  return std::make_unique<dispatch::SerialQueue>("vidlark.keptPieces");
+  return std::make_unique<dispatch::SerialQueue>("vidlark.keptAssets");
 }
 
 }  // namespace
@@ -75,10 +75,10 @@ FrameCompositor::FrameCompositor(Options options)
       context_(options_.threads),
       pieceQueue_(pieceQueueFor(options_)),
       effectState_(options_.threads,
-                   options_.keptPiecesAtOnce ? effects::KeptPieceMaker::Executor()
+                   options_.keptAssetsAtOnce ? effects::KeptAssetMaker::Executor()
                    : pieceQueue_
-                       ? [queue = pieceQueue_.get()](effects::KeptPieceMaker::Job job) { queue->async(std::move(job)); }
-                       : options_.keptPieceExecutor),
+                       ? [queue = pieceQueue_.get()](effects::KeptAssetMaker::Job job) { queue->async(std::move(job)); }
+                       : options_.keptAssetExecutor),
       renderThread_([this](const media::VideoFrame& frame) { renderFrame(frame); }) {
   if (!options_.frameTime) {
     options_.frameTime = [] { return FrameBridge::wallClockNow() - kReferenceDateOffset; };

@@ -52,12 +52,12 @@ class FrameCompositor final : public CameraFrameSink {
     // The floating image's box, placed, is worked out once and kept while its inputs stay the same; off, it is
     // built and sampled afresh every frame (for measuring that build).
     bool keepFloatingBox = true;
-    // Where the patterns and layers that effects keep for many frames are made (effects::KeptPieceMaker); empty: on
+    // Where the patterns and layers that effects keep for many frames are made (effects::KeptAssetMaker); empty: on
     // a queue of the compositor's own. Until an effect's pieces are made, its frames go out without it, so that a
     // newly chosen effect never holds the camera.
-    effects::KeptPieceMaker::Executor keptPieceExecutor;
+    effects::KeptAssetMaker::Executor keptAssetExecutor;
     // Makes them instead in the frame that first needs them (to compare or time whole frames).
-    bool keptPiecesAtOnce = false;
+    bool keptAssetsAtOnce = false;
   };
 
   FrameCompositor();

@@ -23,7 +23,7 @@ const QColor kCaptionYellow = QColor::fromRgbF(1.0f, 0.86f, 0.0f, 1.0f);
 
 }  // namespace
 
-gfx::Image applyCableAccess(const gfx::Image& picture, double time, KeptPieceMaker* maker) {
+gfx::Image applyCableAccess(const gfx::Image& picture, double time, KeptAssetMaker* maker) {
   const gfx::Rect extent = picture.extent();
   if (extent.isNull()) {
     return picture;

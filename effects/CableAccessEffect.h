@@ -14,7 +14,7 @@ namespace vidlark::effects {
 
 // Local Cable: the picture zoomed in slightly, faded and warm with a soft vignette, a yellow outlined station
 // caption in the top-left corner, then softened, grained and striped with the scan bands.
-gfx::Image applyCableAccess(const gfx::Image& picture, double time, KeptPieceMaker* maker = nullptr);
+gfx::Image applyCableAccess(const gfx::Image& picture, double time, KeptAssetMaker* maker = nullptr);
 
 // The caption's geometry on a layer of w x h at t (y up). Both rows are drawn filled and stroked in "Impact".
 struct CableAccessCaptionLayout {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string_view>
 
+#include "effects/KeptAssetMaker.h"
 #include "effects/KeptFrames.h"
 #include "effects/KeptPicture.h"
-#include "effects/KeptPieceMaker.h"
 #include "effects/VideoEffect.h"
 #include "platform/gfx/Image.h"
 
@@ -20,7 +20,7 @@ struct EffectFrame {
   // Renders kept pictures into pixels of their own.
   KeptPictureRenderer& keeper;
   // Makes the patterns and drawn layers that effects keep for many frames; null: made at once.
-  KeptPieceMaker* pieces = nullptr;
+  KeptAssetMaker* pieces = nullptr;
 };
 
 // Everything the rest of the system knows about one effect, defined once, in the effect's own file, and collected

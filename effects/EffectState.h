@@ -3,9 +3,9 @@
 #include <array>
 #include <memory>
 
+#include "effects/KeptAssetMaker.h"
 #include "effects/KeptFrames.h"
 #include "effects/KeptPicture.h"
-#include "effects/KeptPieceMaker.h"
 #include "effects/VideoEffect.h"
 
 namespace vidlark::effects {
@@ -19,8 +19,8 @@ struct EffectDescriptor;
 class EffectState {
  public:
   // `keeperThreads`: the threads of the render that the effects run in, for the kept pictures' renders too.
-  // `pieceExecutor`: where kept patterns and layers are made (see KeptPieceMaker); none: at once, in the frame.
-  explicit EffectState(int keeperThreads = 2, KeptPieceMaker::Executor pieceExecutor = {})
+  // `pieceExecutor`: where kept patterns and layers are made (see KeptAssetMaker); none: at once, in the frame.
+  explicit EffectState(int keeperThreads = 2, KeptAssetMaker::Executor pieceExecutor = {})
       : keeper_(keeperThreads), pieces_(std::move(pieceExecutor)) {}
 
   // The kept frames of the descriptor's effect, made on its first frame and never cleared, so that selecting the
@@ -28,12 +28,12 @@ class EffectState {
   KeptFrames* keptFramesOf(const EffectDescriptor& descriptor);
 
   KeptPictureRenderer& keeper() { return keeper_; }
-  KeptPieceMaker& pieces() { return pieces_; }
+  KeptAssetMaker& pieces() { return pieces_; }
 
  private:
   std::array<std::unique_ptr<KeptFrames>, allVideoEffects.size()> kept_;
   KeptPictureRenderer keeper_;
-  KeptPieceMaker pieces_;
+  KeptAssetMaker pieces_;
 };
 
 }  // namespace vidlark::effects

@@ -87,7 +87,7 @@ Image makeFlames(const gfx::Rect& e, double t) {
   return filters::blendWithMask(fire, Image(), mask);
 }
 
-Image makeEmbers(const gfx::Rect& e, double t, KeptPieceMaker* maker) {
+Image makeEmbers(const gfx::Rect& e, double t, KeptAssetMaker* maker) {
   const auto noise = gfx::filters::randomNoise();
   if (!noise)
     return Image();
@@ -107,7 +107,7 @@ Image makeEmbers(const gfx::Rect& e, double t, KeptPieceMaker* maker) {
   return gfx::filters::blendWithMask(coloured, Image(), fade);
 }
 
-Image applyFlame(const Image& picture, double t, KeptPieceMaker* maker) {
+Image applyFlame(const Image& picture, double t, KeptAssetMaker* maker) {
   const gfx::Rect e = picture.extent();
   const Image warm = gfx::filters::colorMatrix(
       gfx::filters::colorControls(picture, {.saturation = 1.1, .brightness = flameFlicker(t) - 0.01, .contrast = 1.05}),

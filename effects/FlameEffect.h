@@ -41,10 +41,10 @@ gfx::Point emberOffset(double width, double time);
 gfx::Image makeFlames(const gfx::Rect& extent, double time);
 // The ember layer: orange dots on transparency, fading out towards the top; the empty image without noise.
 // Their pattern is kept, made through `maker` (see scrolledPattern).
-gfx::Image makeEmbers(const gfx::Rect& extent, double time, KeptPieceMaker* maker = nullptr);
+gfx::Image makeEmbers(const gfx::Rect& extent, double time, KeptAssetMaker* maker = nullptr);
 
 // Flame: a warm flickering grade with flames licking up from the bottom edge and embers rising.
-gfx::Image applyFlame(const gfx::Image& picture, double time, KeptPieceMaker* maker = nullptr);
+gfx::Image applyFlame(const gfx::Image& picture, double time, KeptAssetMaker* maker = nullptr);
 
 extern const EffectDescriptor kFlameDescriptor;
 

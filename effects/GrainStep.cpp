@@ -51,7 +51,7 @@ gfx::Image keep(const gfx::Image& grain, const gfx::Rect& extent, double alpha) 
 
 // The grain layer, or nothing while the maker makes it.
 std::optional<gfx::Image> grainLayer(const gfx::Image& noise, const gfx::Rect& extent, double alpha,
-                                     KeptPieceMaker* maker) {
+                                     KeptAssetMaker* maker) {
   const gfx::Image grain = gfx::filters::colorMatrix(
       gfx::filters::colorControls(noise.cropped(extent), {.saturation = 0}), {.alpha = gfx::Vector(0, 0, 0, alpha)});
   if (extent.isEmpty() || extent.isInfinite() || extent.width * extent.height > kMaxCachedArea) {
@@ -78,7 +78,7 @@ std::optional<gfx::Image> grainLayer(const gfx::Image& noise, const gfx::Rect& e
 
 }  // namespace
 
-gfx::Image applyGrain(const gfx::Image& picture, const gfx::Rect& extent, double alpha, KeptPieceMaker* maker) {
+gfx::Image applyGrain(const gfx::Image& picture, const gfx::Rect& extent, double alpha, KeptAssetMaker* maker) {
   const std::optional<gfx::Image> noise = gfx::filters::randomNoise();
   if (!noise) {
     return picture;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/KeptPieceMaker.h"
+#include "effects/KeptAssetMaker.h"
 #include "platform/gfx/Image.h"
 
 namespace vidlark::effects {
@@ -11,6 +11,6 @@ namespace vidlark::effects {
 // maker has them in hand, the picture is returned as it is). Without the generator (or its output) the picture is
 // returned as it is.
 gfx::Image applyGrain(const gfx::Image& picture, const gfx::Rect& extent, double alpha,
-                      KeptPieceMaker* maker = nullptr);
+                      KeptAssetMaker* maker = nullptr);
 
 }  // namespace vidlark::effects

@@ -67,8 +67,8 @@ gfx::Image store(const std::string& kind, const std::string& key, gfx::Image ima
   return kept.back().image;
 }
 
-gfx::Image keptPiece(const std::string& kind, const std::string& key, std::function<gfx::Image()> make,
-                     KeptPieceMaker* maker) {
+gfx::Image keptAsset(const std::string& kind, const std::string& key, std::function<gfx::Image()> make,
+                     KeptAssetMaker* maker) {
   std::optional<gfx::Image> standIn;
   {
     std::lock_guard lock(keptMutex);
@@ -94,14 +94,14 @@ gfx::Image keptPiece(const std::string& kind, const std::string& key, std::funct
 }  // namespace
 
 gfx::Image keptLayer(const std::string& kind, const std::string& key, std::function<QImage()> draw,
-                     KeptPieceMaker* maker) {
-  return keptPiece(
+                     KeptAssetMaker* maker) {
+  return keptAsset(
       kind, key, [draw = std::move(draw)] { return drawnPart(draw()); }, maker);
 }
 
 gfx::Image keptLayerImage(const std::string& kind, const std::string& key, std::function<gfx::Image()> make,
-                          KeptPieceMaker* maker) {
-  return keptPiece(
+                          KeptAssetMaker* maker) {
+  return keptAsset(
       kind, key, [make = std::move(make)] { return pixelsOf(make()); }, maker);
 }
 

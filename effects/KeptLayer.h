@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "effects/KeptPieceMaker.h"
+#include "effects/KeptAssetMaker.h"
 #include "platform/gfx/Image.h"
 
 namespace vidlark::effects {
@@ -21,11 +21,11 @@ namespace vidlark::effects {
 // the maker has it in hand, the newest kept layer of the same kind stands in for it; with none, the frame waits
 // for it (the result is the empty image).
 gfx::Image keptLayer(const std::string& kind, const std::string& key, std::function<QImage()> draw,
-                     KeptPieceMaker* maker = nullptr);
+                     KeptAssetMaker* maker = nullptr);
 
 // The same for a layer that is already an image, placed where it belongs: its pixels over the box of whole pixels
 // that its extent covers are kept.
 gfx::Image keptLayerImage(const std::string& kind, const std::string& key, std::function<gfx::Image()> make,
-                          KeptPieceMaker* maker = nullptr);
+                          KeptAssetMaker* maker = nullptr);
 
 }  // namespace vidlark::effects

@@ -9,7 +9,7 @@
 
 namespace vidlark::effects {
 
-gfx::Image applyOldTV(const gfx::Image& picture, double time, KeptPieceMaker* maker) {
+gfx::Image applyOldTV(const gfx::Image& picture, double time, KeptAssetMaker* maker) {
   const gfx::Rect extent = picture.extent();
   const double width = extent.width, height = extent.height;
 

@@ -51,7 +51,7 @@ gfx::Image makeKept(const std::string& name, const gfx::Rect& extent, const gfx:
 }  // namespace
 
 gfx::Image scrolledPattern(const std::string& name, const gfx::Rect& extent, int reachX, const PatternBuilder& build,
-                           int dx, int dy, KeptPieceMaker* maker) {
+                           int dx, int dy, KeptAssetMaker* maker) {
   if (extent.isEmpty() || extent.isInfinite())
     return gfx::Image();
   const int x0 = static_cast<int>(std::floor(extent.minX())), y0 = static_cast<int>(std::floor(extent.minY()));

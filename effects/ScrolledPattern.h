@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "effects/KeptPieceMaker.h"
+#include "effects/KeptAssetMaker.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 
@@ -25,6 +25,6 @@ using PatternBuilder = std::function<gfx::Image(const gfx::Rect& period)>;
 // the maker has it in hand, the result is the empty image. `build` may then run on the maker's thread: it must own
 // what it reads.
 gfx::Image scrolledPattern(const std::string& name, const gfx::Rect& extent, int reachX, const PatternBuilder& build,
-                           int dx, int dy, KeptPieceMaker* maker = nullptr);
+                           int dx, int dy, KeptAssetMaker* maker = nullptr);
 
 }  // namespace vidlark::effects

@@ -85,7 +85,7 @@ gfx::Image makeSecurityCamHUD(double width, double height, const QString& dateTe
   return finishLayer(canvas, {0, static_cast<double>(y0)});
 }
 
-gfx::Image applySecurityCam(const gfx::Image& picture, double time, KeptPieceMaker* maker) {
+gfx::Image applySecurityCam(const gfx::Image& picture, double time, KeptAssetMaker* maker) {
   const gfx::Rect extent = picture.extent();
   const gfx::Image toned = gfx::filters::colorMonochrome(
       gfx::filters::colorControls(picture, {.saturation = 0.15, .brightness = -0.03, .contrast = 1.05}),

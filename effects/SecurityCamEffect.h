@@ -10,7 +10,7 @@ namespace vidlark::effects {
 // "Security Cam": a washed-out, cold blue-green surveillance picture under a vignette with a heads-up display in
 // the top-left corner: "CAM 01", a blinking red dot with "REC", and the date and time of t in the user's zone.
 // The display changes once a second: it is drawn then (through `maker`, see keptLayer) and kept in between.
-gfx::Image applySecurityCam(const gfx::Image& picture, double time, KeptPieceMaker* maker = nullptr);
+gfx::Image applySecurityCam(const gfx::Image& picture, double time, KeptAssetMaker* maker = nullptr);
 
 // Where the display's rows lie in a layer w x h (layer coordinates, y up; points are baseline starts).
 struct SecurityCamHUDLayout {

@@ -20,7 +20,7 @@ gfx::Point snowLayerOffset(const SnowLayer& layer, double width, double time) {
   return {std::round(sway), -std::round(fall)};
 }
 
-Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time, KeptPieceMaker* maker) {
+Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time, KeptAssetMaker* maker) {
   const std::optional<Image> noise = gfx::filters::randomNoise();
   if (!noise)
     return Image();
@@ -40,7 +40,7 @@ Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time
   return scrolledPattern(name, extent, reach, flakes, static_cast<int>(offset.x), static_cast<int>(offset.y), maker);
 }
 
-Image applySnow(const Image& picture, double time, KeptPieceMaker* maker) {
+Image applySnow(const Image& picture, double time, KeptAssetMaker* maker) {
   const gfx::Rect e = picture.extent();
   namespace filters = gfx::filters;
   const Image tinted = filters::colorMatrix(

@@ -31,10 +31,10 @@ gfx::Point snowLayerOffset(const SnowLayer& layer, double width, double time);
 // to 6), a few hundred of them; the empty image without noise. The flakes depend only on position and fall by whole
 // pixels, so their pixels are worked out once per extent (through `maker`: see scrolledPattern) and every frame
 // shows them moved.
-gfx::Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time, KeptPieceMaker* maker = nullptr);
+gfx::Image makeSnowLayer(const SnowLayer& layer, const gfx::Rect& extent, double time, KeptAssetMaker* maker = nullptr);
 
 // The picture slightly desaturated and cooled, with two layers of falling flakes screened over it.
-gfx::Image applySnow(const gfx::Image& picture, double time, KeptPieceMaker* maker = nullptr);
+gfx::Image applySnow(const gfx::Image& picture, double time, KeptAssetMaker* maker = nullptr);
 
 extern const EffectDescriptor kSnowDescriptor;
 

@@ -35,7 +35,7 @@ text::LineBounds grown(const QRectF& r, double by) {
 
 }  // namespace
 
-gfx::Image applyVHS(const gfx::Image& picture, double time, KeptPieceMaker* maker) {
+gfx::Image applyVHS(const gfx::Image& picture, double time, KeptAssetMaker* maker) {
   const gfx::Rect extent = picture.extent();
   const double width = extent.width, height = extent.height;
 

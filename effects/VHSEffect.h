@@ -14,7 +14,7 @@ namespace vidlark::effects {
 
 // VHS: the picture softened and over-saturated, wobbling in two waves, its red and blue pulled apart, two tear
 // bars, the scan bands, a blinking pixelated "▶ PLAY" with a "12:00" clock and a draining camcorder battery.
-gfx::Image applyVHS(const gfx::Image& picture, double time, KeptPieceMaker* maker = nullptr);
+gfx::Image applyVHS(const gfx::Image& picture, double time, KeptAssetMaker* maker = nullptr);
 
 // The two-wave sideways wobble (not cropped), or the picture itself when the kernel is missing or gives nothing.
 gfx::Image applyVHSWave(const gfx::Image& picture, double time);

@@ -7,7 +7,7 @@ namespace vidlark::effects {
 gfx::Image applyVideoEffect(VideoEffect effect, const gfx::Image& picture, double time, double bottomInset,
                             EffectState& state) {
   const EffectDescriptor& descriptor = descriptorOf(effect);
-  KeptPieceMaker& pieces = state.pieces();
+  KeptAssetMaker& pieces = state.pieces();
   pieces.beginFrame();
   gfx::Image treated =
       descriptor.render(picture, {time, bottomInset, state.keptFramesOf(descriptor), state.keeper(), &pieces});

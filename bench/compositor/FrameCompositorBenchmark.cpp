@@ -71,7 +71,7 @@ void renderFrames(benchmark::State& state, int threads, int layers, bool keepPie
   cache.threads = threads;
   options.boxStyle = std::make_shared<RoundedCornerBoxStyle>(cache);
   options.keepFloatingBox = keepPieces;
-  options.keptPiecesAtOnce = true;
+  options.keptAssetsAtOnce = true;
   FrameCompositor compositor(std::move(options));
   compositor.setFrameBuffer(*FrameBridge::openSharedBuffer(container, true));
   const media::VideoFrame frame = cameraFrame();

@@ -477,7 +477,7 @@ TEST(FrameCompositorBarTest, NothingUnderAnOpaqueBarIsWorkedOutAndTheFrameStaysT
     options.frameTime = [] { return 8.0e8 + 0.25; };
     options.container = [] { return std::optional<std::filesystem::path>(); };
     options.bar = [&](const SharedSettings&, double) { return FrameCompositor::BarLayer{bar, opaque}; };
-    options.keptPiecesAtOnce = true;
+    options.keptAssetsAtOnce = true;
     FrameCompositor compositor(std::move(options));
     std::vector<std::uint8_t> frame(1280 * 720 * 4);
     gfx::Context context(2);

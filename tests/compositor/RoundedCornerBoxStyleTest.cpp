@@ -286,7 +286,7 @@ TEST_F(RoundedCornerBoxStyleTest, FancyModeFullScreenKeepsTheDecorationsButNotTh
   EXPECT_GT(fancy.at(640, 241.8 + 236 - 2)[1], plain.at(640, 241.8 + 236 - 2)[1] + 4);
 }
 
-TEST_F(RoundedCornerBoxStyleTest, KeptPiecesAndBoxesGiveTheSameFramesAndFollowSizeColourAndPicture) {
+TEST_F(RoundedCornerBoxStyleTest, KeptAssetsAndBoxesGiveTheSameFramesAndFollowSizeColourAndPicture) {
   writeOverlay(true);
   auto video = std::make_shared<StillVideo>();
   struct Setup {

@@ -128,7 +128,7 @@ TEST(EffectImitationLayerTest, WhichEffectsAnimateAndHowOften) {
   EXPECT_EQ(previewAnimationInterval(u"noir"), std::nullopt);
 }
 
-TEST(EffectImitationLayerTest, KeptPiecesGiveTheSamePictureAsAFreshStart) {
+TEST(EffectImitationLayerTest, KeptAssetsGiveTheSamePictureAsAFreshStart) {
   const QImage picture = testPicture(200, 112);
   const QImage other = testPicture(200, 112, QColor(10, 160, 40));
   const QImage larger = testPicture(240, 135);

@@ -64,11 +64,11 @@ struct Publisher {
 
 FrameCompositor::Options atOnce() {
   FrameCompositor::Options options;
-  options.keptPiecesAtOnce = true;
+  options.keptAssetsAtOnce = true;
   return options;
 }
 
-TEST(KeptPieceFramesTest, ANewEffectsFramesGoOutWithoutItUntilItsPiecesAreMade) {
+TEST(KeptAssetFramesTest, ANewEffectsFramesGoOutWithoutItUntilItsPiecesAreMade) {
   const media::VideoFrame camera = cameraFrame();
   const std::vector<char> plain = Publisher(VideoEffect::none, atOnce()).render(camera);
   for (VideoEffect effect :
@@ -76,7 +76,7 @@ TEST(KeptPieceFramesTest, ANewEffectsFramesGoOutWithoutItUntilItsPiecesAreMade) 
     SCOPED_TRACE(std::string(rawValue(effect)));
     std::vector<std::function<void()>> jobs;
     FrameCompositor::Options options;
-    options.keptPieceExecutor = [&](std::function<void()> job) { jobs.push_back(std::move(job)); };
+    options.keptAssetExecutor = [&](std::function<void()> job) { jobs.push_back(std::move(job)); };
     Publisher publisher(effect, std::move(options));
     // Every frame is published while the pieces wait: none of them waits for the make.
     for (std::uint64_t i = 1; i <= 3; ++i) {

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "effects/KeptPieceMaker.h"
+#include "effects/KeptAssetMaker.h"
 #include "effects/VideoEffect.h"
 #include "effects/VideoEffectPipeline.h"
 #include "platform/gfx/Context.h"
@@ -20,14 +20,14 @@ constexpr double kT = 8.2e8 + 0.25;
 
 // An executor that only collects the jobs: the test runs them when it wants the pieces to be ready.
 struct HeldJobs {
-  std::vector<KeptPieceMaker::Job> jobs;
-  KeptPieceMaker::Executor executor() {
-    return [this](KeptPieceMaker::Job job) { jobs.push_back(std::move(job)); };
+  std::vector<KeptAssetMaker::Job> jobs;
+  KeptAssetMaker::Executor executor() {
+    return [this](KeptAssetMaker::Job job) { jobs.push_back(std::move(job)); };
   }
   void runAll() {
-    std::vector<KeptPieceMaker::Job> now;
+    std::vector<KeptAssetMaker::Job> now;
     now.swap(jobs);
-    for (KeptPieceMaker::Job& job : now) {
+    for (KeptAssetMaker::Job& job : now) {
       job();
     }
   }
@@ -41,7 +41,7 @@ std::vector<gfx::Pixel> frame(gfx::Context& context, const gfx::Image& image) {
 const VideoEffect kKeepingEffects[] = {VideoEffect::flame,       VideoEffect::snow, VideoEffect::oldTV,
                                        VideoEffect::securityCam, VideoEffect::vhs,  VideoEffect::cableAccess};
 
-TEST(KeptPieceMakerTest, UntilItsPiecesAreMadeAnEffectGivesThePictureAndThenAppears) {
+TEST(KeptAssetMakerTest, UntilItsPiecesAreMadeAnEffectGivesThePictureAndThenAppears) {
   gfx::Context context(2);
   const gfx::Image picture = scenePicture(1280, 720);
   for (VideoEffect effect : kKeepingEffects) {
@@ -66,7 +66,7 @@ TEST(KeptPieceMakerTest, UntilItsPiecesAreMadeAnEffectGivesThePictureAndThenAppe
   }
 }
 
-TEST(KeptPieceMakerTest, AReadoutThatTicksShowsTheLastOneUntilTheNextIsMade) {
+TEST(KeptAssetMakerTest, AReadoutThatTicksShowsTheLastOneUntilTheNextIsMade) {
   gfx::Context context(2);
   const gfx::Image picture = scenePicture(1280, 720);
   for (VideoEffect effect : {VideoEffect::securityCam, VideoEffect::cableAccess}) {
@@ -93,12 +93,12 @@ TEST(KeptPieceMakerTest, AReadoutThatTicksShowsTheLastOneUntilTheNextIsMade) {
 
 // The pieces are made on a thread of their own while frames go on; the frames are the picture until the made
 // pieces show (run under the thread sanitizer, this shows that the kept pieces are handed over safely).
-TEST(KeptPieceMakerTest, PiecesMadeOnAnotherThreadWhileFramesGoOn) {
+TEST(KeptAssetMakerTest, PiecesMadeOnAnotherThreadWhileFramesGoOn) {
   gfx::Context context(2);
   // An extent of its own: no other test's pieces are kept for it.
   const gfx::Image picture = movedTo(scenePicture(1280, 726), 0, -3);
   std::vector<std::thread> makers;
-  EffectState state(2, [&](KeptPieceMaker::Job job) { makers.emplace_back(std::move(job)); });
+  EffectState state(2, [&](KeptAssetMaker::Job job) { makers.emplace_back(std::move(job)); });
   double t = kT;
   for (VideoEffect effect : {VideoEffect::snow, VideoEffect::vhs}) {
     for (int i = 0; i < 4; ++i, t += 1.0 / 30) {

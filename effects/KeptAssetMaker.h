@@ -15,14 +15,14 @@ namespace vidlark::effects {
 // tests, benchmarks). With one, the first ask hands the make to the executor and marks the frame as waiting; the
 // effect pipeline then gives the picture without the effect, until the piece is there. A piece that replaces an
 // older one of the same kind (a readout whose clock ticked) shows the older one meanwhile.
-class KeptPieceMaker {
+class KeptAssetMaker {
  public:
   using Job = std::function<void()>;
   // Runs a job later, on a thread other than the asking one.
   using Executor = std::function<void(Job)>;
 
-  KeptPieceMaker() = default;
-  explicit KeptPieceMaker(Executor executor) : executor_(std::move(executor)) {}
+  KeptAssetMaker() = default;
+  explicit KeptAssetMaker(Executor executor) : executor_(std::move(executor)) {}
 
   bool makesAtOnce() const { return !executor_; }
 

@@ -1,8 +1,8 @@
-#include "effects/KeptPieceMaker.h"
+#include "effects/KeptAssetMaker.h"
 
 namespace vidlark::effects {
 
-void KeptPieceMaker::makeLater(const std::string& key, Job make) {
+void KeptAssetMaker::makeLater(const std::string& key, Job make) {
   if (!executor_) {
     make();
     return;
