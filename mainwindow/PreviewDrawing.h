@@ -50,6 +50,10 @@ QImage blurredInFrame(const QImage& picture, double radius);
 // `picture` resized to `size` (area averaging when it shrinks, bilinear when it grows).
 QImage resizedPicture(const QImage& picture, QSize size);
 
+// `picture` at half its size, each pixel the mean of a 2 x 2 block (a missing last row or column counts as
+// transparent), so that pixel i of the half covers pixels 2i and 2i + 1 of the picture exactly.
+QImage halvedPicture(const QImage& picture);
+
 // Screens `layer` (the same size) onto `target` channel by channel on premultiplied values:
 // d' = s + d - s * d, alpha included. The result does not depend on the order of several screened layers.
 void screenInPlace(QImage& target, const QImage& layer);
