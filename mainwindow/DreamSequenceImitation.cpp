@@ -44,15 +44,17 @@ QImage DreamSequenceImitation::compose(double t) {
                    .hueRotation(drift.hueDegrees)
                    .apply(picture_);
   // Glow and echoes are all screened, and screening is order-free, so they are combined at half size first and
-  // screened onto the picture once.
+  // screened onto the picture once; each is warped straight onto the layer beneath it.
   const QSize half = glowHalf_.size();
   QImage light = glowHalf_.copy();
   const double zoom = dreamZoom(t);
   for (int k = 1; k <= kEchoes; ++k) {
     const double scale = dreamEchoScale(zoom, k);
-    screenInPlace(light, transformedPicture(echoHalf_, aboutCentre(QSizeF(half), 0, QPointF(), scale), half));
+    screenInPlace(light, echoHalf_, aboutCentre(QSizeF(half), 0, QPointF(), scale));
   }
-  screenInPlace(out, resizedPicture(light, size()));
+  screenInPlace(out, light,
+                QTransform::fromScale(static_cast<double>(size().width()) / half.width(),
+                                      static_cast<double>(size().height()) / half.height()));
   {
     QPainter painter(&out);
     for (int i = 0; i < kOrbs; ++i) {

@@ -95,11 +95,13 @@ QImage PreviewColorMatrix::apply(const QImage& image, double opacity) const {
   if (image.isNull()) {
     return image;
   }
-  QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  out.detach();
-  if (out.isNull()) {
-    return out;
+  // Read from the source and written to a fresh picture, rather than copied first and changed in place.
+  const QImage in = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage out(in.size(), QImage::Format_ARGB32_Premultiplied);
+  if (in.isNull() || out.isNull()) {
+    return QImage();
   }
+  out.setDevicePixelRatio(in.devicePixelRatio());
   // On premultiplied channels the affine map is M * c + offset * alpha, clamped to [0, alpha]: the same as
   // unpremultiplying, mapping, clamping to [0, 1] and premultiplying again, without the divide.
   float m[3][4];
@@ -112,6 +114,7 @@ QImage PreviewColorMatrix::apply(const QImage& image, double opacity) const {
   const float k = static_cast<float>(std::clamp(opacity, 0.0, 1.0));
   const int width = out.width();
   for (int y = 0; y < out.height(); ++y) {
+    const auto* source = reinterpret_cast<const std::uint32_t*>(in.constScanLine(y));
     auto* line = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
     int x = 0;
 #if defined(__SSE2__)
@@ -128,7 +131,7 @@ QImage PreviewColorMatrix::apply(const QImage& image, double opacity) const {
     };
     const auto quantised = [&](__m128 v) { return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, kk), half)); };
     for (; x + 4 <= width; x += 4) {
-      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
       const __m128 a = _mm_cvtepi32_ps(_mm_srli_epi32(p, 24));
       const __m128 r = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(p, 16), low));
       const __m128 g = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(p, 8), low));
@@ -140,7 +143,7 @@ QImage PreviewColorMatrix::apply(const QImage& image, double opacity) const {
     }
 #endif
     for (; x < width; ++x) {
-      const std::uint32_t p = line[x];
+      const std::uint32_t p = source[x];
       const float a = static_cast<float>(p >> 24);
       const float r = static_cast<float>((p >> 16) & 0xff);
       const float g = static_cast<float>((p >> 8) & 0xff);

@@ -1,5 +1,7 @@
 #include "mainwindow/PreviewDrawing.h"
 
+#include "mainwindow/PreviewWarp.h"
+
 #include <QLinearGradient>
 #include <QRadialGradient>
 
@@ -9,11 +11,6 @@
 #include <numbers>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vidlark::mainwindow {
 
@@ -172,6 +169,19 @@ void screenInPlace(QImage& target, const QImage& layer) {
   }
 }
 
+void screenInPlace(QImage& target, const QImage& layer, const QTransform& transform) {
+  if (target.isNull() || layer.isNull()) {
+    return;
+  }
+  target = premultiplied(target);
+  const QTransform map = QTransform::fromTranslate(0.5, 0.5) * transform * QTransform::fromTranslate(-0.5, -0.5);
+  bool invertible = false;
+  const QTransform inverse = map.inverted(&invertible);
+  if (!invertible || !warpInto(target, premultiplied(layer), inverse, WarpBlend::screen)) {
+    screenInPlace(target, transformedPicture(layer, transform, target.size()));
+  }
+}
+
 void composite(QImage& target, const QImage& layer, QPointF topLeft, PreviewBlend blend, double opacity) {
   if (target.isNull() || layer.isNull() || !(opacity > 0)) {
     return;
@@ -205,182 +215,6 @@ QTransform yAxisRotation(QSizeF size, double degrees, double perspective) {
   return QTransform::fromTranslate(-cx, -cy) * rotation * QTransform::fromTranslate(cx, cy);
 }
 
-namespace {
-
-// Bilinear mix of two premultiplied pixels, w in [0, 256] being q's share; two channels per 32-bit lane.
-inline std::uint32_t mixed(std::uint32_t p, std::uint32_t q, std::uint32_t w) {
-  const std::uint32_t v = 256 - w;
-  const std::uint32_t rb = ((p & 0xff00ffu) * v + (q & 0xff00ffu) * w + 0x800080u) >> 8;
-  const std::uint32_t ag = ((p >> 8) & 0xff00ffu) * v + ((q >> 8) & 0xff00ffu) * w + 0x800080u;
-  return (rb & 0xff00ffu) | (ag & 0xff00ff00u);
-}
-
-// Sample positions in 16.16 fixed point; the top 8 bits of the fraction are the upper pixel's share.
-constexpr double kFixedOne = 65536;
-
-// A sample position far outside any picture, where every tap reads transparent.
-constexpr std::int64_t kFarOutside = -(std::int64_t{4} << 16);
-
-inline std::int64_t fixedAt(double s) {
-  return std::isfinite(s) && std::abs(s) < 1e9 ? std::llround(s * kFixedOne) : kFarOutside;
-}
-
-// The pixel at (x, y) of a picture `w` x `h`, transparent outside it.
-inline std::uint32_t pixelOrClear(const std::uint8_t* bits, qsizetype stride, std::int64_t x, std::int64_t y, int w,
-                                  int h) {
-  if (x < 0 || y < 0 || x >= w || y >= h) {
-    return 0u;
-  }
-  return reinterpret_cast<const std::uint32_t*>(bits + y * stride)[x];
-}
-
-// The bilinear sample at 16.16 position (u, v), transparent outside the picture.
-inline std::uint32_t bilinearAt(const std::uint8_t* bits, qsizetype stride, std::int64_t u, std::int64_t v, int w,
-                                int h) {
-  const std::int64_t sx = u >> 16, sy = v >> 16;
-  const auto fx = static_cast<std::uint32_t>((u >> 8) & 0xff), fy = static_cast<std::uint32_t>((v >> 8) & 0xff);
-  std::uint32_t p00, p01, p10, p11;
-  if (sx >= 0 && sy >= 0 && sx + 1 < w && sy + 1 < h) {
-    const auto* upper = reinterpret_cast<const std::uint32_t*>(bits + sy * stride) + sx;
-    const auto* lower = reinterpret_cast<const std::uint32_t*>(bits + (sy + 1) * stride) + sx;
-    p00 = upper[0], p01 = upper[1], p10 = lower[0], p11 = lower[1];
-  } else {
-    p00 = pixelOrClear(bits, stride, sx, sy, w, h);
-    p01 = pixelOrClear(bits, stride, sx + 1, sy, w, h);
-    p10 = pixelOrClear(bits, stride, sx, sy + 1, w, h);
-    p11 = pixelOrClear(bits, stride, sx + 1, sy + 1, w, h);
-  }
-  return mixed(mixed(p00, p01, fx), mixed(p10, p11, fx), fy);
-}
-
-#if defined(__SSE2__)
-// mixed() on two pixels widened to 16-bit channels, w holding each pixel's share in its four lanes.
-inline __m128i mixedPairs(__m128i p, __m128i q, __m128i w) {
-  const __m128i v = _mm_sub_epi16(_mm_set1_epi16(256), w);
-  return _mm_srli_epi16(
-      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(p, v), _mm_mullo_epi16(q, w)), _mm_set1_epi16(0x80)), 8);
-}
-#endif
-
-// An affine map sampled bilinearly, target row by target row, transparent outside the source (as a constant
-// border of zeros). `inverse` takes target pixel centres to source pixel centres (whole numbers at centres).
-void affineWarp(const QImage& source, QImage& out, const QTransform& inverse) {
-  const int sw = source.width(), sh = source.height();
-  const int w = out.width(), h = out.height();
-  const std::uint8_t* bits = source.constBits();
-  const qsizetype stride = source.bytesPerLine();
-  const std::int64_t du = fixedAt(inverse.m11()), dv = fixedAt(inverse.m12());
-  for (int y = 0; y < h; ++y) {
-    auto* line = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-    const double rowU = inverse.m21() * y + inverse.dx(), rowV = inverse.m22() * y + inverse.dy();
-    if (!(std::abs(rowU) < 1e9 && std::abs(rowV) < 1e9)) {
-      std::fill(line, line + w, 0u);
-      continue;
-    }
-    std::int64_t u = fixedAt(rowU), v = fixedAt(rowV);
-    int x = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time where all their taps lie inside the source, with the same mixes as below.
-    for (; x + 4 <= w; x += 4, u += 4 * du, v += 4 * dv) {
-      const std::int64_t us[4] = {u, u + du, u + 2 * du, u + 3 * du};
-      const std::int64_t vs[4] = {v, v + dv, v + 2 * dv, v + 3 * dv};
-      bool inside = true;
-      for (int k = 0; k < 4; ++k) {
-        const std::int64_t sx = us[k] >> 16, sy = vs[k] >> 16;
-        inside = inside && sx >= 0 && sy >= 0 && sx + 1 < sw && sy + 1 < sh;
-      }
-      if (!inside) {
-        for (int k = 0; k < 4; ++k) {
-          line[x + k] = bilinearAt(bits, stride, us[k], vs[k], sw, sh);
-        }
-        continue;
-      }
-      const std::uint32_t* upper[4];
-      for (int k = 0; k < 4; ++k) {
-        upper[k] = reinterpret_cast<const std::uint32_t*>(bits + (vs[k] >> 16) * stride) + (us[k] >> 16);
-      }
-      const auto lowerOf = [stride](const std::uint32_t* p) {
-        return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(p) + stride);
-      };
-      const auto gather = [](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-        return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
-      };
-      const __m128i p00 = gather(upper[0][0], upper[1][0], upper[2][0], upper[3][0]);
-      const __m128i p01 = gather(upper[0][1], upper[1][1], upper[2][1], upper[3][1]);
-      const __m128i p10 =
-          gather(lowerOf(upper[0])[0], lowerOf(upper[1])[0], lowerOf(upper[2])[0], lowerOf(upper[3])[0]);
-      const __m128i p11 =
-          gather(lowerOf(upper[0])[1], lowerOf(upper[1])[1], lowerOf(upper[2])[1], lowerOf(upper[3])[1]);
-      const auto share = [](const std::int64_t* f, int k) { return static_cast<short>((f[k] >> 8) & 0xff); };
-      const auto pair = [](short a, short b) { return _mm_set_epi16(b, b, b, b, a, a, a, a); };
-      const __m128i fxLow = pair(share(us, 0), share(us, 1)), fxHigh = pair(share(us, 2), share(us, 3));
-      const __m128i fyLow = pair(share(vs, 0), share(vs, 1)), fyHigh = pair(share(vs, 2), share(vs, 3));
-      const __m128i zero = _mm_setzero_si128();
-      const __m128i low =
-          mixedPairs(mixedPairs(_mm_unpacklo_epi8(p00, zero), _mm_unpacklo_epi8(p01, zero), fxLow),
-                     mixedPairs(_mm_unpacklo_epi8(p10, zero), _mm_unpacklo_epi8(p11, zero), fxLow), fyLow);
-      const __m128i high =
-          mixedPairs(mixedPairs(_mm_unpackhi_epi8(p00, zero), _mm_unpackhi_epi8(p01, zero), fxHigh),
-                     mixedPairs(_mm_unpackhi_epi8(p10, zero), _mm_unpackhi_epi8(p11, zero), fxHigh), fyHigh);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), _mm_packus_epi16(low, high));
-    }
-#endif
-    for (; x < w; ++x, u += du, v += dv) {
-      line[x] = bilinearAt(bits, stride, u, v, sw, sh);
-    }
-  }
-}
-
-// A projective map whose source column depends on the target column only (source x = f(X), source y linear in Y
-// for each X), as a rotation about the vertical axis gives: sampled as a horizontal pass over every source row
-// followed by a vertical pass, each a single linear mix, which is the same bilinear sample as the direct warp.
-// `inverse` takes target pixel centres to source pixel centres.
-void columnwiseWarp(const QImage& source, QImage& out, const QTransform& inverse) {
-  const int sw = source.width(), sh = source.height();
-  const int w = out.width(), h = out.height();
-  const auto columnCount = static_cast<std::size_t>(w);
-  std::vector<std::int64_t> columns(columnCount), rowAt(columnCount), rowStep(columnCount);
-  for (int x = 0; x < w; ++x) {
-    const double q = inverse.m13() * x + inverse.m33();
-    const double safe = std::abs(q) > 1e-12 ? q : 1e-12;
-    const auto i = static_cast<std::size_t>(x);
-    columns[i] = fixedAt((inverse.m11() * x + inverse.dx()) / safe);
-    rowAt[i] = fixedAt((inverse.m12() * x + inverse.dy()) / safe);
-    rowStep[i] = fixedAt(inverse.m22() / safe);
-  }
-  // Horizontal pass: every source row resampled at the target columns, with one transparent row above and below
-  // so that the vertical pass reads transparent outside the picture.
-  std::vector<std::uint32_t> rows(columnCount * static_cast<std::size_t>(sh + 2), 0u);
-  for (int y = 0; y < sh; ++y) {
-    const auto* in = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y));
-    std::uint32_t* row = rows.data() + static_cast<std::size_t>(y + 1) * columnCount;
-    for (std::size_t x = 0; x < columnCount; ++x) {
-      const std::int64_t sx = columns[x] >> 16;
-      const auto fx = static_cast<std::uint32_t>((columns[x] >> 8) & 0xff);
-      const std::uint32_t left = sx >= 0 && sx < sw ? in[sx] : 0u;
-      const std::uint32_t right = sx + 1 >= 0 && sx + 1 < sw ? in[sx + 1] : 0u;
-      row[x] = mixed(left, right, fx);
-    }
-  }
-  for (int y = 0; y < h; ++y) {
-    auto* line = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-    for (std::size_t x = 0; x < columnCount; ++x) {
-      const std::int64_t at = rowAt[x];
-      rowAt[x] += rowStep[x];
-      const std::int64_t sy = at >> 16;
-      // Rows -1 and sh are the transparent ones; anything further out is transparent as well.
-      if (sy < -1 || sy >= sh) {
-        line[x] = 0u;
-        continue;
-      }
-      const std::uint32_t* upper = rows.data() + static_cast<std::size_t>(sy + 1) * columnCount + x;
-      line[x] = mixed(upper[0], upper[columnCount], static_cast<std::uint32_t>((at >> 8) & 0xff));
-    }
-  }
-}
-
-}  // namespace
-
 QImage transformedPicture(const QImage& picture, const QTransform& transform, QSize size) {
   if (picture.isNull() || size.isEmpty()) {
     return QImage();
@@ -399,12 +233,7 @@ QImage transformedPicture(const QImage& picture, const QTransform& transform, QS
     out.fill(Qt::transparent);
     return out;
   }
-  if (map.isAffine()) {
-    affineWarp(source, out, inverse);
-    return out;
-  }
-  if (std::abs(inverse.m21()) < 1e-9 && std::abs(inverse.m23()) < 1e-12) {
-    columnwiseWarp(source, out, inverse);
+  if (warpInto(out, source, inverse, WarpBlend::replace)) {
     return out;
   }
   cv::Mat dst = wrap(out);

@@ -57,6 +57,9 @@ QImage halvedPicture(const QImage& picture);
 // Screens `layer` (the same size) onto `target` channel by channel on premultiplied values:
 // d' = s + d - s * d, alpha included. The result does not depend on the order of several screened layers.
 void screenInPlace(QImage& target, const QImage& layer);
+// The same with `layer` first mapped by `transform` (bilinear, transparent where nothing maps), in one pass: as
+// screening transformedPicture(layer, transform, target.size()).
+void screenInPlace(QImage& target, const QImage& layer, const QTransform& transform);
 
 // Lays `layer` onto `target` with its top-left corner at `topLeft`, by `blend` at `opacity`.
 void composite(QImage& target, const QImage& layer, QPointF topLeft, PreviewBlend blend = PreviewBlend::normal,

@@ -1,0 +1,276 @@
+#include "mainwindow/PreviewWarp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vidlark::mainwindow {
+
+namespace {
+
+// Sample positions in 16.16 fixed point; the top 8 bits of the fraction are the upper pixel's share.
+constexpr double kFixedOne = 65536;
+
+// A position far outside any picture, where every tap reads transparent.
+constexpr std::int64_t kFarOutside = -(std::int64_t{4} << 16);
+
+std::int64_t fixedAt(double s) {
+  return std::isfinite(s) && std::abs(s) < 1e9 ? std::llround(s * kFixedOne) : kFarOutside;
+}
+
+std::uint32_t shareOf(std::int64_t fixed) {
+  return static_cast<std::uint32_t>((fixed >> 8) & 0xff);
+}
+
+// Linear mix of two premultiplied pixels, w in [0, 256] being q's share; two channels per 32-bit lane.
+inline std::uint32_t mixed(std::uint32_t p, std::uint32_t q, std::uint32_t w) {
+  const std::uint32_t v = 256 - w;
+  const std::uint32_t rb = ((p & 0xff00ffu) * v + (q & 0xff00ffu) * w + 0x800080u) >> 8;
+  const std::uint32_t ag = ((p >> 8) & 0xff00ffu) * v + ((q >> 8) & 0xff00ffu) * w + 0x800080u;
+  return (rb & 0xff00ffu) | (ag & 0xff00ff00u);
+}
+
+// s screened onto d, channel by channel, with the rounding of screenInPlace.
+inline std::uint32_t screened(std::uint32_t d, std::uint32_t s) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t a = (d >> shift) & 0xff, b = (s >> shift) & 0xff;
+    const std::uint32_t product = a * b + 128;
+    out |= ((a + b - ((product + (product >> 8)) >> 8)) & 0xff) << shift;
+  }
+  return out;
+}
+
+inline std::uint32_t pixelOrClear(const std::uint8_t* bits, qsizetype stride, std::int64_t x, std::int64_t y, int w,
+                                  int h) {
+  if (x < 0 || y < 0 || x >= w || y >= h) {
+    return 0u;
+  }
+  return reinterpret_cast<const std::uint32_t*>(bits + y * stride)[x];
+}
+
+// The bilinear sample at 16.16 position (u, v), transparent outside the picture.
+inline std::uint32_t bilinearAt(const std::uint8_t* bits, qsizetype stride, std::int64_t u, std::int64_t v, int w,
+                                int h) {
+  const std::int64_t sx = u >> 16, sy = v >> 16;
+  const std::uint32_t p00 = pixelOrClear(bits, stride, sx, sy, w, h);
+  const std::uint32_t p01 = pixelOrClear(bits, stride, sx + 1, sy, w, h);
+  const std::uint32_t p10 = pixelOrClear(bits, stride, sx, sy + 1, w, h);
+  const std::uint32_t p11 = pixelOrClear(bits, stride, sx + 1, sy + 1, w, h);
+  return mixed(mixed(p00, p01, shareOf(u)), mixed(p10, p11, shareOf(u)), shareOf(v));
+}
+
+#if defined(__SSE2__)
+inline __m128i gathered(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+  return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
+}
+
+// mixed() on two pixels widened to 16-bit channels, w holding each pixel's share in its four lanes.
+inline __m128i mixedPairs(__m128i p, __m128i q, __m128i w) {
+  const __m128i v = _mm_sub_epi16(_mm_set1_epi16(256), w);
+  return _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(p, v), _mm_mullo_epi16(q, w)), _mm_set1_epi16(0x80)), 8);
+}
+
+// mixed() on four pixels with their own shares.
+inline __m128i mixedFour(__m128i p, __m128i q, const std::uint32_t (&w)[4]) {
+  const auto pair = [](std::uint32_t a, std::uint32_t b) {
+    const auto sa = static_cast<short>(a), sb = static_cast<short>(b);
+    return _mm_set_epi16(sb, sb, sb, sb, sa, sa, sa, sa);
+  };
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = mixedPairs(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero), pair(w[0], w[1]));
+  const __m128i high = mixedPairs(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero), pair(w[2], w[3]));
+  return _mm_packus_epi16(low, high);
+}
+
+// screened() on four pixels.
+inline __m128i screenedFour(__m128i d, __m128i s) {
+  const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128);
+  const auto half = [&](__m128i a, __m128i b) {
+    const __m128i product = _mm_add_epi16(_mm_mullo_epi16(a, b), round);
+    return _mm_sub_epi16(_mm_add_epi16(a, b), _mm_srli_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), 8));
+  };
+  return _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero)),
+                          half(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero)));
+}
+#endif
+
+// An affine map, target row by target row.
+template <WarpBlend blend>
+void affineWarp(QImage& target, const QImage& source, const QTransform& inverse) {
+  const int sw = source.width(), sh = source.height();
+  const int w = target.width(), h = target.height();
+  const std::uint8_t* bits = source.constBits();
+  const qsizetype stride = source.bytesPerLine();
+  const std::int64_t du = fixedAt(inverse.m11()), dv = fixedAt(inverse.m12());
+  const auto store = [](std::uint32_t& d, std::uint32_t s) { d = blend == WarpBlend::screen ? screened(d, s) : s; };
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+    const double rowU = inverse.m21() * y + inverse.dx(), rowV = inverse.m22() * y + inverse.dy();
+    if (!(std::abs(rowU) < 1e9 && std::abs(rowV) < 1e9)) {
+      if (blend == WarpBlend::replace) {
+        std::fill(line, line + w, 0u);
+      }
+      continue;
+    }
+    std::int64_t u = fixedAt(rowU), v = fixedAt(rowV);
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time where all their taps lie inside the source, with the same arithmetic as below.
+    for (; x + 4 <= w; x += 4, u += 4 * du, v += 4 * dv) {
+      const std::int64_t us[4] = {u, u + du, u + 2 * du, u + 3 * du};
+      const std::int64_t vs[4] = {v, v + dv, v + 2 * dv, v + 3 * dv};
+      bool inside = true;
+      for (int k = 0; k < 4; ++k) {
+        const std::int64_t sx = us[k] >> 16, sy = vs[k] >> 16;
+        inside = inside && sx >= 0 && sy >= 0 && sx + 1 < sw && sy + 1 < sh;
+      }
+      if (!inside) {
+        for (int k = 0; k < 4; ++k) {
+          store(line[x + k], bilinearAt(bits, stride, us[k], vs[k], sw, sh));
+        }
+        continue;
+      }
+      const std::uint32_t* up[4];
+      const std::uint32_t* down[4];
+      for (int k = 0; k < 4; ++k) {
+        up[k] = reinterpret_cast<const std::uint32_t*>(bits + (vs[k] >> 16) * stride) + (us[k] >> 16);
+        down[k] = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(up[k]) + stride);
+      }
+      const std::uint32_t fx[4] = {shareOf(us[0]), shareOf(us[1]), shareOf(us[2]), shareOf(us[3])};
+      const std::uint32_t fy[4] = {shareOf(vs[0]), shareOf(vs[1]), shareOf(vs[2]), shareOf(vs[3])};
+      const __m128i top = mixedFour(gathered(up[0][0], up[1][0], up[2][0], up[3][0]),
+                                    gathered(up[0][1], up[1][1], up[2][1], up[3][1]), fx);
+      const __m128i bottom = mixedFour(gathered(down[0][0], down[1][0], down[2][0], down[3][0]),
+                                       gathered(down[0][1], down[1][1], down[2][1], down[3][1]), fx);
+      __m128i sample = mixedFour(top, bottom, fy);
+      auto* at = reinterpret_cast<__m128i*>(line + x);
+      if (blend == WarpBlend::screen) {
+        sample = screenedFour(_mm_loadu_si128(at), sample);
+      }
+      _mm_storeu_si128(at, sample);
+    }
+#endif
+    for (; x < w; ++x, u += du, v += dv) {
+      store(line[x], bilinearAt(bits, stride, u, v, sw, sh));
+    }
+  }
+}
+
+// A projective map whose source column depends on the target column only (source x = f(X), source y linear in Y
+// for each X): a horizontal pass over every source row at the target columns, then a vertical pass, each a single
+// linear mix, which is the same bilinear sample as the direct warp at a fraction of its cost.
+void columnwiseWarp(QImage& target, const QImage& source, const QTransform& inverse) {
+  const int sw = source.width(), sh = source.height();
+  const int w = target.width(), h = target.height();
+  const auto columns = static_cast<std::size_t>(w);
+  // Each source row is read from a copy with one transparent pixel at each end, so a column's taps are two indices
+  // into it (both at a transparent end where the column falls outside the picture).
+  std::vector<int> left(columns), right(columns);
+  std::vector<std::uint32_t> columnShare(columns);
+  std::vector<std::int64_t> rowAt(columns), rowStep(columns);
+  for (std::size_t x = 0; x < columns; ++x) {
+    const double X = static_cast<double>(x);
+    const double q = inverse.m13() * X + inverse.m33();
+    const double safe = std::abs(q) > 1e-12 ? q : 1e-12;
+    const std::int64_t at = fixedAt((inverse.m11() * X + inverse.dx()) / safe);
+    const std::int64_t sx = at >> 16;
+    left[x] = sx >= 0 && sx < sw ? static_cast<int>(sx) + 1 : 0;
+    right[x] = sx + 1 >= 0 && sx + 1 < sw ? static_cast<int>(sx) + 2 : 0;
+    columnShare[x] = shareOf(at);
+    rowAt[x] = fixedAt((inverse.m12() * X + inverse.dy()) / safe);
+    rowStep[x] = fixedAt(inverse.m22() / safe);
+  }
+  // The resampled rows, with one transparent row above and below for the vertical pass.
+  std::vector<std::uint32_t> rows(columns * static_cast<std::size_t>(sh + 2), 0u);
+  std::vector<std::uint32_t> padded(static_cast<std::size_t>(sw) + 2, 0u);
+  for (int y = 0; y < sh; ++y) {
+    std::copy_n(reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)), sw, padded.begin() + 1);
+    std::uint32_t* row = rows.data() + static_cast<std::size_t>(y + 1) * columns;
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= columns; x += 4) {
+      const std::uint32_t fx[4] = {columnShare[x], columnShare[x + 1], columnShare[x + 2], columnShare[x + 3]};
+      const __m128i p =
+          gathered(padded[static_cast<std::size_t>(left[x])], padded[static_cast<std::size_t>(left[x + 1])],
+                   padded[static_cast<std::size_t>(left[x + 2])], padded[static_cast<std::size_t>(left[x + 3])]);
+      const __m128i q =
+          gathered(padded[static_cast<std::size_t>(right[x])], padded[static_cast<std::size_t>(right[x + 1])],
+                   padded[static_cast<std::size_t>(right[x + 2])], padded[static_cast<std::size_t>(right[x + 3])]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), mixedFour(p, q, fx));
+    }
+#endif
+    for (; x < columns; ++x) {
+      row[x] =
+          mixed(padded[static_cast<std::size_t>(left[x])], padded[static_cast<std::size_t>(right[x])], columnShare[x]);
+    }
+  }
+  // The row above a sample, clamped to the transparent rows, and the lower row's share: outside the picture the
+  // sample is all transparent row.
+  const auto tapOf = [sh](std::int64_t at, std::size_t& upper, std::uint32_t& share) {
+    const std::int64_t sy = at >> 16;
+    if (sy < -1) {
+      upper = 0, share = 0;
+    } else if (sy >= sh) {
+      upper = static_cast<std::size_t>(sh), share = 256;
+    } else {
+      upper = static_cast<std::size_t>(sy + 1), share = shareOf(at);
+    }
+  };
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= columns; x += 4) {
+      std::size_t upper[4];
+      std::uint32_t share[4];
+      for (std::size_t k = 0; k < 4; ++k) {
+        tapOf(rowAt[x + k], upper[k], share[k]);
+        rowAt[x + k] += rowStep[x + k];
+      }
+      const auto up = [&](std::size_t k) { return rows[upper[k] * columns + x + k]; };
+      const auto down = [&](std::size_t k) { return rows[(upper[k] + 1) * columns + x + k]; };
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(line + x),
+          mixedFour(gathered(up(0), up(1), up(2), up(3)), gathered(down(0), down(1), down(2), down(3)), share));
+    }
+#endif
+    for (; x < columns; ++x) {
+      std::size_t upper = 0;
+      std::uint32_t share = 0;
+      tapOf(rowAt[x], upper, share);
+      rowAt[x] += rowStep[x];
+      line[x] = mixed(rows[upper * columns + x], rows[(upper + 1) * columns + x], share);
+    }
+  }
+}
+
+}  // namespace
+
+bool warpInto(QImage& target, const QImage& source, const QTransform& inverse, WarpBlend blend) {
+  if (target.isNull() || source.isNull() || target.format() != QImage::Format_ARGB32_Premultiplied ||
+      source.format() != QImage::Format_ARGB32_Premultiplied) {
+    return false;
+  }
+  if (inverse.isAffine()) {
+    if (blend == WarpBlend::screen) {
+      affineWarp<WarpBlend::screen>(target, source, inverse);
+    } else {
+      affineWarp<WarpBlend::replace>(target, source, inverse);
+    }
+    return true;
+  }
+  if (blend == WarpBlend::replace && std::abs(inverse.m21()) < 1e-9 && std::abs(inverse.m23()) < 1e-12) {
+    columnwiseWarp(target, source, inverse);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace vidlark::mainwindow
