@@ -63,7 +63,8 @@ QImage DreamSequenceImitation::compose(double t) {
     painter.setOpacity(1);
     painter.drawImage(QPoint(0, 0), vignette_);
   }
-  return transformedPicture(out, aboutCentre(QSizeF(size()), drift.rotation, drift.offset, drift.scale), size());
+  transformPictureInto(frame_, out, aboutCentre(QSizeF(size()), drift.rotation, drift.offset, drift.scale), size());
+  return frame_;
 }
 
 }  // namespace vidlark::mainwindow

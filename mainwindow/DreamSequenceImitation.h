@@ -20,6 +20,8 @@ class DreamSequenceImitation : public PreviewImitation {
   QImage echoHalf_;
   QImage vignette_;
   std::vector<Sprite> orbs_;
+  // The frame handed out last, drawn into again once it is no longer shown.
+  QImage frame_;
 };
 
 }  // namespace vidlark::mainwindow

@@ -216,30 +216,38 @@ QTransform yAxisRotation(QSizeF size, double degrees, double perspective) {
 }
 
 QImage transformedPicture(const QImage& picture, const QTransform& transform, QSize size) {
+  QImage out;
+  transformPictureInto(out, picture, transform, size);
+  return out;
+}
+
+void transformPictureInto(QImage& target, const QImage& picture, const QTransform& transform, QSize size) {
   if (picture.isNull() || size.isEmpty()) {
-    return QImage();
+    target = QImage();
+    return;
+  }
+  if (target.size() != size || target.format() != QImage::Format_ARGB32_Premultiplied || !target.isDetached()) {
+    target = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (target.isNull()) {
+      return;
+    }
   }
   const QImage source = premultiplied(picture);
-  QImage out(size, QImage::Format_ARGB32_Premultiplied);
-  if (out.isNull()) {
-    return out;
-  }
   // The transform works on continuous coordinates (pixel i covers [i, i + 1]); the warps put pixel centres on
   // whole numbers, hence the half-pixel shifts on both sides.
   const QTransform map = QTransform::fromTranslate(0.5, 0.5) * transform * QTransform::fromTranslate(-0.5, -0.5);
   bool invertible = false;
   const QTransform inverse = map.inverted(&invertible);
   if (!invertible) {
-    out.fill(Qt::transparent);
-    return out;
+    target.fill(Qt::transparent);
+    return;
   }
-  if (warpInto(out, source, inverse, WarpBlend::replace)) {
-    return out;
+  if (warpInto(target, source, inverse, WarpBlend::replace)) {
+    return;
   }
-  cv::Mat dst = wrap(out);
+  cv::Mat dst = wrap(target);
   const cv::Matx33d m(map.m11(), map.m21(), map.dx(), map.m12(), map.m22(), map.dy(), map.m13(), map.m23(), map.m33());
   cv::warpPerspective(wrap(source), dst, m, dst.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
-  return out;
 }
 
 QImage vignetteLayer(QSize size, double opacity, double r0, double r1) {

@@ -76,6 +76,10 @@ QTransform yAxisRotation(QSizeF size, double degrees, double perspective);
 // `picture` mapped by `transform` (bilinear, transparent where nothing maps) into a frame of `size`.
 QImage transformedPicture(const QImage& picture, const QTransform& transform, QSize size);
 
+// The same drawn into `target`, which is reused when it already has `size` and nobody else holds it (a new
+// picture otherwise), so that a display-rate drawing does not fault in a fresh frame at every tick.
+void transformPictureInto(QImage& target, const QImage& picture, const QTransform& transform, QSize size);
+
 // A vignette layer: clear inside radius r0 around the centre, black at opacity `opacity` outside r1, a radial
 // gradient between.
 QImage vignetteLayer(QSize size, double opacity, double r0, double r1);
