@@ -37,12 +37,13 @@ void DreamSequenceImitation::prepare(const QImage& picture) {
 
 QImage DreamSequenceImitation::compose(double t) {
   const DreamDrift drift = dreamDrift(t);
-  QImage out = PreviewColorMatrix()
-                   .saturation(0.92)
-                   .contrast(0.88)
-                   .brightness(0.03)
-                   .hueRotation(drift.hueDegrees)
-                   .apply(picture_);
+  PreviewColorMatrix()
+      .saturation(0.92)
+      .contrast(0.88)
+      .brightness(0.03)
+      .hueRotation(drift.hueDegrees)
+      .applyInto(softened_, picture_);
+  QImage& out = softened_;
   // Glow and echoes are all screened, and screening is order-free, so they are combined at half size first and
   // screened onto the picture once; each is warped straight onto the layer beneath it.
   const QSize half = glowHalf_.size();

@@ -46,7 +46,8 @@ QImage DrunkModeImitation::composeFullSize(const DrunkSway& sway) {
   const BlurredPicture blurred = blurredPicture(swaying, sway.blur);
   const QTransform place = QTransform::fromTranslate(blurred.origin.x(), blurred.origin.y()) *
                            aboutCentre(QSizeF(size()), sway.rotation, sway.offset, kDrunkScale);
-  return transformedPicture(blurred.image, place, size());
+  transformPictureInto(frame_, blurred.image, place, size());
+  return frame_;
 }
 
 QImage DrunkModeImitation::composeHalfSize(const DrunkSway& sway) {
@@ -61,7 +62,8 @@ QImage DrunkModeImitation::composeHalfSize(const DrunkSway& sway) {
   const QTransform place = QTransform::fromTranslate(blurred.origin.x(), blurred.origin.y()) *
                            QTransform::fromScale(2, 2) *
                            aboutCentre(QSizeF(size()), sway.rotation, sway.offset, kDrunkScale);
-  return transformedPicture(blurred.image, place, size());
+  transformPictureInto(frame_, blurred.image, place, size());
+  return frame_;
 }
 
 }  // namespace vidlark::mainwindow

@@ -30,6 +30,8 @@ class DrunkModeImitation : public PreviewImitation {
   // The ghost halved after a shift of 0 or 1 pixels right (first index) and down (second), so that it is still
   // placed to the whole pixel of the full-size picture.
   std::array<std::array<QImage, 2>, 2> ghostHalves_;
+  // The frame handed out last, drawn into again once it is no longer shown.
+  QImage frame_;
 };
 
 }  // namespace vidlark::mainwindow

@@ -95,11 +95,24 @@ QImage PreviewColorMatrix::apply(const QImage& image, double opacity) const {
   if (image.isNull()) {
     return image;
   }
-  // Read from the source and written to a fresh picture, rather than copied first and changed in place.
+  QImage out;
+  applyInto(out, image, opacity);
+  return out;
+}
+
+void PreviewColorMatrix::applyInto(QImage& out, const QImage& image, double opacity) const {
+  // Read from the source and written to the target, rather than copied first and changed in place.
   const QImage in = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  QImage out(in.size(), QImage::Format_ARGB32_Premultiplied);
-  if (in.isNull() || out.isNull()) {
-    return QImage();
+  if (in.isNull()) {
+    out = QImage();
+    return;
+  }
+  if (out.size() != in.size() || out.format() != QImage::Format_ARGB32_Premultiplied || !out.isDetached() ||
+      out.constBits() == in.constBits()) {
+    out = QImage(in.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) {
+      return;
+    }
   }
   out.setDevicePixelRatio(in.devicePixelRatio());
   // On premultiplied channels the affine map is M * c + offset * alpha, clamped to [0, alpha]: the same as
@@ -155,7 +168,6 @@ QImage PreviewColorMatrix::apply(const QImage& image, double opacity) const {
       line[x] = (q(a) << 24) | (q(nr) << 16) | (q(ng) << 8) | q(nb);
     }
   }
-  return out;
 }
 
 }  // namespace vidlark::mainwindow

@@ -35,6 +35,9 @@ class PreviewColorMatrix {
   // pass, then alpha multiplied by `opacity`. Colours are unpremultiplied for the chain and premultiplied again, so
   // a transparent pixel stays transparent and a half-covered one keeps its coverage.
   QImage apply(const QImage& image, double opacity = 1) const;
+  // The same drawn into `target`, which is reused when it has the picture's size and nobody else holds it (a new
+  // picture otherwise), so that a display-rate drawing need not fault in a fresh frame at every tick.
+  void applyInto(QImage& target, const QImage& image, double opacity = 1) const;
 
  private:
   // Applies the affine map `m` (rows r, g, b; columns r, g, b, offset) after the current chain.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -70,23 +71,28 @@ inline __m128i gathered(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::
   return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
 }
 
-// mixed() on two pixels widened to 16-bit channels, w holding each pixel's share in its four lanes.
-inline __m128i mixedPairs(__m128i p, __m128i q, __m128i w) {
+// mixed() on four pixels at once, two channels to each 16-bit half of a lane; each lane of w holds its pixel's share
+// in both halves.
+inline __m128i mixedLanes(__m128i p, __m128i q, __m128i w) {
+  const __m128i mask = _mm_set1_epi32(0x00ff00ff), round = _mm_set1_epi16(0x80);
   const __m128i v = _mm_sub_epi16(_mm_set1_epi16(256), w);
-  return _mm_srli_epi16(
-      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(p, v), _mm_mullo_epi16(q, w)), _mm_set1_epi16(0x80)), 8);
+  const __m128i rb = _mm_srli_epi16(
+      _mm_add_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(p, mask), v), _mm_mullo_epi16(_mm_and_si128(q, mask), w)), round),
+      8);
+  const __m128i ag = _mm_add_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(p, 8), v), _mm_mullo_epi16(_mm_srli_epi16(q, 8), w)), round);
+  return _mm_or_si128(rb, _mm_andnot_si128(mask, ag));
+}
+
+// Shares in [0, 256], one to a lane, copied into both halves of their lanes.
+inline __m128i laneShares(__m128i shares) {
+  return _mm_or_si128(shares, _mm_slli_epi32(shares, 16));
 }
 
 // mixed() on four pixels with their own shares.
 inline __m128i mixedFour(__m128i p, __m128i q, const std::uint32_t (&w)[4]) {
-  const auto pair = [](std::uint32_t a, std::uint32_t b) {
-    const auto sa = static_cast<short>(a), sb = static_cast<short>(b);
-    return _mm_set_epi16(sb, sb, sb, sb, sa, sa, sa, sa);
-  };
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i low = mixedPairs(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero), pair(w[0], w[1]));
-  const __m128i high = mixedPairs(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero), pair(w[2], w[3]));
-  return _mm_packus_epi16(low, high);
+  return mixedLanes(p, q, laneShares(gathered(w[0], w[1], w[2], w[3])));
 }
 
 // screened() on four pixels.
@@ -122,43 +128,125 @@ void affineWarp(QImage& target, const QImage& source, const QTransform& inverse)
     std::int64_t u = fixedAt(rowU), v = fixedAt(rowV);
     int x = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time where all their taps lie inside the source, with the same arithmetic as below.
-    for (; x + 4 <= w; x += 4, u += 4 * du, v += 4 * dv) {
-      const std::int64_t us[4] = {u, u + du, u + 2 * du, u + 3 * du};
-      const std::int64_t vs[4] = {v, v + dv, v + 2 * dv, v + 3 * dv};
-      bool inside = true;
-      for (int k = 0; k < 4; ++k) {
-        const std::int64_t sx = us[k] >> 16, sy = vs[k] >> 16;
-        inside = inside && sx >= 0 && sy >= 0 && sx + 1 < sw && sy + 1 < sh;
-      }
-      if (!inside) {
-        for (int k = 0; k < 4; ++k) {
-          store(line[x + k], bilinearAt(bits, stride, us[k], vs[k], sw, sh));
+    // Four pixels at a time where all their taps lie inside the source, with the same arithmetic as below; the
+    // positions fit 32-bit lanes when the row stays within 2^14 pixels of the source.
+    constexpr std::int64_t kLaneLimit = std::int64_t{1} << 30;
+    const std::int64_t uEnd = u + (w - 1) * du, vEnd = v + (w - 1) * dv;
+    const bool lanes = std::max({std::abs(u), std::abs(v), std::abs(uEnd), std::abs(vEnd)}) < kLaneLimit &&
+                       std::abs(4 * du) < kLaneLimit && std::abs(4 * dv) < kLaneLimit;
+    if (lanes) {
+      const auto lane = [](std::int64_t value) { return static_cast<int>(value); };
+      __m128i u4 = _mm_set_epi32(lane(u + 3 * du), lane(u + 2 * du), lane(u + du), lane(u));
+      __m128i v4 = _mm_set_epi32(lane(v + 3 * dv), lane(v + 2 * dv), lane(v + dv), lane(v));
+      const __m128i du4 = _mm_set1_epi32(lane(4 * du)), dv4 = _mm_set1_epi32(lane(4 * dv));
+      const __m128i lastX = _mm_set1_epi32(sw - 2), lastY = _mm_set1_epi32(sh - 2), low = _mm_set1_epi32(0xff);
+      const __m128i zero = _mm_setzero_si128();
+      for (; x + 4 <= w; x += 4, u += 4 * du, v += 4 * dv, u4 = _mm_add_epi32(u4, du4), v4 = _mm_add_epi32(v4, dv4)) {
+        const __m128i sx = _mm_srai_epi32(u4, 16), sy = _mm_srai_epi32(v4, 16);
+        const __m128i outside = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(sx, lastX), _mm_cmplt_epi32(sx, zero)),
+                                             _mm_or_si128(_mm_cmpgt_epi32(sy, lastY), _mm_cmplt_epi32(sy, zero)));
+        if (_mm_movemask_epi8(outside) != 0) {
+          for (int k = 0; k < 4; ++k) {
+            store(line[x + k], bilinearAt(bits, stride, u + k * du, v + k * dv, sw, sh));
+          }
+          continue;
         }
-        continue;
+        alignas(16) std::int32_t xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), sx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), sy);
+        const std::uint32_t* up[4];
+        for (int k = 0; k < 4; ++k) {
+          up[k] = reinterpret_cast<const std::uint32_t*>(bits + ys[k] * stride) + xs[k];
+        }
+        const auto down = [stride](const std::uint32_t* p, int i) {
+          return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(p) + stride)[i];
+        };
+        const __m128i wx = laneShares(_mm_and_si128(_mm_srli_epi32(u4, 8), low));
+        const __m128i wy = laneShares(_mm_and_si128(_mm_srli_epi32(v4, 8), low));
+        const __m128i top = mixedLanes(gathered(up[0][0], up[1][0], up[2][0], up[3][0]),
+                                       gathered(up[0][1], up[1][1], up[2][1], up[3][1]), wx);
+        const __m128i bottom = mixedLanes(gathered(down(up[0], 0), down(up[1], 0), down(up[2], 0), down(up[3], 0)),
+                                          gathered(down(up[0], 1), down(up[1], 1), down(up[2], 1), down(up[3], 1)), wx);
+        __m128i sample = mixedLanes(top, bottom, wy);
+        auto* at = reinterpret_cast<__m128i*>(line + x);
+        if (blend == WarpBlend::screen) {
+          sample = screenedFour(_mm_loadu_si128(at), sample);
+        }
+        _mm_storeu_si128(at, sample);
       }
-      const std::uint32_t* up[4];
-      const std::uint32_t* down[4];
-      for (int k = 0; k < 4; ++k) {
-        up[k] = reinterpret_cast<const std::uint32_t*>(bits + (vs[k] >> 16) * stride) + (us[k] >> 16);
-        down[k] = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(up[k]) + stride);
-      }
-      const std::uint32_t fx[4] = {shareOf(us[0]), shareOf(us[1]), shareOf(us[2]), shareOf(us[3])};
-      const std::uint32_t fy[4] = {shareOf(vs[0]), shareOf(vs[1]), shareOf(vs[2]), shareOf(vs[3])};
-      const __m128i top = mixedFour(gathered(up[0][0], up[1][0], up[2][0], up[3][0]),
-                                    gathered(up[0][1], up[1][1], up[2][1], up[3][1]), fx);
-      const __m128i bottom = mixedFour(gathered(down[0][0], down[1][0], down[2][0], down[3][0]),
-                                       gathered(down[0][1], down[1][1], down[2][1], down[3][1]), fx);
-      __m128i sample = mixedFour(top, bottom, fy);
-      auto* at = reinterpret_cast<__m128i*>(line + x);
-      if (blend == WarpBlend::screen) {
-        sample = screenedFour(_mm_loadu_si128(at), sample);
-      }
-      _mm_storeu_si128(at, sample);
     }
 #endif
     for (; x < w; ++x, u += du, v += dv) {
       store(line[x], bilinearAt(bits, stride, u, v, sw, sh));
+    }
+  }
+}
+
+// A scale and a move (no rotation or shear): the source rows and their shares are the same along a target row, so
+// the two source rows are mixed first, contiguously, and the target columns after, from taps found once.
+template <WarpBlend blend>
+void axisAlignedWarp(QImage& target, const QImage& source, const QTransform& inverse) {
+  const int sw = source.width(), sh = source.height();
+  const int w = target.width(), h = target.height();
+  const auto columns = static_cast<std::size_t>(w);
+  // The mixed row has one transparent pixel at each end; a column outside the picture reads those.
+  std::vector<std::size_t> left(columns), right(columns);
+  std::vector<std::uint32_t> columnShare(columns);
+  for (std::size_t x = 0; x < columns; ++x) {
+    const std::int64_t at = fixedAt(inverse.m11() * static_cast<double>(x) + inverse.dx());
+    const std::int64_t sx = at >> 16;
+    left[x] = sx >= 0 && sx < sw ? static_cast<std::size_t>(sx) + 1 : 0;
+    right[x] = sx + 1 >= 0 && sx + 1 < sw ? static_cast<std::size_t>(sx) + 2 : 0;
+    columnShare[x] = shareOf(at);
+  }
+  std::vector<std::uint32_t> mixedRow(static_cast<std::size_t>(sw) + 2, 0u);
+  const std::vector<std::uint32_t> clear(static_cast<std::size_t>(sw), 0u);
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+    const std::int64_t at = fixedAt(inverse.m22() * y + inverse.dy());
+    const std::int64_t sy = at >> 16;
+    const bool upperIn = sy >= 0 && sy < sh, lowerIn = sy + 1 >= 0 && sy + 1 < sh;
+    if (!upperIn && !lowerIn) {
+      if (blend == WarpBlend::replace) {
+        std::fill(line, line + w, 0u);
+      }
+      continue;
+    }
+    const auto* upper =
+        upperIn ? reinterpret_cast<const std::uint32_t*>(source.constScanLine(static_cast<int>(sy))) : clear.data();
+    const auto* lower =
+        lowerIn ? reinterpret_cast<const std::uint32_t*>(source.constScanLine(static_cast<int>(sy + 1))) : clear.data();
+    const std::uint32_t rowShare = shareOf(at);
+    std::uint32_t* mixedAt = mixedRow.data() + 1;
+    int i = 0;
+#if defined(__SSE2__)
+    const std::uint32_t shares[4] = {rowShare, rowShare, rowShare, rowShare};
+    for (; i + 4 <= sw; i += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(mixedAt + i),
+                       mixedFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i)), shares));
+    }
+#endif
+    for (; i < sw; ++i) {
+      mixedAt[i] = mixed(upper[i], lower[i], rowShare);
+    }
+    std::size_t x = 0;
+    const auto store = [](std::uint32_t& d, std::uint32_t v) { d = blend == WarpBlend::screen ? screened(d, v) : v; };
+#if defined(__SSE2__)
+    for (; x + 4 <= columns; x += 4) {
+      const std::uint32_t fx[4] = {columnShare[x], columnShare[x + 1], columnShare[x + 2], columnShare[x + 3]};
+      __m128i sample = mixedFour(
+          gathered(mixedRow[left[x]], mixedRow[left[x + 1]], mixedRow[left[x + 2]], mixedRow[left[x + 3]]),
+          gathered(mixedRow[right[x]], mixedRow[right[x + 1]], mixedRow[right[x + 2]], mixedRow[right[x + 3]]), fx);
+      auto* out = reinterpret_cast<__m128i*>(line + x);
+      if (blend == WarpBlend::screen) {
+        sample = screenedFour(_mm_loadu_si128(out), sample);
+      }
+      _mm_storeu_si128(out, sample);
+    }
+#endif
+    for (; x < columns; ++x) {
+      store(line[x], mixed(mixedRow[left[x]], mixedRow[right[x]], columnShare[x]));
     }
   }
 }
@@ -257,6 +345,14 @@ bool warpInto(QImage& target, const QImage& source, const QTransform& inverse, W
   if (target.isNull() || source.isNull() || target.format() != QImage::Format_ARGB32_Premultiplied ||
       source.format() != QImage::Format_ARGB32_Premultiplied) {
     return false;
+  }
+  if (inverse.type() <= QTransform::TxScale) {
+    if (blend == WarpBlend::screen) {
+      axisAlignedWarp<WarpBlend::screen>(target, source, inverse);
+    } else {
+      axisAlignedWarp<WarpBlend::replace>(target, source, inverse);
+    }
+    return true;
   }
   if (inverse.isAffine()) {
     if (blend == WarpBlend::screen) {

@@ -56,8 +56,8 @@ void VHSImitation::prepare(const QImage& picture) {
 
 QImage VHSImitation::compose(double t) {
   const QSizeF frame(size());
-  QImage out = transformedPicture(saturated_, yAxisRotation(frame, vhsJitter(t), 0.6), size());
-  QPainter painter(&out);
+  transformPictureInto(frame_, saturated_, yAxisRotation(frame, vhsJitter(t), 0.6), size());
+  QPainter painter(&frame_);
   painter.drawImage(QPoint(0, 0), fringes_);
   drawBands(painter, driftBands(frame, t, 0.05, 0.10));
   painter.setCompositionMode(compositionMode(PreviewBlend::overlay));
@@ -68,7 +68,7 @@ QImage VHSImitation::compose(double t) {
     painter.drawImage(QPoint(0, 0), display_);
   }
   painter.end();
-  return out;
+  return frame_;
 }
 
 }  // namespace vidlark::mainwindow

@@ -22,6 +22,8 @@ class VHSImitation : public PreviewImitation {
   QImage saturated_;
   QImage fringes_;
   QImage display_;
+  // The frame handed out last, drawn into again once it is no longer shown.
+  QImage frame_;
 };
 
 }  // namespace vidlark::mainwindow
