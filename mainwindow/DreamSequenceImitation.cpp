@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 
 #include "mainwindow/ImitationFormulas.h"
 #include "mainwindow/PreviewColorMatrix.h"
@@ -47,7 +48,12 @@ QImage DreamSequenceImitation::compose(double t) {
   // Glow and echoes are all screened, and screening is order-free, so they are combined at half size first and
   // screened onto the picture once; each is warped straight onto the layer beneath it.
   const QSize half = glowHalf_.size();
-  QImage light = glowHalf_.copy();
+  reusePicture(light_, half);
+  if (light_.isNull()) {
+    return QImage();
+  }
+  std::memcpy(light_.bits(), glowHalf_.constBits(), static_cast<std::size_t>(glowHalf_.sizeInBytes()));
+  QImage& light = light_;
   const double zoom = dreamZoom(t);
   for (int k = 1; k <= kEchoes; ++k) {
     const double scale = dreamEchoScale(zoom, k);

@@ -20,8 +20,9 @@ class DreamSequenceImitation : public PreviewImitation {
   QImage echoHalf_;
   QImage vignette_;
   std::vector<Sprite> orbs_;
-  // The tinted picture of the last tick, drawn into again at the next.
+  // The tinted picture and the combined light of the last tick, drawn into again at the next.
   QImage softened_;
+  QImage light_;
   // The frame handed out last, drawn into again once it is no longer shown.
   QImage frame_;
 };

@@ -1,6 +1,9 @@
 #include "mainwindow/DrunkModeImitation.h"
 
+#include <QPainter>
+
 #include <cmath>
+#include <cstring>
 
 #include "mainwindow/ImitationFormulas.h"
 #include "mainwindow/PreviewColorMatrix.h"
@@ -17,6 +20,29 @@ QImage shifted(const QImage& image, int dx, int dy) {
   QImage out = transparentPicture(image.size() + QSize(dx, dy));
   composite(out, image, QPointF(dx, dy));
   return out;
+}
+
+// `picture` on `layer`, a transparent picture `margin` pixels larger on every side (reused from the last tick), with
+// `ghost` laid over it at `ghostAt` (in the picture's pixels) and cut to the picture's frame.
+void layWithGhost(QImage& layer, const QImage& picture, int margin, const QImage& ghost, QPoint ghostAt) {
+  reusePicture(layer, picture.size() + QSize(2 * margin, 2 * margin));
+  if (layer.isNull()) {
+    return;
+  }
+  layer.fill(Qt::transparent);
+  const auto rowBytes = static_cast<std::size_t>(picture.width()) * 4;
+  for (int y = 0; y < picture.height(); ++y) {
+    std::memcpy(layer.scanLine(y + margin) + 4 * margin, picture.constScanLine(y), rowBytes);
+  }
+  QPainter painter(&layer);
+  painter.setClipRect(QRect(QPoint(margin, margin), picture.size()));
+  painter.drawImage(ghostAt + QPoint(margin, margin), ghost);
+}
+
+// The ghost's top-left corner in whole pixels of the full-size picture.
+QPoint ghostCorner(const BlurredPicture& ghost, const DrunkSway& sway) {
+  const QPointF corner = QPointF(ghost.origin) + sway.ghostOffset;
+  return {static_cast<int>(std::lround(corner.x())), static_cast<int>(std::lround(corner.y()))};
 }
 
 }  // namespace
@@ -40,29 +66,24 @@ QImage DrunkModeImitation::compose(double t) {
 }
 
 QImage DrunkModeImitation::composeFullSize(const DrunkSway& sway) {
-  QImage swaying = tinted_.copy();
-  composite(swaying, ghost_.image, QPointF(ghost_.origin) + sway.ghostOffset);
   // The blur spreads past the frame; the sway below may bring some of that rim into view.
-  const BlurredPicture blurred = blurredPicture(swaying, sway.blur);
-  const QTransform place = QTransform::fromTranslate(blurred.origin.x(), blurred.origin.y()) *
+  layWithGhost(swaying_, tinted_, kFullSizeMargin, ghost_.image, ghostCorner(ghost_, sway));
+  blurInto(blurred_, swaying_, sway.blur);
+  const QTransform place = QTransform::fromTranslate(-kFullSizeMargin, -kFullSizeMargin) *
                            aboutCentre(QSizeF(size()), sway.rotation, sway.offset, kDrunkScale);
-  transformPictureInto(frame_, blurred.image, place, size());
+  transformPictureInto(frame_, blurred_, place, size());
   return frame_;
 }
 
 QImage DrunkModeImitation::composeHalfSize(const DrunkSway& sway) {
-  // The ghost's top-left corner in whole pixels of the full-size picture, as the full-size composite places it.
-  const QPointF corner = QPointF(ghost_.origin) + sway.ghostOffset;
-  const int x = static_cast<int>(std::lround(corner.x())), y = static_cast<int>(std::lround(corner.y()));
-  const int dx = x & 1, dy = y & 1;  // the shifted halves keep the odd pixel
-  QImage swaying = tintedHalf_.copy();
-  composite(swaying, ghostHalves_[dx][dy], QPointF((x - dx) / 2, (y - dy) / 2));
-  const double halfBlur = 0.5 * std::sqrt(sway.blur * sway.blur - kHalfSizeBlurVariance);
-  const BlurredPicture blurred = blurredPicture(swaying, halfBlur);
-  const QTransform place = QTransform::fromTranslate(blurred.origin.x(), blurred.origin.y()) *
-                           QTransform::fromScale(2, 2) *
+  const QPoint corner = ghostCorner(ghost_, sway);
+  const int dx = corner.x() & 1, dy = corner.y() & 1;  // the shifted halves keep the odd pixel
+  layWithGhost(swaying_, tintedHalf_, kHalfSizeMargin, ghostHalves_[dx][dy],
+               QPoint((corner.x() - dx) / 2, (corner.y() - dy) / 2));
+  blurInto(blurred_, swaying_, 0.5 * std::sqrt(sway.blur * sway.blur - kHalfSizeBlurVariance));
+  const QTransform place = QTransform::fromTranslate(-kHalfSizeMargin, -kHalfSizeMargin) * QTransform::fromScale(2, 2) *
                            aboutCentre(QSizeF(size()), sway.rotation, sway.offset, kDrunkScale);
-  transformPictureInto(frame_, blurred.image, place, size());
+  transformPictureInto(frame_, blurred_, place, size());
   return frame_;
 }
 

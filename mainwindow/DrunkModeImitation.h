@@ -15,6 +15,10 @@ class DrunkModeImitation : public PreviewImitation {
   // size blur is made smaller by that much and the result is as soft as the full-size blur.
   static constexpr double kHalfSizeFromBlur = 1.6;
   static constexpr double kHalfSizeBlurVariance = 0.75;
+  // The transparent rims the blurs spread into: three times the largest blur at full size (below
+  // kHalfSizeFromBlur) and at half size (0.5 * sqrt(4.3^2 - 0.75), about 2.1).
+  static constexpr int kFullSizeMargin = 5;
+  static constexpr int kHalfSizeMargin = 7;
 
  protected:
   void prepare(const QImage& picture) override;
@@ -30,7 +34,9 @@ class DrunkModeImitation : public PreviewImitation {
   // The ghost halved after a shift of 0 or 1 pixels right (first index) and down (second), so that it is still
   // placed to the whole pixel of the full-size picture.
   std::array<std::array<QImage, 2>, 2> ghostHalves_;
-  // The frame handed out last, drawn into again once it is no longer shown.
+  // The layers of the last tick, drawn into again at the next, and the frame handed out last, once it is free.
+  QImage swaying_;
+  QImage blurred_;
   QImage frame_;
 };
 

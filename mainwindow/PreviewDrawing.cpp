@@ -113,6 +113,30 @@ BlurredPicture blurredPicture(const QImage& picture, double radius) {
   return {out, QPoint(-margin, -margin)};
 }
 
+void reusePicture(QImage& image, QSize size) {
+  if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied || !image.isDetached()) {
+    image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  }
+}
+
+void blurInto(QImage& target, const QImage& layer, double radius) {
+  if (layer.isNull()) {
+    target = QImage();
+    return;
+  }
+  const QImage source = premultiplied(layer);
+  reusePicture(target, source.size());
+  if (target.isNull()) {
+    return;
+  }
+  cv::Mat dst = wrap(target);
+  if (!(radius > 0.05)) {
+    wrap(source).copyTo(dst);
+    return;
+  }
+  cv::GaussianBlur(wrap(source), dst, cv::Size(0, 0), radius, radius, cv::BORDER_CONSTANT);
+}
+
 QImage blurredInFrame(const QImage& picture, double radius) {
   const BlurredPicture blurred = blurredPicture(picture, radius);
   if (blurred.image.isNull()) {
@@ -226,11 +250,9 @@ void transformPictureInto(QImage& target, const QImage& picture, const QTransfor
     target = QImage();
     return;
   }
-  if (target.size() != size || target.format() != QImage::Format_ARGB32_Premultiplied || !target.isDetached()) {
-    target = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    if (target.isNull()) {
-      return;
-    }
+  reusePicture(target, size);
+  if (target.isNull()) {
+    return;
   }
   const QImage source = premultiplied(picture);
   // The transform works on continuous coordinates (pixel i covers [i, i + 1]); the warps put pixel centres on

@@ -47,6 +47,15 @@ BlurredPicture blurredPicture(const QImage& picture, double radius);
 // The same blur kept to the source's own frame.
 QImage blurredInFrame(const QImage& picture, double radius);
 
+// The blur of `layer` (the same Gaussian, outside transparent) into `target` of the layer's size, which is reused
+// when it already has that size and nobody else holds it: for a layer drawn with a margin of its own at every tick,
+// without a fresh frame each time.
+void blurInto(QImage& target, const QImage& layer, double radius);
+
+// `image` of `size` to draw into again: kept when it has that size and nobody else holds it, made afresh otherwise
+// (contents undefined either way).
+void reusePicture(QImage& image, QSize size);
+
 // `picture` resized to `size` (area averaging when it shrinks, bilinear when it grows).
 QImage resizedPicture(const QImage& picture, QSize size);
 

@@ -154,25 +154,32 @@ void affineWarp(QImage& target, const QImage& source, const QTransform& inverse)
         alignas(16) std::int32_t xs[4], ys[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(xs), sx);
         _mm_store_si128(reinterpret_cast<__m128i*>(ys), sy);
-        const std::uint32_t* up[4];
+        const std::uint8_t* at[4];
         for (int k = 0; k < 4; ++k) {
-          up[k] = reinterpret_cast<const std::uint32_t*>(bits + ys[k] * stride) + xs[k];
+          at[k] = bits + ys[k] * stride + 4 * static_cast<qsizetype>(xs[k]);
         }
-        const auto down = [stride](const std::uint32_t* p, int i) {
-          return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(p) + stride)[i];
+        // Each tap pair is two neighbouring pixels, read in one load: the left pixels and the right ones of four
+        // pairs are then sorted into two vectors.
+        const auto pairs = [](const std::uint8_t* a, const std::uint8_t* b) {
+          const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+          return _mm_shuffle_epi32(both, _MM_SHUFFLE(3, 1, 2, 0));
         };
+        const __m128i upperFirst = pairs(at[0], at[1]), upperSecond = pairs(at[2], at[3]);
+        const __m128i lowerFirst = pairs(at[0] + stride, at[1] + stride);
+        const __m128i lowerSecond = pairs(at[2] + stride, at[3] + stride);
         const __m128i wx = laneShares(_mm_and_si128(_mm_srli_epi32(u4, 8), low));
         const __m128i wy = laneShares(_mm_and_si128(_mm_srli_epi32(v4, 8), low));
-        const __m128i top = mixedLanes(gathered(up[0][0], up[1][0], up[2][0], up[3][0]),
-                                       gathered(up[0][1], up[1][1], up[2][1], up[3][1]), wx);
-        const __m128i bottom = mixedLanes(gathered(down(up[0], 0), down(up[1], 0), down(up[2], 0), down(up[3], 0)),
-                                          gathered(down(up[0], 1), down(up[1], 1), down(up[2], 1), down(up[3], 1)), wx);
+        const __m128i top =
+            mixedLanes(_mm_unpacklo_epi64(upperFirst, upperSecond), _mm_unpackhi_epi64(upperFirst, upperSecond), wx);
+        const __m128i bottom =
+            mixedLanes(_mm_unpacklo_epi64(lowerFirst, lowerSecond), _mm_unpackhi_epi64(lowerFirst, lowerSecond), wx);
         __m128i sample = mixedLanes(top, bottom, wy);
-        auto* at = reinterpret_cast<__m128i*>(line + x);
+        auto* to = reinterpret_cast<__m128i*>(line + x);
         if (blend == WarpBlend::screen) {
-          sample = screenedFour(_mm_loadu_si128(at), sample);
+          sample = screenedFour(_mm_loadu_si128(to), sample);
         }
-        _mm_storeu_si128(at, sample);
+        _mm_storeu_si128(to, sample);
       }
     }
 #endif
