@@ -13,12 +13,12 @@
 #include <cmath>
 
 #include "library/OverlayLibraryController.h"
+#include "lowerthird/ColorSwatch.h"
 #include "mainwindow/ContentViewSettings.h"
 #include "mainwindow/ContentViewState.h"
 #include "mainwindow/LargestFittingWidthFraction.h"
 #include "mainwindow/LibrarySelection.h"
 #include "mainwindow/MainWindowTexts.h"
-#include "mainwindow/QuickColorSwatches.h"
 #include "mainwindow/ToolbarButton.h"
 #include "overlay/OverlayController.h"
 
@@ -53,7 +53,7 @@ class ColorWheelButton final : public QAbstractButton {
     if (!isEnabled()) {
       painter.setOpacity(0.35);
     }
-    paintColorWheelIcon(painter, QRectF(rect()), palette().color(QPalette::WindowText));
+    lowerthird::paintColorWheel(painter, QRectF(rect()), palette().color(QPalette::WindowText));
   }
 };
 
@@ -172,8 +172,12 @@ void FloatingImageControls::openBorderColorPopover() {
   auto* popover = new ClosingPopover(this, [this] { closeBorderColorPopover(); });
   auto* layout = new QHBoxLayout(popover);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(makeSwatchStrip(
-      settings_.borderColorHex, [popover] { popover->hide(); }, popover));
+  layout->addWidget(lowerthird::makeSwatchStrip(
+      [this, popover](const QString& hex) {
+        settings_.borderColorHex = hex;
+        popover->hide();
+      },
+      popover));
   popover_ = popover;
   popover->adjustSize();
   popover->move(
