@@ -33,14 +33,6 @@ QFont captionFont() {
   return font;
 }
 
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::VLine);
-  line->setFrameShadow(QFrame::Sunken);
-  line->setFixedHeight(18);
-  return line;
-}
-
 // The border colour button's face: the colour wheel in a 22 x 22 frame.
 class ColorWheelButton final : public QAbstractButton {
  public:
@@ -99,7 +91,7 @@ FloatingImageControls::FloatingImageControls(ContentViewSettings& settings, Cont
   row->addWidget(blowUp_);
   row->addWidget(borderColor_);
   row->addWidget(border_);
-  row->addWidget(divider(this));
+  row->addWidget(toolbarDivider(this));
   row->addWidget(show_);
   row->addWidget(fancy_);
 
