@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "library/IsBlank.h"
 #include "library/LibraryMessages.h"
 #include "library/LibrarySidebarState.h"
 #include "library/OverlayLibraryController.h"
@@ -16,20 +17,6 @@
 namespace vidlark::library {
 
 namespace style = sidebar_style;
-
-namespace {
-
-// Spaces and tabs only: a line break counts as text here.
-bool isBlank(const QString& text) {
-  for (const QChar c : text) {
-    if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 AddImageFromURLPopover::AddImageFromURLPopover(OverlayLibraryController& controller, LibrarySidebarState& state,
                                                QWidget* parent)

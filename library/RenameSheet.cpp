@@ -6,25 +6,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "library/IsBlank.h"
 #include "library/LibraryMessages.h"
 #include "library/LibrarySidebarState.h"
 #include "library/OverlayLibraryController.h"
 #include "library/SidebarStyle.h"
 
 namespace vidlark::library {
-
-namespace {
-
-bool isBlank(const QString& text) {
-  for (const QChar c : text) {
-    if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 RenameSheet::RenameSheet(const QString& title, const QString& placeholder, QWidget* parent)
     : QDialog(parent),

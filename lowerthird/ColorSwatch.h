@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QFrame>
 #include <QIcon>
+#include <QPainter>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -13,7 +15,7 @@
 namespace vidlark::lowerthird {
 
 // One quick-colour swatch: a 26-point circle of the colour with a faint edge, no bezel, the colour's name as its
-// tooltip.
+// tooltip and accessible name.
 class ColorSwatchButton : public QAbstractButton {
   Q_OBJECT
 
@@ -34,6 +36,10 @@ class ColorSwatchButton : public QAbstractButton {
   QColor colour_;
 };
 
+// The swatch strip: one swatch per quick colour in their order, 10 apart with 10 around. A click hands the swatch's
+// hex to `picked`.
+QWidget* makeSwatchStrip(std::function<void(const QString& hex)> picked, QWidget* parent);
+
 // The popover of a colour button: the seven quick swatches in a row. Picking one stores its hex through `store`
 // and closes the popover; so does clicking outside it (without storing). closed() tells the owner either way.
 class QuickColorPopover : public QFrame {
@@ -53,7 +59,9 @@ class QuickColorPopover : public QFrame {
   void hideEvent(QHideEvent* event) override;
 };
 
-// The colour-wheel glyph: a circle filled with the colours of the wheel and a faint outline, 16 points.
+// The colour-wheel glyph: a circle filled with the colours of the wheel and a faint outline in `primary`, 16 points.
 QIcon colorWheelIcon(const QColor& primary);
+// The same glyph painted straight onto `painter`, centred in `frame`.
+void paintColorWheel(QPainter& painter, const QRectF& frame, const QColor& primary);
 
 }  // namespace vidlark::lowerthird

@@ -27,58 +27,50 @@ JsonDecoded<QJsonValue> required(const QJsonObject& object, const QString& key) 
   return value;
 }
 
-JsonDecoded<QString> requiredString(const QJsonObject& object, const QString& key) {
+namespace {
+
+// The value under a required key, read by `read` once `isType` holds for it.
+template <typename T, typename Read>
+JsonDecoded<T> requiredOfType(const QJsonObject& object, const QString& key, bool (QJsonValue::*isType)() const,
+                              Read read) {
   auto value = required(object, key);
   if (auto* error = std::get_if<JsonDecodeError>(&value)) {
     return *error;
   }
   const QJsonValue& found = std::get<QJsonValue>(value);
-  if (!found.isString()) {
+  if (!(found.*isType)()) {
     return JsonDecodeError::notInCorrectFormat();
   }
-  return found.toString();
+  return read(found);
+}
+
+}  // namespace
+
+JsonDecoded<QString> requiredString(const QJsonObject& object, const QString& key) {
+  return requiredOfType<QString>(object, key, &QJsonValue::isString,
+                                 [](const QJsonValue& found) { return found.toString(); });
 }
 
 JsonDecoded<double> requiredDouble(const QJsonObject& object, const QString& key) {
-  auto value = required(object, key);
-  if (auto* error = std::get_if<JsonDecodeError>(&value)) {
-    return *error;
-  }
-  const QJsonValue& found = std::get<QJsonValue>(value);
-  if (!found.isDouble()) {
-    return JsonDecodeError::notInCorrectFormat();
-  }
-  return found.toDouble();
+  return requiredOfType<double>(object, key, &QJsonValue::isDouble,
+                                [](const QJsonValue& found) { return found.toDouble(); });
 }
 
 JsonDecoded<qint64> requiredInteger(const QJsonObject& object, const QString& key) {
-  auto value = required(object, key);
-  if (auto* error = std::get_if<JsonDecodeError>(&value)) {
-    return *error;
-  }
-  const QJsonValue& found = std::get<QJsonValue>(value);
-  if (!found.isDouble()) {
-    return JsonDecodeError::notInCorrectFormat();
-  }
-  // A number with a fraction, or one beyond 64 bits, is not a whole number.
-  const double number = found.toDouble();
-  constexpr double kTwoTo63 = 9223372036854775808.0;
-  if (!std::isfinite(number) || std::trunc(number) != number || number < -kTwoTo63 || number >= kTwoTo63) {
-    return JsonDecodeError::notInCorrectFormat();
-  }
-  return found.toInteger(static_cast<qint64>(number));
+  return requiredOfType<qint64>(object, key, &QJsonValue::isDouble, [](const QJsonValue& found) -> JsonDecoded<qint64> {
+    // A number with a fraction, or one beyond 64 bits, is not a whole number.
+    const double number = found.toDouble();
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (!std::isfinite(number) || std::trunc(number) != number || number < -kTwoTo63 || number >= kTwoTo63) {
+      return JsonDecodeError::notInCorrectFormat();
+    }
+    return found.toInteger(static_cast<qint64>(number));
+  });
 }
 
 JsonDecoded<QJsonObject> requiredObject(const QJsonObject& object, const QString& key) {
-  auto value = required(object, key);
-  if (auto* error = std::get_if<JsonDecodeError>(&value)) {
-    return *error;
-  }
-  const QJsonValue& found = std::get<QJsonValue>(value);
-  if (!found.isObject()) {
-    return JsonDecodeError::notInCorrectFormat();
-  }
-  return found.toObject();
+  return requiredOfType<QJsonObject>(object, key, &QJsonValue::isObject,
+                                     [](const QJsonValue& found) { return found.toObject(); });
 }
 
 JsonDecoded<QJsonObject> topLevelObject(const QByteArray& document) {

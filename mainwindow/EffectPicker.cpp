@@ -17,15 +17,6 @@ QString text(std::string_view raw) {
   return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
 }
 
-// A divider 18 points high between groups of buttons.
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::VLine);
-  line->setFrameShadow(QFrame::Sunken);
-  line->setFixedHeight(18);
-  return line;
-}
-
 }  // namespace
 
 EffectPicker::EffectPicker(ContentViewSettings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
@@ -50,7 +41,7 @@ EffectPicker::EffectPicker(ContentViewSettings& settings, QWidget* parent) : QWi
     tiles_[static_cast<std::size_t>(effect)] = tile;
     tiles->addWidget(tile);
   }
-  tiles->addWidget(divider(this));
+  tiles->addWidget(toolbarDivider(this));
   eye_ = new ToolbarButton({}, this);
   connect(eye_, &QAbstractButton::clicked, this,
           [this] { settings_.showEffectPreview = !settings_.showEffectPreview; });

@@ -13,12 +13,12 @@
 #include <cmath>
 
 #include "library/OverlayLibraryController.h"
+#include "lowerthird/ColorSwatch.h"
 #include "mainwindow/ContentViewSettings.h"
 #include "mainwindow/ContentViewState.h"
 #include "mainwindow/LargestFittingWidthFraction.h"
 #include "mainwindow/LibrarySelection.h"
 #include "mainwindow/MainWindowTexts.h"
-#include "mainwindow/QuickColorSwatches.h"
 #include "mainwindow/ToolbarButton.h"
 #include "overlay/OverlayController.h"
 
@@ -33,14 +33,6 @@ QFont captionFont() {
   return font;
 }
 
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::VLine);
-  line->setFrameShadow(QFrame::Sunken);
-  line->setFixedHeight(18);
-  return line;
-}
-
 // The border colour button's face: the colour wheel in a 22 x 22 frame.
 class ColorWheelButton final : public QAbstractButton {
  public:
@@ -53,7 +45,7 @@ class ColorWheelButton final : public QAbstractButton {
     if (!isEnabled()) {
       painter.setOpacity(0.35);
     }
-    paintColorWheelIcon(painter, QRectF(rect()), palette().color(QPalette::WindowText));
+    lowerthird::paintColorWheel(painter, QRectF(rect()), palette().color(QPalette::WindowText));
   }
 };
 
@@ -99,7 +91,7 @@ FloatingImageControls::FloatingImageControls(ContentViewSettings& settings, Cont
   row->addWidget(blowUp_);
   row->addWidget(borderColor_);
   row->addWidget(border_);
-  row->addWidget(divider(this));
+  row->addWidget(toolbarDivider(this));
   row->addWidget(show_);
   row->addWidget(fancy_);
 
@@ -172,8 +164,12 @@ void FloatingImageControls::openBorderColorPopover() {
   auto* popover = new ClosingPopover(this, [this] { closeBorderColorPopover(); });
   auto* layout = new QHBoxLayout(popover);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(makeSwatchStrip(
-      settings_.borderColorHex, [popover] { popover->hide(); }, popover));
+  layout->addWidget(lowerthird::makeSwatchStrip(
+      [this, popover](const QString& hex) {
+        settings_.borderColorHex = hex;
+        popover->hide();
+      },
+      popover));
   popover_ = popover;
   popover->adjustSize();
   popover->move(

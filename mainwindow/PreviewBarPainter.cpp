@@ -38,30 +38,16 @@ void PlainPreviewBarPainter::paint(QPainter& painter, const QRectF& bar, const P
 
 namespace {
 
-lowerthird::LowerThirdBarPreviewView barView(const PreviewBarFields& f) {
-  return lowerthird::LowerThirdBarPreviewView{f.text,
-                                              f.barColorHex,
-                                              f.textColorHex,
-                                              f.barOpacity,
-                                              f.alignment,
-                                              f.scrollSpeed,
-                                              f.textShadowEnabled,
-                                              f.placeholder,
-                                              f.showBottomEdgeGradient,
-                                              f.alwaysScroll,
-                                              f.previewFrozen};
-}
-
 // The lower-third bar preview itself, driven by the preview's timer: it repaints at the display rate while its
 // marquee runs.
 class LowerThirdPreviewBarPainter final : public PreviewBarPainter {
  public:
   void paint(QPainter& painter, const QRectF& bar, const PreviewBarFields& fields, double t) override {
-    painter_.paint(painter, bar, barView(fields), t);
+    painter_.paint(painter, bar, fields, t);
   }
   std::optional<std::chrono::milliseconds> repaintInterval(const PreviewBarFields& fields,
                                                            const QSizeF& bar) const override {
-    if (!barView(fields).isAnimating(bar)) {
+    if (!fields.isAnimating(bar)) {
       return std::nullopt;
     }
     return std::chrono::milliseconds(1000 / 30);

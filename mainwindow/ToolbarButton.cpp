@@ -1,5 +1,6 @@
 #include "mainwindow/ToolbarButton.h"
 
+#include <QFrame>
 #include <QImage>
 #include <QPainterPath>
 
@@ -124,6 +125,14 @@ void ToolbarButton::paintEvent(QPaintEvent*) {
     painter.setOpacity(0.35);
   }
   paintToolbarButtonFace(painter, QRectF(kGlowMargin, kGlowMargin, kSide, kSide), glyph_, isOn_, foreground);
+}
+
+QFrame* toolbarDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
+  line->setFixedHeight(18);
+  return line;
 }
 
 }  // namespace vidlark::mainwindow

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QFrame;
+
 namespace vidlark::mainwindow {
 
 // Draws a glyph centred in a rectangle, in the given colour.
@@ -47,5 +49,8 @@ class ToolbarButton final : public QAbstractButton {
   GlyphPainter glyph_;
   bool isOn_ = false;
 };
+
+// The divider between groups of these buttons in a row: a sunken vertical line 18 points high.
+QFrame* toolbarDivider(QWidget* parent);
 
 }  // namespace vidlark::mainwindow

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,29 +15,14 @@
 #include "effects/VideoEffect.h"
 #include "overlay/RoundedCornerBoxStyle.h"
 #include "shared/FrameBridge.h"
+#include "testing/media/BgraTestFrame.h"
 
 namespace vidlark {
 namespace {
 
 // A camera picture with some detail, so the sampling is not a flat copy.
 media::VideoFrame cameraFrame() {
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(1280 * 720 * 4);
-  for (int y = 0; y < 720; ++y) {
-    for (int x = 0; x < 1280; ++x) {
-      std::uint8_t* p = bytes->data() + (y * 1280 + x) * 4;
-      p[0] = static_cast<std::uint8_t>(x);
-      p[1] = static_cast<std::uint8_t>(y);
-      p[2] = static_cast<std::uint8_t>(x + y);
-      p[3] = 255;
-    }
-  }
-  media::VideoFrame frame;
-  frame.width = 1280;
-  frame.height = 720;
-  frame.stride = 1280 * 4;
-  frame.data = bytes->data();
-  frame.owner = bytes;
-  return frame;
+  return media::bgraTestFrame(1280, 720, [](int x, int y) { return std::array{x, y, x + y, 255}; });
 }
 
 // The floating image comes with its border (the default); fancy adds Fancy Mode to it.

@@ -7,12 +7,14 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/media/PlaybackFrameSlot.h"
 #include "playback/VideoPlaybackService.h"
+#include "testing/media/BgraTestFrame.h"
 #include "tests/support/TestClip.h"
 
 namespace {
@@ -88,14 +90,10 @@ BENCHMARK(BM_CopyOfOnePicture);
 
 // A new picture: published by the streaming thread, taken by the reader, the pixels shared, not copied.
 void BM_NewPictureThroughTheSlot(benchmark::State& state) {
-  auto pixels = std::make_shared<std::vector<std::uint8_t>>(kWidth * kHeight * 4, 0x80);
+  const media::VideoFrame frame = media::bgraTestFrame(kWidth, kHeight, [](int, int) {
+    return std::array{0x80, 0x80, 0x80, 0x80};
+  });
   media::PlaybackFrameSlot slot;
-  media::VideoFrame frame;
-  frame.width = kWidth;
-  frame.height = kHeight;
-  frame.stride = kWidth * 4;
-  frame.data = pixels->data();
-  frame.owner = pixels;
   for (auto _ : state) {
     slot.publish(frame);
     auto taken = slot.latest();

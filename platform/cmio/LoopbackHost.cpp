@@ -162,6 +162,7 @@ void LoopbackHost::streamSent(ExtensionStream& /*stream*/, const SampleBuffer& s
                               StreamDiscontinuity /*discontinuity*/, std::uint64_t /*hostTimeInNanoseconds*/) {
   PixelBuffer& picture = *sample.imageBuffer();
   std::optional<Error> failure;
+  bool repeated = false;
   {
     std::lock_guard lock(outputMutex_);
     if (!output_ || outputFailed_.load()) {
@@ -169,12 +170,20 @@ void LoopbackHost::streamSent(ExtensionStream& /*stream*/, const SampleBuffer& s
     }
     PixelBufferLock pixels(picture, PixelBuffer::LockFlags::readOnly);
     failure = output_->writeFrame(picture, pixels.baseAddress());
-    if (failure) {
+    if (!failure) {
+      lostWith_.clear();
+    } else {
       outputFailed_ = true;
+      if (failure->localizedDescription == lostWith_) {
+        repeated = true;
+      }
+      lostWith_ = failure->localizedDescription;
     }
   }
   if (failure) {
-    logger_.error("Lost the camera device: " + failure->localizedDescription);
+    if (!repeated) {
+      logger_.error("Lost the camera device: " + failure->localizedDescription);
+    }
     // Taking the run lock once orders the flag before the run loop's next look at it.
     { std::lock_guard lock(runMutex_); }
     wake_.notify_all();

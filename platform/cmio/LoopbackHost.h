@@ -82,6 +82,9 @@ class LoopbackHost final : public ExtensionHost {
   mutable std::mutex outputMutex_;
   std::optional<LoopbackOutput> output_;
   std::atomic<bool> outputFailed_{false};
+  // The words of the last lost write while no frame has reached the node since: a node that fails every write
+  // after each reopening is logged once, not on every look.
+  std::string lostWith_;
 
   std::mutex runMutex_;
   std::condition_variable wake_;

@@ -306,12 +306,8 @@ PixelRect BlurNode::inputRegion(std::size_t, const PixelRect& region) const {
   }
   if (!throughClamp_)
     return need;
-  // What the clamp would have read for `need`: the nearest pixels of its input.
-  const PixelRect d = inputs()[0]->domain();
-  if (d.isEmpty() || need.isEmpty())
-    return PixelRect::none();
-  return {std::clamp(need.x0, d.x0, d.x1 - 1), std::clamp(need.y0, d.y0, d.y1 - 1), std::clamp(need.x1, d.x0 + 1, d.x1),
-          std::clamp(need.y1, d.y0 + 1, d.y1)};
+  // What the clamp would have read for `need`.
+  return ClampNode::readFor(inputs()[0]->domain(), need);
 }
 
 Tile BlurNode::convolve(EvalContext& ctx, const Tile& src, const PixelRect& out, const std::vector<float>& weights,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -89,6 +90,18 @@ struct Rect {
   static constexpr double kMax = std::numeric_limits<double>::max();
 };
 
+// The smallest rectangle that holds the four points (the corners of a mapped rectangle or a quad).
+inline Rect boundsOf(const std::array<Point, 4>& corners) {
+  double x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
+  for (const Point& p : corners) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 // An affine transform as Core Graphics writes it: x' = a x + c y + tx, y' = b x + d y + ty.
 // The builder methods follow Core Graphics too: `m.translated(...)`, `m.scaled(...)` and `m.rotated(...)` return a
 // transform that applies the new step first and then m, so a chain written
@@ -135,16 +148,8 @@ struct Affine {
   Rect mapRect(const Rect& r) const {
     if (r.isNull() || r.isInfinite())
       return r;
-    const Point p[4] = {map({r.minX(), r.minY()}), map({r.maxX(), r.minY()}), map({r.minX(), r.maxY()}),
-                        map({r.maxX(), r.maxY()})};
-    double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-    for (const Point& q : p) {
-      x0 = std::min(x0, q.x);
-      x1 = std::max(x1, q.x);
-      y0 = std::min(y0, q.y);
-      y1 = std::max(y1, q.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
+    return boundsOf(
+        {map({r.minX(), r.minY()}), map({r.maxX(), r.minY()}), map({r.minX(), r.maxY()}), map({r.maxX(), r.maxY()})});
   }
   bool operator==(const Affine&) const = default;
 };

@@ -21,17 +21,6 @@ namespace vidlark::gfx::detail {
 
 namespace {
 
-Rect quadBounds(const std::array<Point, 4>& q) {
-  double x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
-  for (const Point& p : q) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 // The run [first, last) of k in [0, n) where g0 + k dg lies in [lo, hi], from the closed form. The margin taken
 // off both ends covers the rounding that stepping g by repeated adds collects along a row (half an ulp of the
 // largest |g| a step), so every stepped value in the run is inside too.
@@ -129,12 +118,15 @@ const Node* behindCrops(const Node* n) {
 
 ClampNode::ClampNode(NodeRef input) : Node(Rect::infinite(), {std::move(input)}) {}
 
-PixelRect ClampNode::inputRegion(std::size_t, const PixelRect& region) const {
-  const PixelRect d = inputs()[0]->domain();
-  if (d.isEmpty() || region.isEmpty())
+PixelRect ClampNode::readFor(const PixelRect& domain, const PixelRect& region) {
+  if (domain.isEmpty() || region.isEmpty())
     return PixelRect::none();
-  return {std::clamp(region.x0, d.x0, d.x1 - 1), std::clamp(region.y0, d.y0, d.y1 - 1),
-          std::clamp(region.x1, d.x0 + 1, d.x1), std::clamp(region.y1, d.y0 + 1, d.y1)};
+  return {std::clamp(region.x0, domain.x0, domain.x1 - 1), std::clamp(region.y0, domain.y0, domain.y1 - 1),
+          std::clamp(region.x1, domain.x0 + 1, domain.x1), std::clamp(region.y1, domain.y0 + 1, domain.y1)};
+}
+
+PixelRect ClampNode::inputRegion(std::size_t, const PixelRect& region) const {
+  return readFor(inputs()[0]->domain(), region);
 }
 
 Tile ClampNode::evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const {
@@ -430,7 +422,7 @@ Homography Homography::rectToQuad(const Rect& r, const std::array<Point, 4>& q) 
 }
 
 PerspectiveNode::PerspectiveNode(NodeRef input, const std::array<Point, 4>& quad)
-    : Node(input->extent().isEmpty() ? Rect::null() : quadBounds(quad), {input}), quad_(quad) {
+    : Node(input->extent().isEmpty() ? Rect::null() : boundsOf(quad), {input}), quad_(quad) {
   forward_ = Homography::rectToQuad(inputs()[0]->extent(), quad);
   inverse_ = forward_.inverted();
 }

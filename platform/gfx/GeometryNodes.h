@@ -24,6 +24,8 @@ const Node* behindCrops(const Node* n);
 class ClampNode final : public Node {
  public:
   explicit ClampNode(NodeRef input);
+  // The pixels of an input with `domain` that the clamp reads for `region`: the nearest ones.
+  static PixelRect readFor(const PixelRect& domain, const PixelRect& region);
   PixelRect inputRegion(std::size_t index, const PixelRect& region) const override;
   Tile evaluate(EvalContext& ctx, const PixelRect& region, std::vector<Tile>& inputs) const override;
 };

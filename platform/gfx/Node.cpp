@@ -237,53 +237,47 @@ bool allOpaque(const PlanarRun& q) {
   return notOpaque == 0;
 }
 
-// Premultiplied to straight colour; colour 0 where alpha is not above 0.
-void toStraight(const PlanarRun& q) {
+// Runs `pixel(r, g, b, a)` on every pixel of the run, unless every alpha is 1 (none of the colour-form changes
+// below alters an opaque pixel). `pixel` is marked VIDLARK_GFX_BODY, so that it is compiled into each copy.
+template <typename Pixel>
+void eachPixelUnlessOpaque(const PlanarRun& q, Pixel pixel) {
   if (allOpaque(q))
     return;
   float *r = q.r, *g = q.g, *b = q.b, *a = q.a;
   const int n = q.n;
   simdDispatch([=]() VIDLARK_GFX_BODY {
 #pragma GCC ivdep
-    for (int i = 0; i < n; ++i) {
-      const bool some = a[i] > 0;
-      const float inv = (some ? 1.0f : 0.0f) / (some ? a[i] : 1.0f);
-      r[i] *= inv;
-      g[i] *= inv;
-      b[i] *= inv;
-    }
+    for (int i = 0; i < n; ++i)
+      pixel(r[i], g[i], b[i], a[i]);
+  });
+}
+
+// Premultiplied to straight colour; colour 0 where alpha is not above 0.
+void toStraight(const PlanarRun& q) {
+  eachPixelUnlessOpaque(q, [](float& r, float& g, float& b, float a) VIDLARK_GFX_BODY {
+    const bool some = a > 0;
+    const float inv = (some ? 1.0f : 0.0f) / (some ? a : 1.0f);
+    r *= inv;
+    g *= inv;
+    b *= inv;
   });
 }
 
 void toPremultiplied(const PlanarRun& q) {
-  if (allOpaque(q))
-    return;
-  float *r = q.r, *g = q.g, *b = q.b, *a = q.a;
-  const int n = q.n;
-  simdDispatch([=]() VIDLARK_GFX_BODY {
-#pragma GCC ivdep
-    for (int i = 0; i < n; ++i) {
-      r[i] *= a[i];
-      g[i] *= a[i];
-      b[i] *= a[i];
-    }
+  eachPixelUnlessOpaque(q, [](float& r, float& g, float& b, float a) VIDLARK_GFX_BODY {
+    r *= a;
+    g *= a;
+    b *= a;
   });
 }
 
 // What a premultiply and unpremultiply between two straight stages would do: colour 0 where alpha is not above 0.
 void clearInvisible(const PlanarRun& q) {
-  if (allOpaque(q))
-    return;
-  float *r = q.r, *g = q.g, *b = q.b, *a = q.a;
-  const int n = q.n;
-  simdDispatch([=]() VIDLARK_GFX_BODY {
-#pragma GCC ivdep
-    for (int i = 0; i < n; ++i) {
-      const bool some = a[i] > 0;
-      r[i] = some ? r[i] : 0.0f;
-      g[i] = some ? g[i] : 0.0f;
-      b[i] = some ? b[i] : 0.0f;
-    }
+  eachPixelUnlessOpaque(q, [](float& r, float& g, float& b, float a) VIDLARK_GFX_BODY {
+    const bool some = a > 0;
+    r = some ? r : 0.0f;
+    g = some ? g : 0.0f;
+    b = some ? b : 0.0f;
   });
 }
 

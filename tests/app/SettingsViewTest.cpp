@@ -34,6 +34,7 @@
 #include "testing/media/TestCaptureDeviceProvider.h"
 #include "tests/library/LibraryTestSupport.h"
 #include "tests/support/DBusTestSession.h"
+#include "tests/support/FakeFileManager.h"
 
 namespace vidlark {
 namespace {
@@ -224,23 +225,11 @@ TEST_F(SettingsViewTest, AResetThatLeavesFilesSaysWhichOnes) {
   EXPECT_FALSE(QFileInfo::exists(inLibrary(fine.fileName)));
 }
 
-// A file manager on the private bus that records what it was asked to show.
-class FakeFileManager : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
- public:
-  QList<QStringList> shown;
-
- public slots:
-  void ShowItems(const QStringList& uris, const QString&) { shown.append(uris); }
-};
-
 TEST_F(SettingsViewTest, ShowStorageFolderSelectsTheLibraryFolderInTheFileManager) {
   test::DBusTestSession session;
   QDBusConnection host = QDBusConnection::connectToBus(session.address(), "settings-file-manager");
   ASSERT_TRUE(host.isConnected());
-  FakeFileManager fake;
+  test::FakeFileManager fake;
   ASSERT_TRUE(host.registerObject("/org/freedesktop/FileManager1", &fake, QDBusConnection::ExportAllSlots));
   ASSERT_TRUE(host.registerService("org.freedesktop.FileManager1"));
   fileManagerBus_ = QDBusConnection::connectToBus(session.address(), "settings-client");
@@ -584,5 +573,3 @@ TEST_F(SettingsViewTest, TheDangerZoneShowsInTheGeneralTabWithoutScrolling) {
 
 }  // namespace
 }  // namespace vidlark
-
-#include "SettingsViewTest.moc"

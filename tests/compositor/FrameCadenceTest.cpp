@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "compositor/FrameCompositor.h"
 #include "platform/gfx/Kernel.h"
 #include "shared/FrameBridge.h"
+#include "testing/media/BgraTestFrame.h"
 
 namespace vidlark {
 namespace {
@@ -128,14 +130,9 @@ class RuntimeFolder {
 };
 
 media::VideoFrame cameraFrame() {
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(FrameBridge::bufferLength, 0x60);
-  media::VideoFrame frame;
-  frame.width = FrameBridge::width;
-  frame.height = FrameBridge::height;
-  frame.stride = static_cast<int>(FrameBridge::bytesPerRow);
-  frame.data = bytes->data();
-  frame.owner = bytes;
-  return frame;
+  return media::bgraTestFrame(FrameBridge::width, FrameBridge::height, [](int, int) {
+    return std::array{0x60, 0x60, 0x60, 0x60};
+  });
 }
 
 // The application renders camera frames at `cameraHertz` through the real compositor with an effect whose pixels

@@ -19,6 +19,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Kernel.h"
 #include "shared/FrameBridge.h"
+#include "testing/media/BgraTestFrame.h"
 #include "tests/support/TempDir.h"
 
 namespace vidlark {
@@ -33,23 +34,8 @@ constexpr Bgra kBar = {255, 0, 0, 255};  // blue
 
 // A BGRA picture of one colour, with optional bands of other colours at the top and bottom.
 media::VideoFrame solidFrame(int width, int height, Bgra colour, int band = 0, Bgra top = {}, Bgra bottom = {}) {
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * height * 4);
-  for (int y = 0; y < height; ++y) {
-    const Bgra& c = y < band ? top : (y >= height - band ? bottom : colour);
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = bytes->data() + (static_cast<std::size_t>(y) * width + x) * 4;
-      for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(c[i]);
-      }
-    }
-  }
-  media::VideoFrame frame;
-  frame.width = width;
-  frame.height = height;
-  frame.stride = width * 4;
-  frame.data = bytes->data();
-  frame.owner = bytes;
-  return frame;
+  return media::bgraTestFrame(width, height,
+                              [&](int, int y) { return y < band ? top : (y >= height - band ? bottom : colour); });
 }
 
 class FakeVideo final : public VideoFrameSource {
@@ -448,22 +434,9 @@ TEST_F(FrameCompositorTest, TheRenderLeavesFrameRawUnlocked) {
 // With an opaque bar the compositor works out nothing under it: every effect's frame is the same, computed over
 // fewer pixels.
 TEST(FrameCompositorBarTest, NothingUnderAnOpaqueBarIsWorkedOutAndTheFrameStaysTheSame) {
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(1280 * 720 * 4);
-  for (int y = 0; y < 720; ++y) {
-    for (int x = 0; x < 1280; ++x) {
-      std::uint8_t* p = bytes->data() + (y * 1280 + x) * 4;
-      p[0] = static_cast<std::uint8_t>(x * 3);
-      p[1] = static_cast<std::uint8_t>(y + (x / 40) * 20);
-      p[2] = static_cast<std::uint8_t>((x ^ y) & 0xff);
-      p[3] = 255;
-    }
-  }
-  media::VideoFrame camera;
-  camera.width = 1280;
-  camera.height = 720;
-  camera.stride = 1280 * 4;
-  camera.data = bytes->data();
-  camera.owner = bytes;
+  const media::VideoFrame camera = media::bgraTestFrame(1280, 720, [](int x, int y) {
+    return std::array{x * 3, y + (x / 40) * 20, (x ^ y) & 0xff, 255};
+  });
   const gfx::Image bar = gfx::Image::constantColor({0.2, 0.6, 0.6, 1}).cropped({0, 0, 1280, 83});
 
   const auto frameWith = [&](VideoEffect effect, bool opaque, std::int64_t* evaluated) {

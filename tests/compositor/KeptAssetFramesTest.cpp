@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -8,6 +9,7 @@
 #include "compositor/CompositorGeometry.h"
 #include "compositor/FrameCompositor.h"
 #include "shared/FrameBridge.h"
+#include "testing/media/BgraTestFrame.h"
 #include "tests/support/TempDir.h"
 
 namespace vidlark {
@@ -15,23 +17,7 @@ namespace {
 
 // A camera picture with something in it for an effect to change.
 media::VideoFrame cameraFrame() {
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(1280 * 720 * 4);
-  for (int y = 0; y < 720; ++y) {
-    for (int x = 0; x < 1280; ++x) {
-      std::uint8_t* p = bytes->data() + (static_cast<std::size_t>(y) * 1280 + x) * 4;
-      p[0] = static_cast<std::uint8_t>(x / 5);
-      p[1] = static_cast<std::uint8_t>(y / 3);
-      p[2] = static_cast<std::uint8_t>((x + y) / 8);
-      p[3] = 255;
-    }
-  }
-  media::VideoFrame frame;
-  frame.width = 1280;
-  frame.height = 720;
-  frame.stride = 1280 * 4;
-  frame.data = bytes->data();
-  frame.owner = bytes;
-  return frame;
+  return media::bgraTestFrame(1280, 720, [](int x, int y) { return std::array{x / 5, y / 3, (x + y) / 8, 255}; });
 }
 
 std::vector<char> published(const test::TempDir& dir) {

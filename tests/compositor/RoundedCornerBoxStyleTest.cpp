@@ -15,6 +15,7 @@
 #include "compositor/FrameCompositor.h"
 #include "overlay/RoundedCornerBoxStyle.h"
 #include "platform/gfx/Context.h"
+#include "testing/media/BgraTestFrame.h"
 #include "tests/support/TempDir.h"
 
 namespace vidlark {
@@ -28,17 +29,7 @@ constexpr Bgra kVideo = {60, 200, 60, 255};   // green
 constexpr Bgra kBorder = {0x8A, 0x8A, 0x18, 255};
 
 media::VideoFrame solidFrame(int width, int height, Bgra colour) {
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * height * 4);
-  for (std::size_t i = 0; i < bytes->size(); ++i) {
-    (*bytes)[i] = static_cast<std::uint8_t>(colour[i % 4]);
-  }
-  media::VideoFrame frame;
-  frame.width = width;
-  frame.height = height;
-  frame.stride = width * 4;
-  frame.data = bytes->data();
-  frame.owner = bytes;
-  return frame;
+  return media::bgraTestFrame(width, height, [colour](int, int) { return colour; });
 }
 
 class StillVideo final : public VideoFrameSource {

@@ -119,6 +119,22 @@ startup_cost() {
   calc "$EPOCHREALTIME - $started"
 }
 
+# Stops it with signal $2 and starts it again; sets cost (a program's start here) and delay (from the start to the
+# publication), or fails check $1 and returns 1 when it does not stop within 5 s or publish within 10 s.
+restart_extension() {
+  if ! stop_extension "$2"; then
+    fail "$1" "did not stop within 5 s"
+    return 1
+  fi
+  cost=$(startup_cost)
+  start_extension
+  if ! wait_published 10; then
+    fail "$1" "not published within 10 s: $(extension_tail)"
+    return 1
+  fi
+  delay=$(calc "$published_at - $spawned_at")
+}
+
 # Frames of a capture listing as "<wall clock> <kind>" lines (when the client got them), or as "<sent> <kind>" lines
 # (the driver's monotonic stamp of the write: when the camera sent them, whatever the client's delay).
 frames_of() { awk '$1 == "frame" { print $4, $7 }' "$1"; }
@@ -312,17 +328,7 @@ fi
 # 7 s were seen on a host at a load of 50), and the node takes its output again. Without a client, a new client then reads frames (limit 2 s for its first).
 for signal in TERM KILL TERM; do
   what="restart by SIG$signal without a client"
-  if ! stop_extension "$signal"; then
-    fail "$what" "did not stop within 5 s"
-    continue
-  fi
-  cost=$(startup_cost)
-  start_extension
-  if ! wait_published 10; then
-    fail "$what" "not published within 10 s: $(extension_tail)"
-    continue
-  fi
-  delay=$(calc "$published_at - $spawned_at")
+  restart_extension "$what" "$signal" || continue
   timeout 30 "$probe" capture "$camera" 1000 2000 >"$work/restart.txt" 2>&1
   outcome=$(capture_outcome "$work/restart.txt")
   frames=$(frames_of "$work/restart.txt" | wc -l)
@@ -344,17 +350,7 @@ sleep 1.5
 publications=()
 for signal in KILL TERM KILL; do
   what="restart by SIG$signal with a client streaming"
-  if ! stop_extension "$signal"; then
-    fail "$what" "did not stop within 5 s"
-    continue
-  fi
-  cost=$(startup_cost)
-  start_extension
-  if ! wait_published 10; then
-    fail "$what" "not published within 10 s: $(extension_tail)"
-    continue
-  fi
-  delay=$(calc "$published_at - $spawned_at")
+  restart_extension "$what" "$signal" || continue
   if holds "$delay <= 10" && first_look; then
     pass "$what" "published on its first look, $delay s after the start (a program's start costs $cost s here)"
   else

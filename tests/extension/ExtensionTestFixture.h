@@ -42,6 +42,12 @@ class ExtensionTest : public ::testing::Test {
     device().timerQueue().sync([] {});
   }
 
+  // One client's stream started, its first tick run.
+  void startOneStream() {
+    host_.startStream(host_.connectClient(std::nullopt));
+    settle();
+  }
+
   std::filesystem::path container() const { return *SharedContainer::containerURL(); }
 
   // The application's side: a whole frame copied in and its state record written, under the writer's lock.
@@ -51,6 +57,14 @@ class ExtensionTest : public ::testing::Test {
       ASSERT_TRUE(writer_.has_value());
     }
     ASSERT_TRUE(writer_->writeFrame(pixels.data(), ++generation_, timestamp));
+  }
+
+  // The pattern frame of `seed` published now and sent by one tick; returned to compare with what was sent.
+  std::vector<std::uint8_t> publishPatternAndTick(std::uint8_t seed) {
+    auto pixels = patternFrame(seed);
+    publishFrame(pixels, host_.wallClockSeconds());
+    tick();
+    return pixels;
   }
 
   // A frame whose every byte depends on its position, so that any shift or truncation shows.

@@ -29,11 +29,8 @@ bool isUniform(const std::vector<std::uint8_t>& pixels, std::uint8_t value) {
 }
 
 TEST_F(ExtensionTest, AFrameFileDeletedAndMadeAgainIsOpenedAgain) {
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
-  const auto first = patternFrame(1);
-  publishFrame(first, host_.wallClockSeconds());
-  tick();
+  startOneStream();
+  const auto first = publishPatternAndTick(1);
   ASSERT_EQ(pixelsOf(*lastFrame().sample), first);
 
   // Gone (the container was wiped): the old file's last picture is not sent, even beside a fresh record.
@@ -45,21 +42,15 @@ TEST_F(ExtensionTest, AFrameFileDeletedAndMadeAgainIsOpenedAgain) {
   EXPECT_FALSE(device().hasFrameBufferMapping());
 
   // The application starts again and makes a new frame.raw: its frames are sent.
-  const auto second = patternFrame(2);
-  publishFrame(second, host_.wallClockSeconds());
-  tick();
+  const auto second = publishPatternAndTick(2);
   EXPECT_EQ(pixelsOf(*lastFrame().sample), second);
-  const auto third = patternFrame(3);
-  publishFrame(third, host_.wallClockSeconds());
-  tick();
+  const auto third = publishPatternAndTick(3);
   EXPECT_EQ(pixelsOf(*lastFrame().sample), third);
 }
 
 TEST_F(ExtensionTest, AFrameFileReplacedByALinkGivesTheFill) {
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
-  publishFrame(patternFrame(1), host_.wallClockSeconds());
-  tick();
+  startOneStream();
+  publishPatternAndTick(1);
   ASSERT_TRUE(device().hasFrameBufferMapping());
 
   const std::filesystem::path elsewhere = container() / "elsewhere.raw";
@@ -79,10 +70,8 @@ TEST_F(ExtensionTest, AFrameFileReplacedByALinkGivesTheFill) {
 }
 
 TEST_F(ExtensionTest, AFrameFileCutAndRegrownWhileThePumpCopiesNeverCrashesIt) {
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
-  publishFrame(patternFrame(4), host_.wallClockSeconds());
-  tick();
+  startOneStream();
+  publishPatternAndTick(4);
   ASSERT_TRUE(device().hasFrameBufferMapping());
   const std::size_t sentBefore = host_.frameCount();
 
@@ -109,19 +98,14 @@ TEST_F(ExtensionTest, AFrameFileCutAndRegrownWhileThePumpCopiesNeverCrashesIt) {
   EXPECT_EQ(host_.frameCount(), sentBefore + static_cast<std::size_t>(ticks)) << "every tick sent a picture";
 
   std::filesystem::resize_file(framePath(), FrameBridge::bufferLength);
-  const auto after = patternFrame(5);
-  publishFrame(after, host_.wallClockSeconds());
-  tick();
+  const auto after = publishPatternAndTick(5);
   EXPECT_EQ(pixelsOf(*lastFrame().sample), after);
   RecordProperty("ticksDuringTheRace", ticks);
 }
 
 TEST_F(ExtensionTest, AWriterKilledMidFrameLeavesTheFillNotATornFrame) {
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
-  const auto first = patternFrame(1);
-  publishFrame(first, host_.wallClockSeconds());
-  tick();
+  startOneStream();
+  const auto first = publishPatternAndTick(1);
   ASSERT_EQ(pixelsOf(*lastFrame().sample), first);
 
   int ready[2];
@@ -161,15 +145,12 @@ TEST_F(ExtensionTest, AWriterKilledMidFrameLeavesTheFillNotATornFrame) {
   }
 
   // The next whole frame is sent again.
-  const auto next = patternFrame(3);
-  publishFrame(next, host_.wallClockSeconds());
-  tick();
+  const auto next = publishPatternAndTick(3);
   EXPECT_EQ(pixelsOf(*lastFrame().sample), next);
 }
 
 TEST_F(ExtensionTest, WritersKilledAtAnyMomentNeverGetAHalfFrameSent) {
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
+  startOneStream();
   std::mt19937 random(21);
   int whole = 0;
   int fills = 0;

@@ -80,24 +80,17 @@ TEST_F(ExtensionTest, WithoutAFrameFileEveryTickSendsTheFillAndTheFileIsPickedUp
   host_.clearFrames();
 
   // The application starts after the pump.
-  const auto pixels = patternFrame(3);
-  publishFrame(pixels, host_.wallClockSeconds());
-  tick();
+  const auto pixels = publishPatternAndTick(3);
   EXPECT_TRUE(device().hasFrameBufferMapping());
   EXPECT_EQ(pixelsOf(*lastFrame().sample), pixels);
 }
 
 TEST_F(ExtensionTest, FreshFramesAreCopiedByteForByteUntilTheirRecordIsThreeQuartersOfASecondOld) {
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
-  const auto first = patternFrame(1);
-  publishFrame(first, host_.wallClockSeconds());
-  tick();
+  startOneStream();
+  const auto first = publishPatternAndTick(1);
   EXPECT_EQ(pixelsOf(*lastFrame().sample), first);
 
-  const auto second = patternFrame(2);
-  publishFrame(second, host_.wallClockSeconds());
-  tick();
+  const auto second = publishPatternAndTick(2);
   EXPECT_EQ(pixelsOf(*lastFrame().sample), second);
   host_.clearFrames();
 
@@ -119,8 +112,7 @@ TEST_F(ExtensionTest, FreshnessFollowsTheRecordsTimestamp) {
       {"just written", 0.0, true}, {"just under the limit", 0.7499, true}, {"exactly at the limit", 0.75, false},
       {"old", 5.0, false},         {"from the future", -30.0, true},
   };
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
+  startOneStream();
   const auto pixels = patternFrame(9);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,8 +128,7 @@ TEST_F(ExtensionTest, FreshnessFollowsTheRecordsTimestamp) {
 }
 
 TEST_F(ExtensionTest, BrokenStateRecordsAndShortFrameFilesGiveTheFill) {
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
+  startOneStream();
   // A frame.raw shorter than one frame is no buffer: no mapping, no crash.
   {
     std::ofstream shortFile(container() / "frame.raw", std::ios::binary);
@@ -161,11 +152,8 @@ TEST_F(ExtensionTest, BrokenStateRecordsAndShortFrameFilesGiveTheFill) {
 }
 
 TEST_F(ExtensionTest, AFrameFileCutShortAfterItWasMappedGivesTheFillNotACrash) {
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
-  const auto pixels = patternFrame(2);
-  publishFrame(pixels, host_.wallClockSeconds());
-  tick();
+  startOneStream();
+  const auto pixels = publishPatternAndTick(2);
   ASSERT_TRUE(device().hasFrameBufferMapping());
   std::filesystem::resize_file(container() / "frame.raw", 1000);
   FrameBridge::writeState(container(), 50, host_.wallClockSeconds());
@@ -180,11 +168,8 @@ TEST_F(ExtensionTest, AFrameFileCutShortAfterItWasMappedGivesTheFillNotACrash) {
 }
 
 TEST_F(ExtensionTest, ABusyBufferResendsThePreviousFrame) {
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
-  const auto pixels = patternFrame(5);
-  publishFrame(pixels, host_.wallClockSeconds());
-  tick();
+  startOneStream();
+  const auto pixels = publishPatternAndTick(5);
   const auto previous = lastFrame();
   ASSERT_EQ(pixelsOf(*previous.sample), pixels);
 
@@ -199,15 +184,12 @@ TEST_F(ExtensionTest, ABusyBufferResendsThePreviousFrame) {
   EXPECT_GT(resent.hostTimeInNanoseconds, previous.hostTimeInNanoseconds);
   ::close(fd);
 
-  const auto next = patternFrame(6);
-  publishFrame(next, host_.wallClockSeconds());
-  tick();
+  const auto next = publishPatternAndTick(6);
   EXPECT_EQ(pixelsOf(*lastFrame().sample), next);
 }
 
 TEST_F(ExtensionTest, ABufferHeldForSecondsResendsThePreviousFrameOnlyWhileItIsFresh) {
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
+  startOneStream();
   const auto pixels = patternFrame(9);
   // A frame that is already a fifth of a second old when it is copied.
   const double written = host_.wallClockSeconds() - 0.2;
@@ -238,16 +220,13 @@ TEST_F(ExtensionTest, ABufferHeldForSecondsResendsThePreviousFrameOnlyWhileItIsF
   EXPECT_EQ(fills, 45);
   ::close(fd);
 
-  const auto next = patternFrame(10);
-  publishFrame(next, host_.wallClockSeconds());
-  tick();
+  const auto next = publishPatternAndTick(10);
   EXPECT_EQ(pixelsOf(*lastFrame().sample), next);
 }
 
 TEST_F(ExtensionTest, ABusyTickWhoseLastPictureIsWithTheClientsSendsTheFillOnceThatPictureIsOld) {
   host_.setHeldSampleLimit(std::nullopt);  // the client holds every sample
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
+  startOneStream();
   publishFrame(patternFrame(11), host_.wallClockSeconds());
   tick(5);  // four frames, then the pool is out and the pump lets go of the picture it kept
   ASSERT_EQ(host_.frameCount(), 5u);
@@ -271,8 +250,7 @@ TEST_F(ExtensionTest, ABusyBufferBeforeAnyFrameWasSentGivesTheFill) {
   const int fd = ::open((container() / "frame.raw").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
+  startOneStream();
   EXPECT_TRUE(isDarkGreyFill(*lastFrame().sample));
   ::close(fd);
 }
@@ -293,11 +271,8 @@ TEST_F(ExtensionTest, AtMostFiveBuffersAreOutAndTicksBeyondThatSendNothing) {
 
 TEST_F(ExtensionTest, ThePictureKeptForABusyTickGivesItsBufferUpToClients) {
   host_.setHeldSampleLimit(std::size_t{0});  // the client lets every sample go at once
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
-  const auto pixels = patternFrame(6);
-  publishFrame(pixels, host_.wallClockSeconds());
-  tick();
+  startOneStream();
+  const auto pixels = publishPatternAndTick(6);
   ASSERT_EQ(device().bufferPool()->outstandingCount(), 1u) << "the pump keeps the buffer it sent last";
 
   // Clients take the other four: the next tick still sends, from the buffer the pump kept.
@@ -307,9 +282,7 @@ TEST_F(ExtensionTest, ThePictureKeptForABusyTickGivesItsBufferUpToClients) {
     ASSERT_NE(clients.back(), nullptr);
   }
   host_.clearFrames();
-  const auto next = patternFrame(8);
-  publishFrame(next, host_.wallClockSeconds());
-  tick();
+  const auto next = publishPatternAndTick(8);
   EXPECT_EQ(host_.frameCount(), 1u);
   EXPECT_EQ(device().bufferPool()->outstandingCount(), 5u);
   const auto messages = host_.log().messages();
@@ -337,8 +310,7 @@ TEST_F(ExtensionTest, ThePictureKeptForABusyTickGivesItsBufferUpToClients) {
 }
 
 TEST_F(ExtensionTest, APoolBufferWithoutMemoryIsNotSent) {
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
+  startOneStream();
   host_.clearFrames();
   device().bufferPool()->setHandsOutBuffersWithoutMemory(true);
   publishFrame(patternFrame(7), host_.wallClockSeconds());
@@ -370,14 +342,11 @@ TEST_F(ExtensionTest, StreamingNeverStartsWithoutAPool) {
 }
 
 TEST_F(ExtensionTest, StopAndStartAgainKeepsTheMapping) {
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
-  publishFrame(patternFrame(8), host_.wallClockSeconds());
-  tick();
+  startOneStream();
+  publishPatternAndTick(8);
   ASSERT_TRUE(device().hasFrameBufferMapping());
   host_.stopStream();
-  host_.startStream(host_.connectClient(std::nullopt));
-  settle();
+  startOneStream();
   EXPECT_TRUE(device().hasFrameBufferMapping());
   EXPECT_EQ(pixelsOf(*lastFrame().sample), patternFrame(8));
 }

@@ -16,19 +16,13 @@
 #include "lowerthird/NowPlayingService.h"
 #include "lowerthird/RSSFeedService.h"
 #include "lowerthird/WeatherService.h"
-#include "platform/dispatch/Clock.h"
-#include "platform/net/Fetcher.h"
-#include "platform/settings/SettingsStore.h"
-#include "settings/SharedSettings.h"
-#include "tests/lowerthird/ManualTimerScheduler.h"
+#include "tests/lowerthird/LiveDataFixture.h"
 #include "tests/lowerthird/QtPrinters.h"
-#include "tests/support/HttpTestServer.h"
 #include "tests/support/QtTestHelpers.h"
 
 namespace vidlark::lowerthird {
 namespace {
 
-using vidlark::test::HttpTestServer;
 using vidlark::test::waitUntil;
 
 const QString kWeather = QStringLiteral("weatherEnabled");
@@ -36,7 +30,7 @@ const QString kNowPlaying = QStringLiteral("nowPlayingEnabled");
 const QString kFeed = QStringLiteral("rssFeedEnabled");
 const QString kVideoTitle = QStringLiteral("lowerThirdVideoTitleEnabled");
 
-class LowerThirdDesignPanelTest : public ::testing::Test {
+class LowerThirdDesignPanelTest : public test::LiveDataFixture {
  protected:
   // The services read their stored lines when made, so the store is seeded first.
   void make() {
@@ -51,20 +45,6 @@ class LowerThirdDesignPanelTest : public ::testing::Test {
   // Is the control shown, as far as the panel decides it?
   bool shown(QWidget* widget) const { return !widget->isHidden() && widget->isVisibleTo(panel_.get()); }
 
-  QStringList targets() const {
-    QStringList list;
-    for (const auto& request : server_.requests()) {
-      list.append(QString::fromUtf8(request.target));
-    }
-    return list;
-  }
-
-  HttpTestServer server_;
-  std::shared_ptr<settings::SettingsStore> store_ = std::make_shared<settings::SettingsStore>();
-  SharedSettings settings_{store_};
-  net::Fetcher fetcher_;
-  dispatch::ManualClock clock_;
-  test::ManualTimerScheduler timers_{clock_};
   std::unique_ptr<WeatherService> weather_;
   std::unique_ptr<NowPlayingService> nowPlaying_;
   std::unique_ptr<RSSFeedService> rss_;

@@ -1,25 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
-
 #include <memory>
 #include <ostream>
 
 #include "lowerthird/RSSFeedService.h"
-#include "platform/dispatch/Clock.h"
-#include "platform/net/Fetcher.h"
-#include "platform/settings/SettingsStore.h"
-#include "settings/SharedSettings.h"
-#include "tests/lowerthird/ManualTimerScheduler.h"
+#include "tests/lowerthird/LiveDataFixture.h"
 #include "tests/lowerthird/QtPrinters.h"
-#include "tests/support/HttpTestServer.h"
 #include "tests/support/QtTestHelpers.h"
 
 namespace vidlark::lowerthird {
 namespace {
 
 using namespace std::chrono_literals;
-using vidlark::test::HttpTestServer;
 using vidlark::test::waitUntil;
 
 const QString kSeparator = QString::fromUtf8("   \u2022   ");
@@ -40,7 +32,7 @@ QString headlines(int count, const char* prefix = "Headline") {
   return titles.join(kSeparator);
 }
 
-class RSSFeedServiceTest : public ::testing::Test {
+class RSSFeedServiceTest : public test::LiveDataFixture {
  protected:
   RSSFeedServiceTest() {
     server_.route("/feed.xml", 200, rssWithItems(30), "application/rss+xml");
@@ -70,12 +62,6 @@ class RSSFeedServiceTest : public ::testing::Test {
 
   QString storedTicker() const { return store_->string("rssFeedDisplayText").value_or(QString()); }
 
-  HttpTestServer server_;
-  std::shared_ptr<settings::SettingsStore> store_ = std::make_shared<settings::SettingsStore>();
-  SharedSettings settings_{store_};
-  net::Fetcher fetcher_;
-  dispatch::ManualClock clock_;
-  test::ManualTimerScheduler timers_{clock_};
   std::unique_ptr<RSSFeedService> service_;
 };
 
@@ -170,16 +156,9 @@ TEST_P(RSSFeedFailureTest, KeepsThePreviousTickerAndSaysWhy) {
   ASSERT_TRUE(waitForTicker(headlines(12)));
   server_.route("/bad", failure.status, failure.body, "application/xml");
 
-  quint16 closedPort = 0;
-  {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    closedPort = probe.serverPort();
-  }
-  const QString address =
-      QString::fromUtf8(failure.address)
-          .replace(QStringLiteral("{server}"), server_.url("").toString())
-          .replace(QStringLiteral("{closed}"), QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+  const QString address = QString::fromUtf8(failure.address)
+                              .replace(QStringLiteral("{server}"), server_.url("").toString())
+                              .replace(QStringLiteral("{closed}"), closedAddress());
   const qsizetype before = server_.requests().size();
   service_->update(true, address);
   const QString expected = QStringLiteral("Feed unavailable: ") + QString::fromUtf8(failure.expectedError);

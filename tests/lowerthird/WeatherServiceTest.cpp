@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
 #include <QUrl>
 
 #include <memory>
@@ -8,12 +7,8 @@
 #include <ostream>
 
 #include "lowerthird/WeatherService.h"
-#include "platform/dispatch/Clock.h"
-#include "platform/net/Fetcher.h"
-#include "platform/settings/SettingsStore.h"
-#include "settings/SharedSettings.h"
 #include "settings/TextLimits.h"
-#include "tests/lowerthird/ManualTimerScheduler.h"
+#include "tests/lowerthird/LiveDataFixture.h"
 #include "tests/lowerthird/QtPrinters.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/QtTestHelpers.h"
@@ -42,13 +37,7 @@ QString line(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
 
-quint16 closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
-class WeatherServiceTest : public ::testing::Test {
+class WeatherServiceTest : public test::LiveDataFixture {
  protected:
   WeatherServiceTest() {
     server_.route("/us/10001", 200, kNewYork, "application/json");
@@ -69,22 +58,8 @@ class WeatherServiceTest : public ::testing::Test {
     return waitUntil([&] { return service_->displayText() == expected && !service_->lastError(); });
   }
 
-  QStringList targets() const {
-    QStringList list;
-    for (const auto& request : server_.requests()) {
-      list.append(QString::fromUtf8(request.target));
-    }
-    return list;
-  }
-
   QString storedLine() const { return store_->string("weatherDisplayText").value_or(QString()); }
 
-  HttpTestServer server_;
-  std::shared_ptr<settings::SettingsStore> store_ = std::make_shared<settings::SettingsStore>();
-  SharedSettings settings_{store_};
-  net::Fetcher fetcher_;
-  dispatch::ManualClock clock_;
-  test::ManualTimerScheduler timers_{clock_};
   std::unique_ptr<WeatherService> service_;
 };
 
@@ -303,7 +278,7 @@ TEST_P(WeatherFailureTest, KeepsThePreviousLineAndSaysWhy) {
   if (failure.forecastUnreachable) {
     // The place is found, then the forecast service cannot be reached.
     store_->setString("weatherDisplayText", good);
-    makeService(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
+    makeService(QUrl(closedAddress()));
   } else {
     makeService();
     service_->update(true, "10001");

@@ -9,7 +9,6 @@
 #include "mainwindow/EffectPicker.h"
 #include "mainwindow/FloatingImageControls.h"
 #include "mainwindow/LargestFittingWidthFraction.h"
-#include "mainwindow/QuickColorSwatches.h"
 #include "mainwindow/ToolbarButton.h"
 #include "overlay/OverlayController.h"
 #include "settings/SharedSettingsKey.h"

@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -106,6 +107,17 @@ void writeTestClip(const std::filesystem::path& path, const TestClip& clip) {
   if (clip.rotationDegrees != 0) {
     ASSERT_NO_FATAL_FAILURE(rotateTrack(path, clip.rotationDegrees));
   }
+}
+
+std::filesystem::path writeTruncatedCopy(const std::filesystem::path& source, std::size_t size,
+                                         const std::filesystem::path& copy) {
+  std::ifstream in(source, std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  EXPECT_GT(bytes.size(), size) << "the clip is shorter than the cut";
+  bytes.resize(std::min(size, bytes.size()));
+  std::ofstream out(copy, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return copy;
 }
 
 }  // namespace vidlark::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -31,5 +32,10 @@ struct TestClip {
 
 // Writes the clip; a failure fails the calling test (ASSERT_NO_FATAL_FAILURE).
 void writeTestClip(const std::filesystem::path& path, const TestClip& clip = {});
+
+// Writes the first `size` bytes of `source` to `copy`, as a file cut off in the middle of its transfer, and returns
+// `copy`; a source not longer than the cut fails the calling test.
+std::filesystem::path writeTruncatedCopy(const std::filesystem::path& source, std::size_t size,
+                                         const std::filesystem::path& copy);
 
 }  // namespace vidlark::test

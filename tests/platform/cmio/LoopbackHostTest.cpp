@@ -205,6 +205,27 @@ TEST_F(LoopbackHostTest, AFailedWriteStopsStreamingAndTheNextLookStreamsAgain) {
   EXPECT_EQ(driver_->openCount(), 1u);
 }
 
+TEST_F(LoopbackHostTest, ANodeThatFailsEveryWriteIsLoggedLostOnceUntilAFrameGetsThrough) {
+  LoopbackHost host(testHost_.context(), drivenOptions());
+  ExtensionProvider::startService(sources_.provider, host);
+  driver_->failNextWrites(1000);
+  for (int look = 0; look < 4; ++look) {
+    host.poll();
+    ASSERT_TRUE(host.isPublishing()) << "look " << look;
+    sendFrame(host);
+    EXPECT_FALSE(host.isPublishing()) << "look " << look;
+  }
+  EXPECT_EQ(errorsContaining("Lost the camera device"), 1u);
+
+  driver_->failNextWrites(0);
+  host.poll();
+  sendFrame(host);
+  ASSERT_TRUE(host.isPublishing());
+  driver_->failNextWrites(1);
+  sendFrame(host);
+  EXPECT_EQ(errorsContaining("Lost the camera device"), 2u) << "a loss after frames got through is news again";
+}
+
 TEST_F(LoopbackHostTest, WithoutANodeItSaysSoOnceAndKeepsLooking) {
   LoopbackHost host(testHost_.context(), options());
   ExtensionProvider::startService(sources_.provider, host);

@@ -10,22 +10,11 @@
 
 #include "platform/desktop/FileManager.h"
 #include "tests/support/DBusTestSession.h"
+#include "tests/support/FakeFileManager.h"
 #include "tests/support/QtTestHelpers.h"
 
 namespace vidlark::desktop {
 namespace {
-
-// A file manager on the private bus that records what it was asked to show.
-class FakeFileManager : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
- public:
-  QList<QStringList> shown;
-
- public slots:
-  void ShowItems(const QStringList& uris, const QString&) { shown.append(uris); }
-};
 
 class FileManagerTest : public ::testing::Test {
  protected:
@@ -35,7 +24,7 @@ class FileManagerTest : public ::testing::Test {
 TEST_F(FileManagerTest, FilesGoToTheFileManagerOnTheBus) {
   QDBusConnection bus = QDBusConnection::connectToBus(session_.address(), QStringLiteral("file-manager-host"));
   ASSERT_TRUE(bus.isConnected());
-  FakeFileManager fake;
+  test::FakeFileManager fake;
   ASSERT_TRUE(
       bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fake, QDBusConnection::ExportAllSlots));
   ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
@@ -94,5 +83,3 @@ TEST_F(FileManagerTest, WithoutAFileManagerTheFolderIsOpened) {
 
 }  // namespace
 }  // namespace vidlark::desktop
-
-#include "FileManagerTest.moc"

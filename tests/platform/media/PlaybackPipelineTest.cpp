@@ -39,16 +39,8 @@ class PlaybackPipelineTest : public test::TempDirTest {
     return path;
   }
 
-  // The first `size` bytes of a file, as a copy cut off in the middle of its transfer.
   std::filesystem::path truncated(const std::filesystem::path& source, std::size_t size, const std::string& name) {
-    std::ifstream in(source, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    EXPECT_GT(bytes.size(), size) << "the clip is shorter than the cut";
-    bytes.resize(std::min(size, bytes.size()));
-    const auto path = tempPath() / name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return test::writeTruncatedCopy(source, size, tempPath() / name);
   }
 
   static void writeRandomBytes(const std::filesystem::path& path, std::size_t size) {

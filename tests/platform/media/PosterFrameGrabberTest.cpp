@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,14 +20,8 @@ class PosterFrameGrabberTest : public test::TempDirTest {
  protected:
   std::string path(const std::string& name) const { return (tempPath() / name).string(); }
 
-  // The first `size` bytes of a file, as a copy cut off in the middle of its transfer.
   std::string truncated(const std::string& source, std::size_t size, const std::string& name) const {
-    std::ifstream in(source, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    bytes.resize(std::min(size, bytes.size()));
-    std::ofstream out(path(name), std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path(name);
+    return test::writeTruncatedCopy(source, size, path(name)).string();
   }
 
   static PosterFrameGrabber::Result grab(const std::string& file) {
