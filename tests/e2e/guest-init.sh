@@ -20,10 +20,12 @@ done < /modules/order
 
 checks=""
 build=""
+root=chroot
 for word in $(cat /proc/cmdline); do
   case "$word" in
     e2e.checks=*) checks="${word#e2e.checks=}" ;;
     e2e.build=*) build="${word#e2e.build=}" ;;
+    e2e.root=*) root="${word#e2e.root=}" ;;
   esac
 done
 [ -n "$checks" ] || halt "no e2e.checks= on the kernel command line"
@@ -42,6 +44,13 @@ mkdir -p /host/tmp/e2e-results
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 results /host/tmp/e2e-results || halt "cannot mount the results share"
 
 say "booted $(cut -d' ' -f1 /proc/uptime) s"
+if [ "$root" = switch ]; then
+  # The host root becomes the root of process 1 itself: systemd's tools take a chroot for an offline system and
+  # ignore requests there. The checks end by powering off with the host's static busybox.
+  exec switch_root /host /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin LANG=C.UTF-8 \
+    /bin/bash -c '/bin/bash "$@"; echo "e2e-init: checks ended with $?"; sync; umount /tmp/e2e-results
+      echo "e2e-init: powering off"; sync; /bin/busybox poweroff -f' init "$checks" "$build" /tmp/e2e-results
+fi
 chroot /host /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin LANG=C.UTF-8 \
   /bin/bash "$checks" "$build" /tmp/e2e-results
 say "checks ended with $?"
