@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """Drives the application's windows as a user would, through the accessibility tree (AT-SPI), for guest-app.sh.
 
-    app-driver.py tree                      every window's objects, one "role 'name' [states]" line each
-    app-driver.py wait ROLE NAME LIMIT      waits up to LIMIT s for a showing object of that role and name
-    app-driver.py press NAME LIMIT          waits up to LIMIT s for a showing, enabled push button (page tab, menu item) of
-                                            that name and presses it; prints "pressed <wall clock>"
-    app-driver.py choose LABEL ITEM LIMIT   opens the combo box labelled LABEL with a click and clicks its entry ITEM
-    app-driver.py items LABEL LIMIT         the entries of the combo box labelled LABEL, one a line, and the shown
-                                            one as "current: <name>" last
+    app-driver.py tree                     every window's objects, one "role 'name' [states]" line each
+    app-driver.py wait ROLE NAME LIMIT     waits up to LIMIT s for a showing object of that role and name
+    app-driver.py press NAME LIMIT         waits up to LIMIT s for a showing, enabled push button, page tab or menu
+                                           item of that name and presses it; prints "pressed <wall clock>"
+    app-driver.py choose LABEL ITEM LIMIT  opens the combo box labelled LABEL with a click and clicks its entry ITEM
+    app-driver.py items LABEL LIMIT        the entries of the combo box labelled LABEL, one a line, and the shown
+                                           one as "current: <name>" last
 
 Only the application named "Vidlark" is searched. Exits 0 when done, 1 with the reason on standard error when not.
 """
@@ -133,7 +133,8 @@ def command_press(name, limit):
 
     button = find(enabled_button, limit)
     if button is None:
-        print("no showing, enabled push button, page tab or menu item '%s' within %g s" % (name, limit), file=sys.stderr)
+        print("no showing, enabled push button, page tab or menu item '%s' within %g s" % (name, limit),
+              file=sys.stderr)
         return 1
     action, index = press_action(button)
     at = time.time()

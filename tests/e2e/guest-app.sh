@@ -19,7 +19,7 @@ unit=com.wexton.Vidlark.CameraExtension.service
 work=/tmp/e2e-app
 mkdir -p "$work"
 export HOME=/tmp/home XDG_RUNTIME_DIR=/run/user/0 DISPLAY=:1
-export GST_REGISTRY=$build/e2e/gst-registry.bin GST_REGISTRY_UPDATE=no
+export GST_REGISTRY=$build/e2e-app/gst-registry.bin GST_REGISTRY_UPDATE=no
 mkdir -p "$HOME"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 driver() { timeout 180 /usr/bin/python3 "$here/app-driver.py" "$@"; }
@@ -73,6 +73,7 @@ finish() {
     stop_pid "$feeder"
   done
   timeout 10 udevadm control --exit >/dev/null 2>&1
+  rm -f "$work/pattern.yuyv"
   cp -r "$work" "$results/guest" 2>/dev/null
   say "$passed passed, $failed failed"
   echo "$passed passed, $failed failed" >"$results/summary"
@@ -240,7 +241,9 @@ if driver press "Start Camera Feed" 60 >"$work/driver.out" 2>"$work/driver.err" 
   if [[ $total -gt 0 && $pictures -eq $total ]] && grep -q '^capture-end' "$work/start.txt"; then
     pass "Start Camera Feed puts the webcam's picture on the camera" "first picture $(calc "$arrived - $pressed") s after the press; $pictures of $total frames the picture over the next 4 s"
   else
-    fail "Start Camera Feed puts the webcam's picture on the camera" "$pictures of $total frames the picture; $(grep -E '^capture-(end|error)' "$work/start.txt"); kinds seen: $(frames_of "$work/start.txt" | awk '{ print $2 }' | sort | uniq -c | tr '\n' ' ')"
+    kinds=$(frames_of "$work/start.txt" | awk '{ print $2 }' | sort | uniq -c | tr '\n' ' ')
+    fail "Start Camera Feed puts the webcam's picture on the camera" \
+      "$pictures of $total frames the picture; $(grep -E '^capture-(end|error)' "$work/start.txt"); kinds seen: $kinds"
   fi
 else
   kill -INT "$capture" 2>/dev/null

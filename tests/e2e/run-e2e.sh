@@ -15,9 +15,6 @@ checks=$here/guest-checks.sh
 # Stated limits, in seconds of this machine's time.
 BOOT_LIMIT=${E2E_BOOT_LIMIT:-120}   # from starting QEMU to the guest's "booted" line
 RUN_LIMIT=${E2E_RUN_LIMIT:-720}     # from starting QEMU to its exit
-work=$build/e2e
-console=$work/console.log
-results=$work/results
 
 fail() {
   echo "e2e: $*" >&2
@@ -34,7 +31,10 @@ done
 for program in com.wexton.Vidlark.CameraExtension e2e_probe; do
   [[ -x $build/bin/$program ]] || fail "$build/bin/$program is not built"
 done
+# What a run leaves (the console, the results share): build/e2e, build/e2e-app for the application's phase.
+work=$build/e2e
 if [[ $(basename "$checks") == guest-app.sh ]]; then
+  work=$build/e2e-app
   # The whole application on a desktop of its own: X, udev, a systemd user manager, the accessibility bus.
   for program in Xvfb xdotool import dbus-daemon udevadm systemctl /lib/systemd/systemd /lib/systemd/systemd-udevd \
     /usr/libexec/at-spi-bus-launcher; do
@@ -43,6 +43,9 @@ if [[ $(basename "$checks") == guest-app.sh ]]; then
   /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (bash scripts/install-deps.sh e2e installs it)"
   [[ -x $build/bin/Vidlark ]] || fail "$build/bin/Vidlark is not built"
 fi
+
+console=$work/console.log
+results=$work/results
 
 # The kernel v4l2loopback was built for by dkms, with its image in /boot.
 kernel=""
@@ -96,7 +99,7 @@ if [[ -w /dev/kvm ]]; then
   accel=kvm
   cpu=host
 fi
-echo "e2e: booting under ${accel%%,*} (limit ${BOOT_LIMIT} s to boot, ${RUN_LIMIT} s in all)"
+echo "e2e: booting under ${accel%%,*} with -cpu $cpu (limit ${BOOT_LIMIT} s to boot, ${RUN_LIMIT} s in all)"
 started=$(date +%s)
 qemu-system-x86_64 -nodefaults -no-user-config -no-reboot -display none -monitor none \
   -machine q35 -accel "$accel" -cpu "$cpu" -smp 4 -m "$memory" \
