@@ -1,7 +1,8 @@
 #!/bin/busybox sh
 # /init of the end-to-end test machine's initramfs (busybox alone). Mounts the host's root read-only and the results
-# share over virtio 9p, gives the host root fresh /dev, /proc, /sys, /run and /tmp, runs the checks in it and powers
-# off. Every line it prints goes to the serial console, which the host keeps.
+# share over virtio 9p, gives the host root fresh /dev, /proc, /sys, /run and /tmp, runs the checks in it (chrooted,
+# or with it made the root by switch_root for e2e.root=switch) and powers off. Every line it prints goes to the
+# serial console, which the host keeps.
 /bin/busybox mkdir -p /bin /sbin /proc /sys /dev /host
 /bin/busybox --install -s /bin
 export PATH=/bin
