@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test e2e bench asan fuzz clean format
+.PHONY: deps configure build run test e2e e2e-app bench asan fuzz clean format
 
 deps:
 	bash scripts/install-deps.sh
@@ -27,10 +27,21 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# The camera extension against the real v4l2loopback driver and real clients, in a virtual machine (tests/e2e/).
+# The camera extension against the real v4l2loopback driver and real clients, in a virtual machine (tests/e2e/);
+# then the whole application in the same machine (E2E_APP below).
 e2e: build
 	bash scripts/install-deps.sh e2e
 	bash tests/e2e/run-e2e.sh $(BUILD_DIR)
+	$(E2E_APP)
+
+# The whole application in the same virtual machine, on a desktop of its own (tests/e2e/guest-app.sh). IvyBridge:
+# QEMU 7.2's TCG computes some AVX2 gathers wrongly, and the application's pixel loops use them (x2apic and the TSC
+# deadline timer are left out: TCG has neither).
+E2E_APP = E2E_CPU=IvyBridge,-x2apic,-tsc-deadline E2E_ROOT=switch E2E_MEMORY=3072 E2E_BOOT_LIMIT=180 \
+  E2E_RUN_LIMIT=1200 bash tests/e2e/run-e2e.sh $(BUILD_DIR) tests/e2e/guest-app.sh
+e2e-app: build
+	bash scripts/install-deps.sh e2e
+	$(E2E_APP)
 
 bench: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)

@@ -42,6 +42,9 @@ PACKAGES=(
 E2E_PACKAGES=(
   qemu-system-x86 linux-image-amd64 linux-headers-amd64 v4l2loopback-dkms busybox-static cpio kmod
   v4l-utils ffmpeg
+  # `make e2e-app`: the whole application on a desktop of its own (X, udev, a systemd user manager and its session
+  # bus), driven through the accessibility tree
+  xvfb x11-utils xdotool imagemagick udev systemd dbus-user-session at-spi2-core python3-pyatspi
 )
 
 case "${1:-}" in

@@ -46,6 +46,22 @@ Deviation sampledDeviation(const std::uint8_t* yuyv, std::size_t bytesPerLine, c
   return worst;
 }
 
+// The share of sampled pairs whose every code value is within `tolerance` of the pattern.
+double shareNearPattern(const std::uint8_t* yuyv, std::size_t bytesPerLine, int tolerance) {
+  int near = 0;
+  int samples = 0;
+  for (int y = 3; y < kHeight; y += 12) {
+    for (int x = 6; x < kWidth; x += 14) {
+      const int pairX = x & ~1;
+      const Deviation deviation =
+          deviationAt(yuyv + static_cast<std::size_t>(y) * bytesPerLine + pairX * 2, toStudioYuv(patternAt(pairX, y)));
+      near += deviation.largest() <= tolerance ? 1 : 0;
+      ++samples;
+    }
+  }
+  return static_cast<double>(near) / samples;
+}
+
 }  // namespace
 
 const char* frameKindName(FrameKind kind) {
@@ -54,6 +70,8 @@ const char* frameKindName(FrameKind kind) {
       return "grey";
     case FrameKind::pattern:
       return "pattern";
+    case FrameKind::picture:
+      return "picture";
     case FrameKind::other:
       return "other";
   }
@@ -117,6 +135,9 @@ FrameKind classify(const std::uint8_t* yuyv, std::size_t bytesPerLine) {
   }
   if (sampledDeviation(yuyv, bytesPerLine, [](int x, int y) { return toStudioYuv(patternAt(x, y)); }).largest() <= 2) {
     return FrameKind::pattern;
+  }
+  if (shareNearPattern(yuyv, bytesPerLine, kPictureTolerance) >= 0.9) {
+    return FrameKind::picture;
   }
   return FrameKind::other;
 }

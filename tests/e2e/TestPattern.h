@@ -23,8 +23,9 @@ struct Yuv {
   int v = 0;
 };
 
-// What a frame on the node shows.
-enum class FrameKind { grey, pattern, other };
+// What a frame on the node shows: the fill, the pattern as written through the frame bridge, the pattern as a
+// camera picture composited by the application (see classify), or something else.
+enum class FrameKind { grey, pattern, picture, other };
 const char* frameKindName(FrameKind kind);
 
 Bgr patternAt(int x, int y);
@@ -47,7 +48,10 @@ struct Deviation {
 };
 Deviation compareWithPattern(const std::uint8_t* yuyv, std::size_t bytesPerLine);
 
-// Grey or the pattern when a grid of samples is within one code value (plus one for rounding) of it.
+// Grey or the pattern when a grid of samples is within one code value (plus one for rounding) of it; a picture when
+// nine samples in ten are within kPictureTolerance of the pattern: a webcam's picture passes two colour conversions
+// (the camera's YUYV, the composited BGRA) before it is YUYV again, and the application may draw over a corner.
+inline constexpr int kPictureTolerance = 24;
 FrameKind classify(const std::uint8_t* yuyv, std::size_t bytesPerLine);
 
 }  // namespace vidlark::e2e

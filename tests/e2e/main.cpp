@@ -3,8 +3,10 @@
 //   e2e_probe stall <ms before> <ms held> <ms after>   the same with frame.raw locked in the middle
 //   e2e_probe capture <node> <ms> <patience ms>  read the node as a streaming client
 //   e2e_probe compare <file>                     a raw YUYV frame (ffmpeg's) against the pattern
+//   e2e_probe picture <file>                     the pattern as one raw YUYV frame (BT.601 studio), as a webcam sends
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -44,6 +46,30 @@ int compare(const char* file) {
   return 0;
 }
 
+int picture(const char* file) {
+  using namespace vidlark::e2e;
+  // Every pair of pixels is one colour of the pattern (see TestPattern.h), so one Y, U, V serves both.
+  std::vector<std::uint8_t> yuyv(static_cast<std::size_t>(kWidth) * kHeight * 2);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; x += 2) {
+      const Yuv code = toStudioYuv(patternAt(x, y));
+      std::uint8_t* pair = yuyv.data() + (static_cast<std::size_t>(y) * kWidth + x) * 2;
+      pair[0] = static_cast<std::uint8_t>(code.y);
+      pair[1] = static_cast<std::uint8_t>(code.u);
+      pair[2] = static_cast<std::uint8_t>(code.y);
+      pair[3] = static_cast<std::uint8_t>(code.v);
+    }
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(yuyv.data()), static_cast<std::streamsize>(yuyv.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "picture: cannot write %s\n", file);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +87,10 @@ int main(int argc, char** argv) {
   if (command == "compare" && argc == 3) {
     return compare(argv[2]);
   }
-  std::fprintf(stderr, "usage: e2e_probe write MS | stall MS MS MS | capture NODE MS MS | compare FILE\n");
+  if (command == "picture" && argc == 3) {
+    return picture(argv[2]);
+  }
+  std::fprintf(stderr,
+               "usage: e2e_probe write MS | stall MS MS MS | capture NODE MS MS | compare FILE | picture FILE\n");
   return 2;
 }

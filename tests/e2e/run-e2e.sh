@@ -2,18 +2,19 @@
 # `make e2e`: the camera extension against the real v4l2loopback driver and real clients, in a virtual machine.
 # Boots Debian's own kernel (the one dkms built v4l2loopback for; never the running kernel, which build machines
 # cannot load modules into anyway) under QEMU with TCG, with an initramfs of its own that mounts this machine's root
-# read-only over virtio 9p and runs guest-checks.sh there. Usage: run-e2e.sh <build dir>. Exits non-zero when a
-# check fails or the machine does not come up.
+# read-only over virtio 9p and runs guest-checks.sh there. Usage: run-e2e.sh <build dir> [<guest checks script>]
+# (guest-app.sh: the whole application, `make e2e-app`). Exits non-zero when a check fails or the machine does not
+# come up.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:?usage: run-e2e.sh <build dir>}" && pwd)
+build=$(cd "${1:?usage: run-e2e.sh <build dir> [<guest checks script>]}" && pwd)
+checks=$here/guest-checks.sh
+[[ -n ${2:-} ]] && checks=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+[[ -f $checks ]] || { echo "e2e: no checks script $checks" >&2; exit 1; }
 # Stated limits, in seconds of this machine's time.
 BOOT_LIMIT=${E2E_BOOT_LIMIT:-120}   # from starting QEMU to the guest's "booted" line
 RUN_LIMIT=${E2E_RUN_LIMIT:-720}     # from starting QEMU to its exit
-work=$build/e2e
-console=$work/console.log
-results=$work/results
 
 fail() {
   echo "e2e: $*" >&2
@@ -30,6 +31,21 @@ done
 for program in com.wexton.Vidlark.CameraExtension e2e_probe; do
   [[ -x $build/bin/$program ]] || fail "$build/bin/$program is not built"
 done
+# What a run leaves (the console, the results share): build/e2e, build/e2e-app for the application's phase.
+work=$build/e2e
+if [[ $(basename "$checks") == guest-app.sh ]]; then
+  work=$build/e2e-app
+  # The whole application on a desktop of its own: X, udev, a systemd user manager, the accessibility bus.
+  for program in Xvfb xdotool import dbus-daemon udevadm systemctl /lib/systemd/systemd /lib/systemd/systemd-udevd \
+    /usr/libexec/at-spi-bus-launcher; do
+    command -v "$program" >/dev/null || fail "$program is missing (bash scripts/install-deps.sh e2e installs it)"
+  done
+  /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (bash scripts/install-deps.sh e2e installs it)"
+  [[ -x $build/bin/Vidlark ]] || fail "$build/bin/Vidlark is not built"
+fi
+
+console=$work/console.log
+results=$work/results
 
 # The kernel v4l2loopback was built for by dkms, with its image in /boot.
 kernel=""
@@ -75,17 +91,20 @@ done < <(for module in virtio_pci 9pnet_virtio 9p; do modprobe -S "$kernel" --sh
 GST_REGISTRY=$work/gst-registry.bin gst-inspect-1.0 >/dev/null 2>&1 || true
 
 cpu=${E2E_CPU:-max}
+memory=${E2E_MEMORY:-2048}
+# chroot: the checks run chrooted into the host root; switch: the host root becomes process 1's root (guest-init.sh).
+root=${E2E_ROOT:-chroot}
 accel=tcg,thread=multi
 if [[ -w /dev/kvm ]]; then
   accel=kvm
   cpu=host
 fi
-echo "e2e: booting under ${accel%%,*} (limit ${BOOT_LIMIT} s to boot, ${RUN_LIMIT} s in all)"
+echo "e2e: booting under ${accel%%,*} with -cpu $cpu (limit ${BOOT_LIMIT} s to boot, ${RUN_LIMIT} s in all)"
 started=$(date +%s)
 qemu-system-x86_64 -nodefaults -no-user-config -no-reboot -display none -monitor none \
-  -machine q35 -accel "$accel" -cpu "$cpu" -smp 4 -m 2048 \
+  -machine q35 -accel "$accel" -cpu "$cpu" -smp 4 -m "$memory" \
   -kernel "/boot/vmlinuz-$kernel" -initrd "$work/initramfs.cpio.gz" \
-  -append "console=ttyS0 panic=-1 quiet loglevel=4 e2e.checks=$here/guest-checks.sh e2e.build=$build" \
+  -append "console=ttyS0 panic=-1 quiet loglevel=4 e2e.checks=$checks e2e.build=$build e2e.root=$root" \
   -serial "file:$console" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$results,mount_tag=results,security_model=none" &
