@@ -46,6 +46,9 @@ fi
 
 console=$work/console.log
 results=$work/results
+# Two runs of one phase on one build tree would remove each other's results; the second is refused.
+exec 9>"$work.lock"
+flock -n 9 || fail "another run of this phase uses $work; wait for it to end"
 
 # The kernel v4l2loopback was built for by dkms, with its image in /boot.
 kernel=""
