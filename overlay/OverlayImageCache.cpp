@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QString>
 
-#include <system_error>
+#include <sys/stat.h>
 
 #include "files/ImageCoding.h"
 #include "files/RegularFile.h"
@@ -21,17 +21,14 @@ std::optional<gfx::Image> OverlayImageCache::load(const std::optional<std::files
     return std::nullopt;
   }
   const std::filesystem::path path = *container / fileName;
-  // The file is ours: read as a regular file, never through a link, and decoded as every outside picture is.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) {
+  // The file is ours: read as a regular file, never through a link, and decoded as every outside picture is. One
+  // lstat a frame gives both its kind and its time.
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
     clear();
     return std::nullopt;
   }
-  const std::filesystem::file_time_type modified = std::filesystem::last_write_time(path, error);
-  if (error) {
-    clear();
-    return std::nullopt;
-  }
+  const std::pair<std::int64_t, std::int64_t> modified{status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
   if (image_ && modificationTime_ == modified) {
     return image_;
   }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "platform/gfx/Image.h"
 
@@ -26,7 +28,8 @@ class OverlayImageCache {
   void clear();
 
   std::optional<gfx::Image> image_;
-  std::optional<std::filesystem::file_time_type> modificationTime_;
+  // Seconds and nanoseconds.
+  std::optional<std::pair<std::int64_t, std::int64_t>> modificationTime_;
   int decodes_ = 0;
 };
 
