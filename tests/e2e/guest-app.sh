@@ -24,19 +24,8 @@ mkdir -p "$HOME"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 driver() { timeout 180 /usr/bin/python3 "$here/app-driver.py" "$@"; }
 
-passed=0
-failed=0
-say() { echo "$*" | tee -a "$results/checks.log"; }
-pass() {
-  passed=$((passed + 1))
-  say "PASS $1${2:+ ($2)}"
-}
-fail() {
-  failed=$((failed + 1))
-  say "FAIL $1: $2"
-}
-calc() { awk "BEGIN { printf \"%.3f\\n\", $1 }"; }
-holds() { awk "BEGIN { exit !($1) }"; }
+# shellcheck source=guest-report.sh
+source "$here/guest-report.sh"
 # Waits up to $1 s (in steps of $2 s) until the command after them succeeds.
 wait_until() {
   local deadline

@@ -17,17 +17,8 @@ export GST_REGISTRY=$build/e2e/gst-registry.bin GST_REGISTRY_UPDATE=no
 mkdir -p "$HOME"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
-passed=0
-failed=0
-say() { echo "$*" | tee -a "$results/checks.log"; }
-pass() {
-  passed=$((passed + 1))
-  say "PASS $1${2:+ ($2)}"
-}
-fail() {
-  failed=$((failed + 1))
-  say "FAIL $1: $2"
-}
+# shellcheck source=guest-report.sh
+source "$(dirname "$0")/guest-report.sh"
 finish() {
   stop_extension TERM >/dev/null 2>&1
   # What the checks saw, for a failure's post-mortem on the host.
@@ -36,9 +27,6 @@ finish() {
   echo "$passed passed, $failed failed" >"$results/summary"
   exit 0
 }
-# awk does the arithmetic on times (seconds with fractions).
-calc() { awk "BEGIN { printf \"%.3f\\n\", $1 }"; }
-holds() { awk "BEGIN { exit !($1) }"; }
 
 # --- the driver ------------------------------------------------------------------------------------------------
 # A near miss first, the webcam next, the camera last: the extension must take the exact label, not the first node.
