@@ -24,8 +24,8 @@ mkdir -p "$HOME"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 driver() { timeout 180 /usr/bin/python3 "$here/app-driver.py" "$@"; }
 
-# shellcheck source=guest-report.sh
-source "$here/guest-report.sh"
+# shellcheck source=guest-common.sh
+source "$here/guest-common.sh"
 # Waits up to $1 s (in steps of $2 s) until the command after them succeeds.
 wait_until() {
   local deadline
@@ -81,25 +81,13 @@ mount -t cgroup2 cgroup2 /sys/fs/cgroup || give_up "cgroup2 mounts" "mount faile
 mkdir -p /sys/fs/cgroup/user.slice/user-0.slice/user@0.service
 # udev names the nodes' properties (ID_V4L_CAPABILITIES) that GStreamer's device listing reads.
 /lib/systemd/systemd-udevd --daemon >"$work/udevd.log" 2>&1 || give_up "systemd-udevd starts" "$(cat "$work/udevd.log")"
-if ! timeout 60 modprobe v4l2loopback devices=3 video_nr=0,1,2 exclusive_caps=1,1,1 \
-  card_label="Vidlark Pro,Test Webcam,Vidlark" 2>"$work/modprobe.err"; then
+if ! load_loopback; then
   give_up "v4l2loopback loads" "$(cat "$work/modprobe.err")"
 fi
 # Limit: 60 s for udev to handle the machine's devices.
 timeout 60 udevadm trigger --action=add >/dev/null 2>&1
 timeout 90 udevadm settle --timeout=60 || say "udev did not settle within 60 s"
 
-node_labelled() {
-  local name
-  for name in /sys/class/video4linux/video*/name; do
-    if [[ $(<"$name") == "$1" ]]; then
-      name=${name%/name}
-      echo "/dev/${name##*/}"
-      return 0
-    fi
-  done
-  return 1
-}
 camera=$(node_labelled Vidlark) || give_up "node labelled Vidlark" "none"
 webcam=$(node_labelled "Test Webcam") || give_up "node labelled Test Webcam" "none"
 nearmiss=$(node_labelled "Vidlark Pro") || give_up "node labelled Vidlark Pro" "none"

@@ -17,8 +17,8 @@ export GST_REGISTRY=$build/e2e/gst-registry.bin GST_REGISTRY_UPDATE=no
 mkdir -p "$HOME"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
-# shellcheck source=guest-report.sh
-source "$(dirname "$0")/guest-report.sh"
+# shellcheck source=guest-common.sh
+source "$(dirname "$0")/guest-common.sh"
 finish() {
   stop_extension TERM >/dev/null 2>&1
   # What the checks saw, for a failure's post-mortem on the host.
@@ -29,25 +29,12 @@ finish() {
 }
 
 # --- the driver ------------------------------------------------------------------------------------------------
-# A near miss first, the webcam next, the camera last: the extension must take the exact label, not the first node.
-if ! timeout 60 modprobe v4l2loopback devices=3 video_nr=0,1,2 exclusive_caps=1,1,1 \
-  card_label="Vidlark Pro,Test Webcam,Vidlark" 2>"$work/modprobe.err"; then
+if ! load_loopback; then
   fail "v4l2loopback loads" "$(cat "$work/modprobe.err")"
   finish
 fi
 say "v4l2loopback loaded on $(uname -r)"
 
-node_labelled() {
-  local name
-  for name in /sys/class/video4linux/video*/name; do
-    if [[ $(<"$name") == "$1" ]]; then
-      name=${name%/name}
-      echo "/dev/${name##*/}"
-      return 0
-    fi
-  done
-  return 1
-}
 camera=$(node_labelled Vidlark) || { fail "node labelled Vidlark" "none"; finish; }
 webcam=$(node_labelled "Test Webcam") || { fail "node labelled Test Webcam" "none"; finish; }
 nearmiss=$(node_labelled "Vidlark Pro") || { fail "node labelled Vidlark Pro" "none"; finish; }

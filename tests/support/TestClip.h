@@ -30,6 +30,18 @@ struct TestClip {
   int rotationDegrees = 0;
 };
 
+// A silent three-second MPEG-4 clip of videotestsrc's "smpte" pattern, the kind the cut-off file tests start from.
+inline TestClip silentPatternMp4(int width, int height) {
+  TestClip clip;
+  clip.seconds = 3.0;
+  clip.width = width;
+  clip.height = height;
+  clip.pattern = "smpte";
+  clip.withAudio = false;
+  clip.container = TestClip::Container::mp4;
+  return clip;
+}
+
 // Writes the clip; a failure fails the calling test (ASSERT_NO_FATAL_FAILURE).
 void writeTestClip(const std::filesystem::path& path, const TestClip& clip = {});
 

@@ -159,13 +159,7 @@ TEST_F(PlaybackPipelineTest, AFileThatIsNoVideoFailsAndGivesNoPicture) {
   std::ofstream(text) << "this is not a video";
   const auto random = tempPath() / "random.mp4";
   writeRandomBytes(random, 64 * 1024);
-  test::TestClip spec;
-  spec.seconds = 3.0;
-  spec.width = 320;
-  spec.height = 180;
-  spec.pattern = "smpte";
-  spec.withAudio = false;
-  spec.container = test::TestClip::Container::mp4;
+  test::TestClip spec = test::silentPatternMp4(320, 180);
   spec.indexFirst = false;  // as a camera writes it: the first bytes hold pictures, the index comes last
   const auto whole = clip("camera.mp4", spec);
   ASSERT_FALSE(HasFatalFailure());
@@ -190,13 +184,7 @@ TEST_F(PlaybackPipelineTest, AFileThatIsNoVideoFailsAndGivesNoPicture) {
 // neither an error nor a picture ever comes; a file cut off after its index settles as if it were paused at its
 // end, with no picture. Every one of these loads must end in a failure.
 TEST_F(PlaybackPipelineTest, ATruncatedClipFailsOnEveryLoad) {
-  test::TestClip spec;
-  spec.seconds = 3.0;
-  spec.width = 160;
-  spec.height = 90;
-  spec.pattern = "smpte";
-  spec.withAudio = false;
-  spec.container = test::TestClip::Container::mp4;
+  const test::TestClip spec = test::silentPatternMp4(160, 90);
   const auto whole = clip("whole.mp4", spec);
   ASSERT_FALSE(HasFatalFailure());
   const std::filesystem::path files[] = {truncated(whole, 200, "header.mp4"), truncated(whole, 2000, "early.mp4")};

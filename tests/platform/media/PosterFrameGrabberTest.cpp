@@ -34,13 +34,7 @@ class PosterFrameGrabberTest : public test::TempDirTest {
 };
 
 TEST_F(PosterFrameGrabberTest, AFileThatYieldsNoPictureFailsWithoutWaitingOutTheStepLimit) {
-  test::TestClip spec;
-  spec.seconds = 3.0;
-  spec.width = 160;
-  spec.height = 90;
-  spec.pattern = "smpte";
-  spec.withAudio = false;
-  spec.container = test::TestClip::Container::mp4;
+  const test::TestClip spec = test::silentPatternMp4(160, 90);
   const std::string whole = path("whole.mp4");
   ASSERT_NO_FATAL_FAILURE(test::writeTestClip(whole, spec));
   const PosterFrameGrabber::Result good = grab(whole);
