@@ -106,8 +106,9 @@ void heavyEffectCases(benchmark::internal::Benchmark* b) {
 
 // A compositor with no effect and no floating image, the bar on or off; a ticker of `length` mixed-script
 // characters scrolls in it at 900 pixels a second (about 3 pixels a frame at the speed frames come here).
+// `textAtOnce`: a new text is made in the frame that first needs it rather than beside the frames.
 struct TickerCompositor {
-  TickerCompositor(int threads, bool barOn, int length) {
+  TickerCompositor(int threads, bool barOn, int length, bool textAtOnce) {
     char pattern[] = "/tmp/vidlark-bench-XXXXXX";
     container = ::mkdtemp(pattern);
     suite->set(SharedSettingsKey::overlayImageEnabled, false);
@@ -119,6 +120,7 @@ struct TickerCompositor {
     options.threads = threads;
     options.suite = suite;
     options.container = [dir = container] { return std::optional<std::filesystem::path>(dir); };
+    options.keptAssetsAtOnce = textAtOnce;
     compositor = std::make_unique<FrameCompositor>(std::move(options));
     compositor->setFrameBuffer(*FrameBridge::openSharedBuffer(container, true));
   }
@@ -133,14 +135,13 @@ struct TickerCompositor {
 };
 
 // Whole frames with a scrolling ticker, against the same frames without the bar: the difference is what the
-// scrolling bar adds to a composited frame. The text is made and the first frames drawn before the timed ones.
+// scrolling bar adds to a composited frame. The text is made in the first frame, before the timed ones.
 void BM_CompositorScrollingBar(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
-  TickerCompositor ticker(threads, state.range(1) != 0, static_cast<int>(state.range(2)));
+  TickerCompositor ticker(threads, state.range(1) != 0, static_cast<int>(state.range(2)), true);
   const media::VideoFrame frame = cameraFrame();
   for (int i = 0; i < 30; ++i) {
     ticker.compositor->renderFrame(frame);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a text made beside the frames gets ready
   }
   for (auto _ : state) {
     ticker.compositor->renderFrame(frame);
@@ -149,30 +150,40 @@ void BM_CompositorScrollingBar(benchmark::State& state) {
                  " threads");
 }
 
-// The frame right after the bar's text changed to another ticker of 2,000 mixed-script characters (the fonts
-// loaded and the glyphs known): each iteration stores a new text and times the one frame that follows, then lets
-// the machine settle (untimed) as it would between changes.
+// The frames after the bar's text changed to another ticker of 2,000 mixed-script characters (the fonts loaded and
+// the glyphs known), as the camera runs: each iteration stores a new text and renders a frame every 40 ms for
+// 400 ms. The time is that of the frame right after the change; `slowest` is the slowest of the frames that
+// follow it (among them the first that shows the new text), averaged over the changes.
 void BM_CompositorFrameAfterBarTextChange(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   const int threads = static_cast<int>(state.range(0));
-  TickerCompositor ticker(threads, true, static_cast<int>(state.range(1)));
+  TickerCompositor ticker(threads, true, static_cast<int>(state.range(1)), false);
   const media::VideoFrame frame = cameraFrame();
   const QString text = bench::mixedTicker(static_cast<int>(state.range(1)) - 8);
-  auto settle = [&] {
-    for (int i = 0; i < 3; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
-      ticker.compositor->renderFrame(frame);
-    }
+  auto timedFrame = [&] {
+    const Clock::time_point start = Clock::now();
+    ticker.compositor->renderFrame(frame);
+    return std::chrono::duration<double>(Clock::now() - start).count();
   };
-  ticker.compositor->renderFrame(frame);
-  settle();
+  auto runFor = [&](int frames) {
+    double slowest = 0;
+    for (int i = 0; i < frames; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      slowest = std::max(slowest, timedFrame());
+    }
+    return slowest;
+  };
+  timedFrame();
+  runFor(15);
   int change = 0;
+  double slowestSum = 0;
   for (auto _ : state) {
     ticker.suite->set(SharedSettingsKey::lowerThirdText, QStringLiteral("%1 ").arg(++change, 7) + text);
-    ticker.compositor->renderFrame(frame);
-    state.PauseTiming();
-    settle();
-    state.ResumeTiming();
+    const double first = timedFrame();
+    state.SetIterationTime(first);
+    slowestSum += std::max(first, runFor(10));
   }
+  state.counters["slowest_ms"] = benchmark::Counter(slowestSum * 1000 / std::max(change, 1));
   state.SetLabel(std::to_string(threads) + " threads");
 }
 
@@ -184,9 +195,9 @@ BENCHMARK(BM_CompositorScrollingBar)
 BENCHMARK(BM_CompositorFrameAfterBarTextChange)
     ->ArgNames({"threads", "chars"})
     ->Args({2, 2000})
-    ->Iterations(40)
+    ->Iterations(30)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 BENCHMARK(BM_CompositorFrame)
     ->ArgNames({"threads", "layers"})
     ->ArgsProduct({{1, 2}, {plain, floating, bar, floatingAndBar, fancy, fancyAndBar}})
