@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
-#include "platform/text/GlyphCache.h"
 #include "platform/text/LayerCanvas.h"
 #include "settings/HexColor.h"
 
@@ -17,23 +18,108 @@ namespace {
 
 // Seconds from the Unix epoch to 1 January 2001 00:00:00 UTC.
 constexpr double kReferenceDateOffset = 978307200.0;
-// Room around the text's ink for the shadow (offset 1, -2 and blur 3).
-constexpr int kStripMargin = 8;
-constexpr double kShadowBlur = 3;
 const QColor kShadowColor = QColor::fromRgbF(0, 0, 0, 0.55f);
-
-// Quarter-pixel steps: the whole-pixel part (rounded down) and the phase 0 to 3.
-std::pair<long long, int> quantise(double value) {
-  long long quarters = std::llround(value * 4);
-  long long whole = quarters >= 0 ? quarters / 4 : -((-quarters + 3) / 4);
-  return {whole, static_cast<int>(quarters - whole * 4)};
-}
+// Tiles kept for a scrolling text: the two a frame shows and the ones around them (a short cycle comes round to
+// the same few).
+constexpr std::size_t kKeptTiles = 4;
 
 double clampedOpacity(double opacity) {
   return std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
 }
 
+int liftOf(double textLift) {
+  const double lift = std::isfinite(textLift) ? std::round(textLift) : 0;
+  return lift > 0 ? static_cast<int>(std::min(lift, 4096.0)) : 0;
+}
+
+long long floorDivide(long long value, long long by) {
+  return value >= 0 ? value / by : -((-value + by - 1) / by);
+}
+
+int blend(int source, int destination, int keep) {
+  return source + (destination * keep + 127) / 255;
+}
+
+// Lays copies of `text` onto `target` with their origins at the target's columns `origins`: every shadow first, then
+// the glyphs in `colour`, then the colour glyphs, as the glyphs of one line are drawn.
+void layText(QImage& target, const BarTextCoverage& text, const std::vector<long long>& origins, QRgb colour,
+             bool shadow) {
+  if (text.isEmpty() || origins.empty()) {
+    return;
+  }
+  const int width = target.width(), height = target.height();
+  std::uint8_t* bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  auto eachRow = [&](long long origin, int top, int rows, int columns, const auto& row) {
+    const long long left = origin;
+    const int from = static_cast<int>(std::max<long long>(0, -left));
+    const int to = static_cast<int>(std::min<long long>(columns, width - left));
+    if (from >= to) {
+      return;
+    }
+    for (int r = std::max(0, -top); r < rows && top + r < height; ++r) {
+      row(r, reinterpret_cast<QRgb*>(bits + (top + r) * stride) + left, from, to);
+    }
+  };
+  if (shadow) {
+    const int shade = qAlpha(kShadowColor.rgba());
+    for (long long origin : origins) {
+      eachRow(origin + text.left, text.top, text.height, text.width, [&](int r, QRgb* dst, int from, int to) {
+        const std::uint8_t* coverage = text.shadow.data() + static_cast<std::size_t>(r) * text.width;
+        for (int c = from; c < to; ++c) {
+          if (coverage[c] == 0) {
+            continue;
+          }
+          const int a = (coverage[c] * shade + 127) / 255, keep = 255 - a;
+          const QRgb p = dst[c];
+          dst[c] = qRgba(blend(0, qRed(p), keep), blend(0, qGreen(p), keep), blend(0, qBlue(p), keep),
+                         blend(a, qAlpha(p), keep));
+        }
+      });
+    }
+  }
+  const int cr = qRed(colour), cg = qGreen(colour), cb = qBlue(colour);
+  for (long long origin : origins) {
+    eachRow(origin + text.left, text.top, text.height, text.width, [&](int r, QRgb* dst, int from, int to) {
+      const std::uint8_t* coverage = text.glyphs.data() + static_cast<std::size_t>(r) * text.width;
+      for (int c = from; c < to; ++c) {
+        const int a = coverage[c];
+        if (a == 0) {
+          continue;
+        }
+        const int keep = 255 - a;
+        const QRgb p = dst[c];
+        dst[c] = qRgba((cr * a + qRed(p) * keep + 127) / 255, (cg * a + qGreen(p) * keep + 127) / 255,
+                       (cb * a + qBlue(p) * keep + 127) / 255, (255 * a + qAlpha(p) * keep + 127) / 255);
+      }
+    });
+  }
+  for (long long origin : origins) {
+    for (const BarTextCoverage::Picture& picture : text.pictures) {
+      eachRow(origin + picture.x, picture.y, picture.image.height(), picture.image.width(),
+              [&](int r, QRgb* dst, int from, int to) {
+                auto src = reinterpret_cast<const QRgb*>(picture.image.constScanLine(r));
+                for (int c = from; c < to; ++c) {
+                  const QRgb s = src[c];
+                  const int keep = 255 - qAlpha(s);
+                  if (keep == 255) {
+                    continue;
+                  }
+                  const QRgb p = dst[c];
+                  dst[c] = qRgba(blend(qRed(s), qRed(p), keep), blend(qGreen(s), qGreen(p), keep),
+                                 blend(qBlue(s), qBlue(p), keep), blend(qAlpha(s), qAlpha(p), keep));
+                }
+              });
+    }
+  }
+}
+
 }  // namespace
+
+struct LowerThirdBar::Mailbox {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<const LowerThirdBarText>> made;
+};
 
 LowerThirdBarSettings LowerThirdBarSettings::read(const SharedSettings& settings) {
   LowerThirdBarSettings out;
@@ -53,8 +139,10 @@ const QString& LowerThirdBar::separator() {
   return value;
 }
 
-LowerThirdBar::LowerThirdBar(ReferenceClock clock, const text::FontTable& fonts)
-    : clock_(std::move(clock)), fonts_(fonts) {}
+LowerThirdBar::LowerThirdBar(ReferenceClock clock, const text::FontTable& fonts, TextMaker maker)
+    : clock_(std::move(clock)), fonts_(fonts), mailbox_(std::make_shared<Mailbox>()), maker_(std::move(maker)) {}
+
+LowerThirdBar::~LowerThirdBar() = default;
 
 LowerThirdBar::ReferenceClock LowerThirdBar::systemReferenceClock() {
   return [] {
@@ -63,36 +151,60 @@ LowerThirdBar::ReferenceClock LowerThirdBar::systemReferenceClock() {
   };
 }
 
+std::pair<long long, int> LowerThirdBar::quarterPixels(double value) {
+  const long long quarters = std::llround(value * 4);
+  const long long whole = floorDivide(quarters, 4);
+  return {whole, static_cast<int>(quarters - whole * 4)};
+}
+
+double LowerThirdBar::quarterPixelValue(double value) {
+  const auto [whole, phase] = quarterPixels(value);
+  return static_cast<double>(whole) + phase / 4.0;
+}
+
+double LowerThirdBar::baselineY(double lift, const text::LineBounds& ink) {
+  return lift + (kTextBandHeight - ink.height) / 2 - ink.y;
+}
+
+double LowerThirdBar::staticOriginX(LowerThirdTextAlignment alignment, const text::LineBounds& ink) {
+  switch (alignment) {
+    case LowerThirdTextAlignment::leading:
+      return kSideMargin - ink.x;
+    case LowerThirdTextAlignment::center:
+      return (kWidth - ink.width) / 2 - ink.x;
+    case LowerThirdTextAlignment::trailing:
+      break;
+  }
+  return kWidth - kSideMargin - ink.width - ink.x;
+}
+
+double LowerThirdBar::scrollOffset(double speed, double tb, double cycleWidth) {
+  const double travelled = (std::isfinite(speed) ? speed : 0) * tb;
+  return std::isfinite(travelled) ? std::fmod(travelled, cycleWidth) : 0;
+}
+
 LowerThirdBarLayout LowerThirdBar::layout(const LowerThirdBarSettings& settings, double textLift, double tb,
-                                          const text::FontTable& fonts, text::TextLineCache* lines) {
+                                          const text::FontTable& fonts) {
   LowerThirdBarLayout out;
-  double lift = std::isfinite(textLift) ? std::round(textLift) : 0;
-  out.lift = lift > 0 ? static_cast<int>(std::min(lift, 4096.0)) : 0;
+  out.lift = liftOf(textLift);
   out.height = std::max(1, out.lift + kBandHeight);
 
   QString trimmed = settings.text.trimmed();
   if (trimmed.isEmpty()) {
     return out;
   }
-  auto lineOf = [&](const QString& text) {
-    return lines ? lines->line(kFontName, kFontSize, text, fonts)
-                 : text::TextLine(text::Font::named(kFontName, kFontSize, fonts), text);
-  };
-  text::TextLine line = lineOf(trimmed);
+  const text::Font font = text::Font::named(kFontName, kFontSize, fonts);
+  text::TextLine line(font, trimmed);
   const text::LineBounds& bounds = line.opticalBounds();
-  // Centres the line's ink box in the band below the accent line.
-  out.baselineY = out.lift + (kTextBandHeight - bounds.height) / 2 - bounds.y;
+  out.baselineY = baselineY(out.lift, bounds);
 
   if (bounds.width > kScrollThreshold || settings.forceScroll) {
-    text::TextLine cycle = lineOf(trimmed + separator());
+    text::TextLine cycle(font, trimmed + separator());
     double cw = cycle.typographicWidth();
     // A cycle narrower than a pixel (no usable font) would never fill the bar; it is drawn as static text.
     if (cw >= 1) {
-      double speed = std::isfinite(settings.scrollSpeed) ? settings.scrollSpeed : 0;
-      double travelled = speed * tb;
-      double offset = std::isfinite(travelled) ? std::fmod(travelled, cw) : 0;
-      double x = kWidth - offset - cycle.opticalBounds().x;
-      for (; x > -2 * cw; x -= cw) {
+      for (double x = kWidth - scrollOffset(settings.scrollSpeed, tb, cw) - cycle.opticalBounds().x; x > -2 * cw;
+           x -= cw) {
         out.copiesX.push_back(x);
       }
       out.scrolling = true;
@@ -100,20 +212,7 @@ LowerThirdBarLayout LowerThirdBar::layout(const LowerThirdBarSettings& settings,
       return out;
     }
   }
-
-  double x = 0;
-  switch (settings.alignment) {
-    case LowerThirdTextAlignment::leading:
-      x = kSideMargin - bounds.x;
-      break;
-    case LowerThirdTextAlignment::center:
-      x = (kWidth - bounds.width) / 2 - bounds.x;
-      break;
-    case LowerThirdTextAlignment::trailing:
-      x = kWidth - kSideMargin - bounds.width - bounds.x;
-      break;
-  }
-  out.copiesX.push_back(x);
+  out.copiesX.push_back(staticOriginX(settings.alignment, bounds));
   out.line = std::move(line);
   return out;
 }
@@ -126,151 +225,145 @@ std::optional<QImage> LowerThirdBar::layer(const SharedSettings& settings) {
   return render(LowerThirdBarSettings::read(settings), lift);
 }
 
+std::shared_ptr<const LowerThirdBarText> LowerThirdBar::textFor(const QString& trimmed) {
+  if (trimmed.isEmpty()) {
+    wanted_.clear();
+    shown_.reset();
+    return nullptr;
+  }
+  if (trimmed != wanted_) {
+    wanted_ = trimmed;
+    if (!shown_ || shown_->text() != trimmed) {
+      ++textsAsked_;
+      if (!maker_) {
+        shown_ = LowerThirdBarText::make(trimmed, fonts_);
+        return shown_;
+      }
+      maker_([mailbox = mailbox_, text = trimmed, fonts = &fonts_] {
+        std::shared_ptr<const LowerThirdBarText> made = LowerThirdBarText::make(text, *fonts);
+        std::lock_guard lock(mailbox->mutex);
+        mailbox->made.push_back(std::move(made));
+      });
+    }
+  }
+  std::vector<std::shared_ptr<const LowerThirdBarText>> made;
+  {
+    std::lock_guard lock(mailbox_->mutex);
+    made.swap(mailbox_->made);
+  }
+  for (auto& text : made) {
+    if (text->text() == wanted_) {
+      shown_ = std::move(text);
+    }
+  }
+  return shown_;
+}
+
 QImage LowerThirdBar::render(const LowerThirdBarSettings& settings, double textLift) {
-  LowerThirdBarLayout placed = layout(settings, textLift, clock_(), fonts_, &lines_);
-  const QImage& fill = background(placed.height, settings.barColor, settings.opacity);
+  const QImage& fill = background(std::max(1, liftOf(textLift) + kBandHeight), settings.barColor, settings.opacity);
+  lastOpaque_ = !fill.isNull() && backgroundOpaque_;
   if (fill.isNull()) {
     return QImage();
   }
+  const std::shared_ptr<const LowerThirdBarText> text = textFor(settings.text.trimmed());
+  if (!text) {
+    return fill;
+  }
   QColor textColor = settings.textColor;
   textColor.setAlpha(255);
-  auto [baseY, phaseY] = quantise(placed.baselineY);
-  FrameKey key{fill.cacheKey(), placed.line.text(), textColor.rgba(), settings.textShadow, baseY, phaseY, {}};
-  if (!placed.line.isEmpty()) {
-    for (double x : placed.copiesX) {
-      std::get<6>(key).push_back(quantise(x));
-    }
-  }
-  if (!lastFrame_.isNull() && key == lastKey_) {
+  return text->scrolls(settings.forceScroll) ? scrollingFrame(fill, text, settings, textColor.rgba(), clock_())
+                                             : staticFrame(fill, text, settings, textColor.rgba());
+}
+
+QImage LowerThirdBar::staticFrame(const QImage& fill, const std::shared_ptr<const LowerThirdBarText>& text,
+                                  const LowerThirdBarSettings& settings, QRgb textColor) {
+  FrameKey key{text, fill.cacheKey(), textColor, settings.textShadow, static_cast<int>(settings.alignment), 0};
+  if (key == lastKey_ && !lastFrame_.isNull()) {
     return lastFrame_;
   }
   QImage frame = fill.copy();
   if (frame.isNull()) {
     return QImage();
   }
-  if (!placed.line.isEmpty() && !placed.line.opticalBounds().isEmpty()) {
-    std::vector<double> origins;
-    for (const auto& [baseX, phaseX] : std::get<6>(key)) {
-      origins.push_back(static_cast<double>(baseX) + phaseX / 4.0);
+  layText(frame, text->line(settings.alignment), {0}, textColor, settings.textShadow);
+  lastKey_ = std::move(key);
+  lastFrame_ = frame;
+  return frame;
+}
+
+QImage LowerThirdBar::scrollingFrame(const QImage& fill, const std::shared_ptr<const LowerThirdBarText>& text,
+                                     const LowerThirdBarSettings& settings, QRgb textColor, double tb) {
+  const LowerThirdBarText::Cycle& cycle = *text->cycle();
+  // Copy 0 of the endless row has its origin at column 0 and stands at x = 1280 - offset - ink x in the bar: the
+  // bar shows the row's columns from `first` on.
+  const double offset = scrollOffset(settings.scrollSpeed, tb, cycle.width);
+  const long long first = std::llround(offset + cycle.inkX - kWidth);
+  FrameKey key{text, fill.cacheKey(), textColor, settings.textShadow, -1, first};
+  if (key == lastKey_ && !lastFrame_.isNull()) {
+    return lastFrame_;
+  }
+  const long long index = floorDivide(first, kWidth);
+  const int within = static_cast<int>(first - index * kWidth);
+  const QImage left = tile(index, fill, text, textColor, settings.textShadow);
+  QImage frame;
+  if (within == 0 || left.isNull()) {
+    frame = left;
+  } else {
+    const QImage right = tile(index + 1, fill, text, textColor, settings.textShadow);
+    if (window_.size() != fill.size() || window_.format() != fill.format()) {
+      window_ = QImage(fill.size(), fill.format());
     }
-    drawText(frame, placed.line, origins, static_cast<double>(baseY) + phaseY / 4.0, textColor, settings.textShadow);
+    lastFrame_ = QImage();  // so that the window's rows are written in place unless a caller still holds them
+    if (right.isNull() || window_.isNull()) {
+      return QImage();
+    }
+    std::uint8_t* bits = window_.bits();
+    const std::size_t leftBytes = static_cast<std::size_t>(kWidth - within) * 4, rightBytes = within * 4u;
+    for (int row = 0; row < window_.height(); ++row) {
+      std::uint8_t* dst = bits + row * window_.bytesPerLine();
+      std::memcpy(dst, left.constScanLine(row) + within * 4, leftBytes);
+      std::memcpy(dst + leftBytes, right.constScanLine(row), rightBytes);
+    }
+    frame = window_;
   }
   lastKey_ = std::move(key);
   lastFrame_ = frame;
   return frame;
 }
 
-void LowerThirdBar::drawText(QImage& frame, const text::TextLine& line, const std::vector<double>& originsX,
-                             double originY, QColor color, bool shadow) {
-  // Only the glyphs that fall in the bar are drawn, from cached glyph images: a frame costs what shows, however
-  // long the text. The shadow is the sum of the glyphs' blurred coverages (blurring is linear, so this is the
-  // line's coverage blurred), laid under all the text.
-  text::GlyphCache& cache = text::GlyphCache::forThisThread();
-  const int width = frame.width(), height = frame.height();
-  const double pixelSize = line.font().pixelSize();
-  struct Placed {
-    const text::Face* face;
-    std::uint32_t glyph;
-    long long x, y;
-    int phaseX, phaseY;
-  };
-  std::vector<Placed> glyphs;
-  for (double originX : originsX) {
-    const auto [first, last] = line.glyphsReaching(-originX - kStripMargin, width - originX + kStripMargin);
-    for (const text::PlacedGlyph* placed = first; placed != last; ++placed) {
-      const text::GlyphRun& run = line.runs()[placed->run];
-      const double deviceX = originX + run.x[placed->index];
-      const double deviceY = height - (originY + run.y[placed->index]);
-      auto [x, phaseX] = quantise(deviceX);
-      auto [y, phaseY] = quantise(deviceY);
-      glyphs.push_back({run.face.get(), run.glyphs[placed->index], x, y, phaseX, phaseY});
+QImage LowerThirdBar::tile(long long index, const QImage& fill, const std::shared_ptr<const LowerThirdBarText>& text,
+                           QRgb textColor, bool shadow) {
+  TileKey key{text, fill.cacheKey(), textColor, shadow};
+  if (key != tileKey_) {
+    tiles_.clear();
+    tileKey_ = std::move(key);
+  }
+  if (auto found = tiles_.find(index); found != tiles_.end()) {
+    return found->second;
+  }
+  if (tiles_.size() >= kKeptTiles) {
+    std::erase_if(tiles_, [index](const auto& kept) { return std::abs(kept.first - index) > 1; });
+  }
+  QImage made = fill.copy();
+  if (made.isNull()) {
+    return made;
+  }
+  // The copies whose drawing reaches into the tile's columns of the row; copy k has its origin at column k x cw.
+  const LowerThirdBarText::Cycle& cycle = *text->cycle();
+  const BarTextCoverage& coverage = cycle.coverage;
+  const long long start = index * kWidth;
+  std::vector<long long> origins;
+  const long long from = static_cast<long long>(std::floor((start - coverage.left - coverage.width) / cycle.width));
+  const long long to = static_cast<long long>(std::ceil((start + kWidth - coverage.left) / cycle.width));
+  for (long long k = from; k <= to; ++k) {
+    const long long origin = std::llround(static_cast<double>(k) * cycle.width) - start;
+    if (origin + coverage.left < kWidth && origin + coverage.left + coverage.width > 0) {
+      origins.push_back(origin);
     }
   }
-  auto rows = [&](long long top, int count, const auto& each) {
-    for (int row = 0; row < count; ++row) {
-      const long long y = top + row;
-      if (y >= 0 && y < height) {
-        each(row, reinterpret_cast<QRgb*>(frame.scanLine(static_cast<int>(y))));
-      }
-    }
-  };
-  if (shadow) {
-    // Offset (1, -2) y-up: one column right, two rows down; blur 3; black at 0.55.
-    shadowSum_.assign(static_cast<std::size_t>(width) * height, 0);
-    for (const Placed& g : glyphs) {
-      const text::GlyphMask& mask = cache.shadowMask(*g.face, pixelSize, g.glyph, g.phaseX, g.phaseY, kShadowBlur);
-      const long long left = g.x + mask.x + 1, top = g.y + mask.y + 2;
-      const int from = static_cast<int>(std::max<long long>(0, -left));
-      const int to = static_cast<int>(std::min<long long>(mask.width, width - left));
-      for (int row = 0; row < mask.height; ++row) {
-        const long long y = top + row;
-        if (y < 0 || y >= height) {
-          continue;
-        }
-        std::uint16_t* sum = shadowSum_.data() + y * width + left;
-        const std::uint8_t* coverage = mask.alpha.data() + static_cast<std::size_t>(row) * mask.width;
-        for (int column = from; column < to; ++column) {
-          sum[column] = static_cast<std::uint16_t>(sum[column] + coverage[column]);
-        }
-      }
-    }
-    const int shade = qAlpha(kShadowColor.rgba());
-    for (int y = 0; y < height; ++y) {
-      auto dst = reinterpret_cast<QRgb*>(frame.scanLine(y));
-      const std::uint16_t* sum = shadowSum_.data() + static_cast<std::size_t>(y) * width;
-      for (int x = 0; x < width; ++x) {
-        if (sum[x] == 0) {
-          continue;
-        }
-        const int a = (std::min<int>(sum[x], 255) * shade + 127) / 255;
-        const int keep = 255 - a;
-        const QRgb p = dst[x];
-        dst[x] = qRgba((qRed(p) * keep + 127) / 255, (qGreen(p) * keep + 127) / 255, (qBlue(p) * keep + 127) / 255,
-                       a + (qAlpha(p) * keep + 127) / 255);
-      }
-    }
-  }
-  const QRgb rgba = color.rgba();
-  const int cr = qRed(rgba), cg = qGreen(rgba), cb = qBlue(rgba);
-  for (const Placed& g : glyphs) {
-    if (g.face->colour) {
-      const text::ColourGlyph& colour = cache.colourGlyph(*g.face, pixelSize, g.glyph, g.phaseX, g.phaseY);
-      const long long left = g.x + colour.x;
-      const int from = static_cast<int>(std::max<long long>(0, -left));
-      const int to = static_cast<int>(std::min<long long>(colour.image.width(), width - left));
-      rows(g.y + colour.y, colour.image.height(), [&](int row, QRgb* dst) {
-        auto src = reinterpret_cast<const QRgb*>(colour.image.constScanLine(row));
-        for (int column = from; column < to; ++column) {
-          const QRgb s = src[column];
-          const int keep = 255 - qAlpha(s);
-          if (keep == 255) {
-            continue;
-          }
-          QRgb& p = dst[left + column];
-          p = qRgba(qRed(s) + (qRed(p) * keep + 127) / 255, qGreen(s) + (qGreen(p) * keep + 127) / 255,
-                    qBlue(s) + (qBlue(p) * keep + 127) / 255, qAlpha(s) + (qAlpha(p) * keep + 127) / 255);
-        }
-      });
-      continue;
-    }
-    const text::GlyphMask& mask = cache.mask(*g.face, pixelSize, g.glyph, g.phaseX, g.phaseY);
-    const long long left = g.x + mask.x;
-    const int from = static_cast<int>(std::max<long long>(0, -left));
-    const int to = static_cast<int>(std::min<long long>(mask.width, width - left));
-    rows(g.y + mask.y, mask.height, [&](int row, QRgb* dst) {
-      const std::uint8_t* coverage = mask.alpha.data() + static_cast<std::size_t>(row) * mask.width;
-      for (int column = from; column < to; ++column) {
-        const int a = coverage[column];
-        if (a == 0) {
-          continue;
-        }
-        const int keep = 255 - a;
-        QRgb& p = dst[left + column];
-        p = qRgba((cr * a + qRed(p) * keep + 127) / 255, (cg * a + qGreen(p) * keep + 127) / 255,
-                  (cb * a + qBlue(p) * keep + 127) / 255, (255 * a + qAlpha(p) * keep + 127) / 255);
-      }
-    });
-  }
+  layText(made, coverage, origins, textColor, shadow);
+  tiles_.emplace(index, made);
+  return made;
 }
 
 const QImage& LowerThirdBar::background(int height, QColor barColor, double opacity) {
@@ -298,6 +391,8 @@ const QImage& LowerThirdBar::background(int height, QColor barColor, double opac
   painter.fillRect(QRectF(0, height - kAccentHeight, kWidth, kAccentHeight), Qt::white);
   background_ = canvas.finish();
   backgroundKey_ = key;
+  // The fill lies under everything, and nothing laid over an opaque pixel makes it less so.
+  backgroundOpaque_ = !background_.isNull() && qAlpha(background_.pixel(0, background_.height() / 2)) == 255;
   return background_;
 }
 

@@ -3,8 +3,9 @@
 #include <QImage>
 
 #include <cmath>
+#include <cstring>
 
-#include "bar/LowerThirdBar.h"
+#include "bar/LowerThirdBarTextThread.h"
 #include "effects/VideoEffectPipeline.h"
 #include "overlay/RoundedCornerBoxStyle.h"
 #include "platform/gfx/PixelRect.h"
@@ -95,18 +96,28 @@ FrameCompositor::FrameCompositor(Options options)
     options_.effects = effects::applyVideoEffect;
   }
   if (!options_.bar) {
-    // The bar keeps its glyph and fill caches between frames, and gives back the same bitmap while nothing in it
-    // changes: that one is decoded once and kept. Used on the render thread only.
+    // The bar keeps its texts, tiles and fill between frames, and gives back the same bitmap while nothing in it
+    // changes. An opaque one goes into the frame as its own bytes; one the picture shows through is decoded once
+    // per bitmap and kept. Used on the render thread only.
     struct KeptBar {
       qint64 bitmap = 0;
       BarLayer layer;
     };
-    auto bar = std::make_shared<LowerThirdBar>();
+    LowerThirdBar::TextMaker maker = options_.barTextMaker;
+    if (!maker && !options_.keptAssetsAtOnce) {
+      maker = LowerThirdBarTextThread::maker();
+    }
+    auto bar = std::make_shared<LowerThirdBar>(LowerThirdBar::systemReferenceClock(), text::FontTable::standard(),
+                                               std::move(maker));
     auto kept = std::make_shared<KeptBar>();
     options_.bar = [this, bar, kept](const SharedSettings& settings, double textLift) {
       const QImage image = bar->render(LowerThirdBarSettings::read(settings), textLift);
       if (image.isNull()) {
         return BarLayer{};
+      }
+      if (bar->lastFrameOpaque()) {
+        kept->layer = BarLayer{};
+        return BarLayer{gfx::Image::fromQImage(image), true, image};
       }
       if (image.cacheKey() != kept->bitmap || kept->layer.image.isEmpty()) {
         kept->layer.image =
@@ -151,7 +162,7 @@ void FrameCompositor::submit(media::VideoFrame frame) {
   renderThread_.submit(std::move(frame));
 }
 
-gfx::Image FrameCompositor::compose(const media::VideoFrame& frame) {
+gfx::Image FrameCompositor::composeLayers(const media::VideoFrame& frame, QImage* barRows) {
   // Camera picture, aspect-filled and never cropped before the last step.
   const gfx::Image camera = aspectFill(wrap(frame), kFrameWidth, kFrameHeight);
 
@@ -186,8 +197,13 @@ gfx::Image FrameCompositor::compose(const media::VideoFrame& frame) {
     if (bar.opaque && !covered.isEmpty() && covered.minX() <= 0 && covered.maxX() >= kFrameWidth &&
         covered.minY() <= 0 && top == std::floor(top) && top <= kFrameHeight) {
       // Nothing under an opaque bar shows: the effect and the corner layer are not worked out there, and the bar's
-      // rows go to the frame as they are.
-      base = base.withBandBelow(bar.image, static_cast<int>(top));
+      // rows go to the frame as they are (as bytes when it has them).
+      if (barRows && bar.rows.width() == kFrameWidth && bar.rows.height() == static_cast<int>(top) &&
+          bar.rows.format() == QImage::Format_ARGB32_Premultiplied) {
+        *barRows = bar.rows;
+      } else {
+        base = base.withBandBelow(bar.image, static_cast<int>(top));
+      }
     } else {
       base = bar.image.compositedOver(base);
     }
@@ -272,12 +288,19 @@ void FrameCompositor::renderFrame(const media::VideoFrame& frame) {
   if (!buffer) {
     return;  // no mapping yet: no picture, no count, no record, no tick
   }
-  const gfx::Image picture = compose(frame);
+  QImage barRows;
+  const gfx::Image picture = composeLayers(frame, &barRows);
   // The render (milliseconds) goes into our own pixels; frame.raw is locked only for the copy of the result, so
-  // the extension's reads almost never find it busy.
+  // the extension's reads almost never find it busy. An opaque bar's rows are its own bytes, copied under the rows
+  // the render works out.
   rendered_.resize(FrameBridge::bufferLength);
-  context_.render(picture, {0, 0, kFrameWidth, kFrameHeight}, rendered_.data(),
+  const int barHeight = barRows.isNull() ? 0 : barRows.height();
+  context_.render(picture, {0, static_cast<double>(barHeight), kFrameWidth, kFrameHeight - barHeight}, rendered_.data(),
                   static_cast<std::ptrdiff_t>(FrameBridge::bytesPerRow));
+  for (int row = 0; row < barHeight; ++row) {
+    std::memcpy(rendered_.data() + (static_cast<int>(kFrameHeight) - barHeight + row) * FrameBridge::bytesPerRow,
+                barRows.constScanLine(row), FrameBridge::bytesPerRow);
+  }
   const std::uint64_t generation = generation_.load() + 1;
   if (!buffer->writeFrame(rendered_.data(), generation, FrameBridge::wallClockNow())) {
     return;  // a reader holds the buffer too long: skip this frame rather than tear it

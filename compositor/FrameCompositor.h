@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -8,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "bar/LowerThirdBar.h"
 #include "compositor/CameraFrameSink.h"
 #include "compositor/CompositorGeometry.h"
 #include "compositor/FrameRenderThread.h"
@@ -34,10 +37,13 @@ class FrameCompositor final : public CameraFrameSink {
   using EffectRenderer = std::function<gfx::Image(VideoEffect effect, const gfx::Image& picture, double time,
                                                   double barReserve, effects::EffectState& state)>;
   // The bar bitmap for this frame, lowest row at y = 0 (1280 x (83 + text lift)); empty when it cannot be made.
-  // `opaque`: every pixel of it is fully opaque, so that nothing under it needs to be worked out.
+  // `opaque`: every pixel of it is fully opaque, so that nothing under it needs to be worked out. `rows`, when the
+  // bar has them: the same pixels in the frame's own format (BGRA8, premultiplied, sRGB, top row first, 1280
+  // wide), so that an opaque bar's rows go into the frame as bytes, never converted.
   struct BarLayer {
     gfx::Image image;
     bool opaque = false;
+    QImage rows;
   };
   using BarRenderer = std::function<BarLayer(const SharedSettings& settings, double textLift)>;
 
@@ -48,7 +54,10 @@ class FrameCompositor final : public CameraFrameSink {
     std::function<std::optional<std::filesystem::path>()> container;  // the app-group container
     std::shared_ptr<const CornerBoxStyle> boxStyle;                   // RoundedCornerBoxStyle by default
     EffectRenderer effects;                                           // the effect pipeline by default
-    BarRenderer bar;                                                  // no bar without one
+    BarRenderer bar;                                                  // the lower-third bar (LowerThirdBar) by default
+    // Where the default bar lays out and draws a new text (LowerThirdBar::TextMaker); empty: on a thread of its own
+    // (at once with keptAssetsAtOnce). Until the text is ready the bar keeps the one it showed.
+    LowerThirdBar::TextMaker barTextMaker;
     // The floating image's box, placed, is worked out once and kept while its inputs stay the same; off, it is
     // built and sampled afresh every frame (for measuring that build).
     bool keepFloatingBox = true;
@@ -56,7 +65,8 @@ class FrameCompositor final : public CameraFrameSink {
     // a queue of the compositor's own. Until an effect's pieces are made, its frames go out without it, so that a
     // newly chosen effect never holds the camera.
     effects::KeptAssetMaker::Executor keptAssetExecutor;
-    // Makes them instead in the frame that first needs them (to compare or time whole frames).
+    // Makes them, and the bar's new texts, instead in the frame that first needs them (to compare or time whole
+    // frames).
     bool keptAssetsAtOnce = false;
   };
 
@@ -76,7 +86,7 @@ class FrameCompositor final : public CameraFrameSink {
   // benchmarks, never at the same time as the render thread).
   void renderFrame(const media::VideoFrame& frame);
   // Steps up to the final crop, without touching the buffer.
-  gfx::Image compose(const media::VideoFrame& frame);
+  gfx::Image compose(const media::VideoFrame& frame) { return composeLayers(frame, nullptr); }
 
   // Blocks until the render thread has nothing left to do.
   void waitUntilIdle() { renderThread_.waitUntilIdle(); }
@@ -84,6 +94,9 @@ class FrameCompositor final : public CameraFrameSink {
   const OverlayImageCache& overlayCache() const { return overlayCache_; }
 
  private:
+  // With `barRows`, an opaque bar that has rows of its own is left out of the picture and its rows are handed back
+  // there instead, for the render to copy under the picture's rows.
+  gfx::Image composeLayers(const media::VideoFrame& frame, QImage* barRows);
   gfx::Image cornerLayer(const gfx::Image& base, const gfx::Image& camera, bool videoMode, const FrameLayout& layout,
                          const SharedSettings& settings);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "lowerthird/IsolatedText.h"
 #include "lowerthird/LowerThirdTexts.h"
 #include "settings/TextLimits.h"
 
@@ -88,9 +89,9 @@ QStringList MprisTrackReader::playerNamesInOrder(const QStringList& ownedNames) 
 }
 
 QString MprisTrackReader::trackLine(const QString& title, const QString& artist) {
-  QString line = QString::fromUtf8(texts::kNowPlayingPrefix) + title;
+  QString line = QString::fromUtf8(texts::kNowPlayingPrefix) + isolatedText(title);
   if (!artist.isEmpty()) {
-    line += QString::fromUtf8(texts::kNowPlayingArtistSeparator) + artist;
+    line += QString::fromUtf8(texts::kNowPlayingArtistSeparator) + isolatedText(artist);
   }
   return cutToLimit(line, TextLimits::title);
 }

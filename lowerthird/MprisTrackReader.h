@@ -36,7 +36,8 @@ class MprisTrackReader : public QObject {
   static QStringList playerNamesInOrder(const QStringList& ownedNames);
   // The line for one player's playback status and metadata, or nothing when it does not play a titled track.
   static std::optional<QString> lineForPlayer(const QString& playbackStatus, const QVariantMap& metadata);
-  // "🎵 title — artist", without the dash when the artist is empty, cut to TextLimits::title.
+  // "🎵 title — artist", without the dash when the artist is empty, title and artist each isolated (each keeps its
+  // own direction), cut to TextLimits::title.
   static QString trackLine(const QString& title, const QString& artist);
 
  private:

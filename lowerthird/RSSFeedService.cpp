@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "lowerthird/FeedTitleParserDelegate.h"
+#include "lowerthird/IsolatedText.h"
 #include "lowerthird/LowerThirdTexts.h"
 #include "lowerthird/SourceFetch.h"
 #include "settings/TextLimits.h"
@@ -44,7 +45,7 @@ RSSFeedService::~RSSFeedService() = default;
 QString RSSFeedService::tickerText(const QStringList& titles) {
   QStringList headlines = titles.mid(0, kMaxHeadlines);
   for (QString& headline : headlines) {
-    headline = cutToLimit(headline, TextLimits::title);
+    headline = isolatedText(cutToLimit(headline, TextLimits::title));
   }
   return cutToLimit(headlines.join(text(texts::kMarqueeSeparator)), TextLimits::ticker);
 }

@@ -41,8 +41,8 @@ class RSSFeedService : public QObject {
   // Fetches the feed now; ends with a new display text or a new last error.
   void refresh(const QString& urlString);
 
-  // The ticker for a list of headlines: the first twelve, each cut to TextLimits::title, joined by the separator and
-  // cut to TextLimits::ticker.
+  // The ticker for a list of headlines: the first twelve, each cut to TextLimits::title and isolated (each keeps its
+  // own direction and its place in the order), joined by the separator and cut to TextLimits::ticker.
   static QString tickerText(const QStringList& titles);
 
  signals:

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "lowerthird/IsolatedText.h"
 #include "lowerthird/LowerThirdTexts.h"
 #include "lowerthird/OpenMeteoResponse.h"
 #include "lowerthird/SourceFetch.h"
@@ -119,8 +120,8 @@ std::optional<QString> WeatherService::weatherLine(const QString& label, qint64 
     return std::nullopt;
   }
   const auto [emoji, conditions] = symbolAndDescription(weatherCode);
-  return label + text(texts::kWeatherLabelSeparator) + emoji + u' ' + QString::number(static_cast<qint64>(rounded)) +
-         text(texts::kFahrenheitSuffix) + conditions;
+  return isolatedText(label) + text(texts::kWeatherLabelSeparator) + emoji + u' ' +
+         QString::number(static_cast<qint64>(rounded)) + text(texts::kFahrenheitSuffix) + conditions;
 }
 
 QString WeatherService::coordinateText(double value) {

@@ -63,7 +63,8 @@ class WeatherService : public QObject {
   static std::pair<QString, QString> symbolAndDescription(qint64 weatherCode);
   // The ZIP trimmed, when it is exactly five numeric characters.
   static std::optional<QString> acceptedZip(const QString& zipText);
-  // "<label>: <emoji> <rounded>°F <description>"; nothing for a temperature that has no whole-number reading.
+  // "<label>: <emoji> <rounded>°F <description>", the label isolated (it keeps its own direction); nothing for a
+  // temperature that has no whole-number reading.
   static std::optional<QString> weatherLine(const QString& label, qint64 weatherCode, double temperature);
   // The shortest decimal text that reads back as the same double, with ".0" for whole numbers.
   static QString coordinateText(double value);

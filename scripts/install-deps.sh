@@ -25,8 +25,10 @@ PACKAGES=(
   libsystemd-dev
   # fonts drawn into frames
   fonts-urw-base35 fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
-  # Chinese, Japanese and Korean text in the bar (a small fallback face)
+  # Chinese and Japanese text in the bar (a small fallback face; it has almost no Hangul)
   fonts-droid-fallback
+  # Korean text in the bar: NanumGothic (fontconfig's first face for Hangul; 10 MB, against 56 MB for Noto CJK)
+  fonts-nanum
   # test peers
   dbus
   # `make fuzz`: clang with libFuzzer and the sanitizer runtimes

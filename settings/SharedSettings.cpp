@@ -121,14 +121,19 @@ QString SharedSettings::selectedCameraUniqueID() const {
   return readString(SharedSettingsKey::selectedCameraUniqueID);
 }
 
-QString SharedSettings::lowerThirdText() const {
-  QString text = readString(SharedSettingsKey::lowerThirdText);
-  // A text stored longer than the field takes (by an older build or by hand) is cut once, here.
-  if (auto cut = cutLongTypedText(text)) {
-    suite_->setString(SharedSettingsKey::lowerThirdText, *cut);
+QString SharedSettings::readCappedString(const QString& key, int limit, std::string_view what) const {
+  QString text = readString(key);
+  // A text stored longer than its source gives (by an older build, another program or by hand) is cut once, here,
+  // so that the bar never lays out more than it can show.
+  if (auto cut = cutLongStoredText(text, limit, what)) {
+    suite_->setString(key, *cut);
     return *cut;
   }
   return text;
+}
+
+QString SharedSettings::lowerThirdText() const {
+  return readCappedString(SharedSettingsKey::lowerThirdText, TextLimits::typedText, "lower-third text");
 }
 
 QString SharedSettings::lowerThirdBarColorHex() const {
@@ -166,19 +171,19 @@ bool SharedSettings::lowerThirdAlwaysScroll() const {
 }
 
 QString SharedSettings::lowerThirdVideoTitleText() const {
-  return readString(SharedSettingsKey::lowerThirdVideoTitleText);
+  return readCappedString(SharedSettingsKey::lowerThirdVideoTitleText, TextLimits::title, "video title");
 }
 
 QString SharedSettings::weatherDisplayText() const {
-  return readString(SharedSettingsKey::weatherDisplayText);
+  return readCappedString(SharedSettingsKey::weatherDisplayText, TextLimits::title, "weather text");
 }
 
 QString SharedSettings::nowPlayingDisplayText() const {
-  return readString(SharedSettingsKey::nowPlayingDisplayText);
+  return readCappedString(SharedSettingsKey::nowPlayingDisplayText, TextLimits::title, "now-playing text");
 }
 
 QString SharedSettings::rssFeedDisplayText() const {
-  return readString(SharedSettingsKey::rssFeedDisplayText);
+  return readCappedString(SharedSettingsKey::rssFeedDisplayText, TextLimits::ticker, "feed ticker");
 }
 
 QStringList SharedSettings::lowerThirdPresets() const {

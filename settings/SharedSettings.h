@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "effects/VideoEffect.h"
 #include "platform/settings/SettingsStore.h"
@@ -58,7 +59,8 @@ class SharedSettings {
   OverlayPlacement videoCameraPiPPlacement() const;
   double videoCameraPiPWidthFraction() const;
   QString selectedCameraUniqueID() const;  // "" is the automatic choice
-  // A stored text longer than TextLimits::typedText is cut, stored back and logged when read.
+  // Every text the bar may show is cut when read, once, if it was stored longer than its limit (TextLimits: the
+  // typed text and the feed ticker 2,000, the others 300): the cut text is stored back and the cut logged.
   QString lowerThirdText() const;
   QString lowerThirdBarColorHex() const;
   QString lowerThirdTextColorHex() const;
@@ -98,6 +100,8 @@ class SharedSettings {
   double readPresentDouble(const QString& key, double fallback) const;
   // JSON list: the stored bytes decoded as a JSON array of strings; empty when missing or anything else.
   QStringList readJSONList(const QString& key) const;
+  // capped string: the stored string, cut to `limit` and stored back (logged as `what`) when it is longer.
+  QString readCappedString(const QString& key, int limit, std::string_view what) const;
 
  private:
   std::shared_ptr<settings::SettingsStore> suite_;

@@ -35,13 +35,17 @@ QString cutToLimit(const QString& text, int limit) {
   return text.left(cut) + kEllipsis;
 }
 
-std::optional<QString> cutLongTypedText(const QString& stored) {
-  if (stored.size() <= TextLimits::typedText) {
+std::optional<QString> cutLongStoredText(const QString& stored, int limit, std::string_view what) {
+  if (stored.size() <= limit) {
     return std::nullopt;
   }
-  logger().notice("the stored lower-third text of " + std::to_string(stored.size()) + " characters is cut to " +
-                  std::to_string(TextLimits::typedText));
-  return cutToLimit(stored, TextLimits::typedText);
+  logger().notice("the stored " + std::string(what) + " of " + std::to_string(stored.size()) +
+                  " characters is cut to " + std::to_string(limit));
+  return cutToLimit(stored, limit);
+}
+
+std::optional<QString> cutLongTypedText(const QString& stored) {
+  return cutLongStoredText(stored, TextLimits::typedText, "lower-third text");
 }
 
 }  // namespace vidlark

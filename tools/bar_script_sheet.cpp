@@ -12,6 +12,7 @@
 
 #include "bar/LowerThirdBar.h"
 #include "lowerthird/LowerThirdBarPreviewView.h"
+#include "tools/BarScriptLines.h"
 
 int main(int argc, char** argv) {
   using namespace vidlark;
@@ -27,18 +28,8 @@ int main(int argc, char** argv) {
   for (int i = 0; ticker.size() < 2000; ++i) {
     ticker += QStringLiteral("Headline %1: markets close higher   \u2022   ").arg(i);
   }
-  const std::vector<QString> lines = {
-      QStringLiteral("Jane Doe, Head of Research"),
-      QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"),
-      QString::fromUtf16(u"CEO \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD 2024"),
-      QString::fromUtf16(u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"),
-      QString::fromUtf16(u"\u0915\u094D\u0937\u0924\u094D\u0930\u093F\u092F \u0928\u092E\u0938\u094D\u0924\u0947"),
-      QString::fromUtf16(u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A"),
-      QString::fromUtf16(u"\u4F60\u597D\u4E16\u754C \u65B0\u95FB"),
-      QString::fromUcs4(U"\U0001F3B5 Song \u2014 Band \u26C5 \u2705\u2B50\u26A1 \u263A \u263A\uFE0F"),
-      QString::fromUcs4(U"Cafe\u0301 cr\u00E8me \u0378 (no font has U+0378)"),
-      ticker.left(2000),
-  };
+  std::vector<QString> lines = tools::barScriptLines();
+  lines.push_back(ticker.left(2000));
   constexpr int kBarHeight = LowerThirdBar::kBandHeight, kPreviewWidth = 360, kGap = 6;
   constexpr double kPreviewHeight = 46.5;
   const int rowHeight = kBarHeight + kGap;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "bar/LowerThirdBar.h"
+#include "bench/effects/MixedTicker.h"
 
 namespace {
 
@@ -87,6 +88,26 @@ void BM_LowerThirdBarTickerFirstFrame(benchmark::State& state) {
   }
 }
 
+// The first frame after the text changed to another mixed-script ticker, with the text made in that frame (as a bar
+// without a maker beside it does): what laying a text out and drawing it costs, the fonts loaded and the glyphs
+// known.
+void BM_LowerThirdBarMixedTickerFirstFrame(benchmark::State& state) {
+  double tb = 787000000;
+  vidlark::LowerThirdBar bar([&tb] { return tb; });
+  vidlark::LowerThirdBarSettings settings;
+  const QString text = vidlark::bench::mixedTicker(static_cast<int>(state.range(0)) - 8);
+  settings.forceScroll = true;
+  settings.text = text;
+  bar.render(settings, 0);
+  int change = 0;
+  for (auto _ : state) {
+    settings.text = QStringLiteral("%1 ").arg(++change, 7) + text;
+    benchmark::DoNotOptimize(bar.render(settings, 0));
+    tb += 1.0 / 30;
+  }
+}
+
+BENCHMARK(BM_LowerThirdBarMixedTickerFirstFrame)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LowerThirdBarTicker)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LowerThirdBarTickerFirstFrame)->Arg(60)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LowerThirdBarStatic)->Unit(benchmark::kMicrosecond);

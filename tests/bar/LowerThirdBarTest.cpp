@@ -2,10 +2,18 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "bar/LowerThirdBar.h"
+#include "bar/LowerThirdBarTextThread.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/text/Font.h"
 #include "platform/text/GlyphCache.h"
@@ -269,10 +277,11 @@ TEST(LowerThirdBarTest, TextWidthIsTheUntrimmedTypographicWidth) {
   EXPECT_EQ(lowerThirdTextWidth("", 20), 0);
 }
 
-// What a scrolling frame draws is what shows in the bar: the glyph images used per frame stay about the same for a
-// 60-character and a 2,000-character ticker (and far below the longer one's glyph count).
+// A text is laid out and drawn once; a scrolling frame then lays that drawing onto the fill and draws no glyph at
+// all, so frames cost the same for a 60-character and a 2,000-character ticker.
 TEST(LowerThirdBarTest, ScrollingFrameCostIsFlatInTheTextLength) {
-  auto glyphsPerFrame = [](int length) {
+  for (int length : {60, 2000}) {
+    SCOPED_TRACE(length);
     QString text;
     while (text.size() < length) {
       text += QStringLiteral("Headline number %1 ").arg(text.size());
@@ -282,21 +291,196 @@ TEST(LowerThirdBarTest, ScrollingFrameCostIsFlatInTheTextLength) {
     settings.textShadow = true;
     double tb = 1000;
     LowerThirdBar bar([&tb] { return tb; });
-    bar.render(settings, 0);  // lays the line out
+    QImage previous = bar.render(settings, 0);  // makes the text
     text::GlyphCache& cache = text::GlyphCache::forThisThread();
     const std::size_t before = cache.glyphImagesUsed();
-    constexpr int kFrames = 10;
-    for (int frame = 1; frame <= kFrames; ++frame) {
-      tb = 1000 + frame / 30.0;
-      EXPECT_FALSE(bar.render(settings, 0).isNull());
+    for (int frame = 1; frame <= 40; ++frame) {
+      tb = 1000 + frame / 3.0;  // 30 pixels a frame: tiles come into view
+      const QImage image = bar.render(settings, 0);
+      ASSERT_FALSE(image.isNull());
+      EXPECT_NE(image, previous);
+      previous = image;
     }
-    return static_cast<double>(cache.glyphImagesUsed() - before) / kFrames;
+    EXPECT_EQ(cache.glyphImagesUsed(), before);
+    EXPECT_EQ(bar.textsAsked(), 1u);
+  }
+}
+
+// The row of copies is laid onto the fill in tiles; a frame shows 1280 columns of it wherever they fall. Frames a
+// whole number of pixels of travel apart show the same row moved by that many pixels, across tile seams, and the
+// first copy's ink stands where the placement puts it.
+TEST(LowerThirdBarTest, ScrollingFramesShowOneRowOfCopiesMovedByWholePixels) {
+  LowerThirdBarSettings settings = plainSettings("Breaking news from the studio");
+  settings.forceScroll = true;
+  settings.textShadow = true;
+  settings.scrollSpeed = 1024;  // 32 pixels every 1/32 s, exactly
+  double tb = 1000;
+  LowerThirdBar bar([&tb] { return tb; });
+  QImage previous = bar.render(settings, 0);
+  double previousX = LowerThirdBar::layout(settings, 0, tb).copiesX.front();
+  int compared = 0;
+  for (int frame = 1; frame <= 120; ++frame) {  // 3,840 pixels: several tiles and cycles
+    tb = 1000 + frame / 32.0;
+    const QImage image = bar.render(settings, 0);
+    const LowerThirdBarLayout placed = LowerThirdBar::layout(settings, 0, tb);
+    const double x = placed.copiesX.front();
+    if (std::abs(previousX - x - 32) < 1e-6) {  // not across the end of a cycle
+      ++compared;
+      for (int row = 0; row < image.height(); ++row) {
+        const auto* now = reinterpret_cast<const QRgb*>(image.constScanLine(row));
+        const auto* before = reinterpret_cast<const QRgb*>(previous.constScanLine(row));
+        ASSERT_TRUE(std::equal(now, now + 1280 - 32, before + 32)) << "frame " << frame << ", row " << row;
+      }
+    }
+    // The first copy's ink begins at its placement's ink x, to the whole pixel the copies are placed on.
+    const double inkLeft = x + placed.line.opticalBounds().x;
+    if (inkLeft > 40 && inkLeft < 1200) {
+      // Half way up the capitals.
+      const int row = static_cast<int>(placed.baselineY + 12);
+      int first = -1;
+      for (int column = static_cast<int>(inkLeft) - 12; column < 1280 && first < 0; ++column) {
+        first = qRed(probe(image, column, row)) > 128 ? column : -1;
+      }
+      EXPECT_NEAR(first, inkLeft, 2.5) << "frame " << frame;
+    }
+    previous = image;
+    previousX = x;
+  }
+  EXPECT_GT(compared, 100);
+}
+
+// With a maker beside the frames, a new text is laid out there; until it is ready the bar keeps the text it showed
+// (none, for a bar that showed none), while colours, shadow, alignment and lift follow at once.
+TEST(LowerThirdBarTest, ANewTextIsMadeBesideTheFramesAndTheOldOneStaysUntilItIsReady) {
+  std::vector<std::function<void()>> jobs;
+  auto runJobs = [&] {
+    for (auto& job : std::exchange(jobs, {})) {
+      job();
+    }
   };
-  const double shortTicker = glyphsPerFrame(60);
-  const double longTicker = glyphsPerFrame(2000);
-  EXPECT_GT(shortTicker, 20);
-  EXPECT_LT(longTicker, 1.5 * shortTicker);
-  EXPECT_LT(longTicker, 200);  // the bar is 1280 wide: about 60 glyphs of 38 pixels show
+  LowerThirdBar bar(fixedClock(1000), text::FontTable::standard(),
+                    [&](std::function<void()> job) { jobs.push_back(std::move(job)); });
+  auto atOnce = [](const LowerThirdBarSettings& settings, double lift = 0) {
+    return LowerThirdBar(fixedClock(1000)).render(settings, lift);
+  };
+  LowerThirdBarSettings settings = plainSettings("First headline");
+  EXPECT_EQ(bar.render(settings, 0), atOnce(plainSettings("")));
+  EXPECT_TRUE(bar.textPending());
+  EXPECT_EQ(bar.render(settings, 0), atOnce(plainSettings("")));
+  EXPECT_EQ(jobs.size(), 1u);  // asked once
+  runJobs();
+  EXPECT_EQ(bar.render(settings, 0), atOnce(settings));
+  EXPECT_FALSE(bar.textPending());
+
+  settings.text = "Second headline, a longer one";
+  LowerThirdBarSettings old = settings;
+  old.text = "First headline";
+  EXPECT_EQ(bar.render(settings, 0), atOnce(old));
+  const struct {
+    const char* change;
+    std::function<void(LowerThirdBarSettings&)> apply;
+    double lift;
+  } cases[] = {
+      {"text colour", [](LowerThirdBarSettings& s) { s.textColor = QColor(0, 255, 0); }, 0},
+      {"shadow", [](LowerThirdBarSettings& s) { s.textShadow = true; }, 0},
+      {"alignment", [](LowerThirdBarSettings& s) { s.alignment = LowerThirdTextAlignment::trailing; }, 0},
+      {"bar colour and lift", [](LowerThirdBarSettings& s) { s.barColor = QColor(9, 9, 9); }, 36},
+      {"scrolling", [](LowerThirdBarSettings& s) { s.forceScroll = true; }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    LowerThirdBarSettings changed = settings, changedOld = old;
+    c.apply(changed);
+    c.apply(changedOld);
+    EXPECT_EQ(bar.render(changed, c.lift), atOnce(changedOld, c.lift));
+  }
+  runJobs();
+  EXPECT_EQ(bar.render(settings, 0), atOnce(settings));
+
+  // Texts that came and went before they were ready are not shown: only the newest one is.
+  settings.text = "Third";
+  bar.render(settings, 0);
+  settings.text = "Fourth";
+  bar.render(settings, 0);
+  runJobs();
+  EXPECT_EQ(bar.render(settings, 0), atOnce(settings));
+  // Back to the text shown before the new one was ready: at once. An emptied bar shows no text at once, and a text
+  // after it is made afresh.
+  settings.text = "Fifth";
+  bar.render(settings, 0);
+  settings.text = "Fourth";
+  EXPECT_EQ(bar.render(settings, 0), atOnce(settings));
+  EXPECT_FALSE(bar.textPending());
+  EXPECT_EQ(bar.render(plainSettings(" "), 0), atOnce(plainSettings("")));
+  EXPECT_EQ(bar.render(settings, 0), atOnce(plainSettings("")));
+  EXPECT_TRUE(bar.textPending());
+  runJobs();
+  EXPECT_EQ(bar.render(settings, 0), atOnce(settings));
+}
+
+// The bar's own thread makes texts one at a time; a job that comes while another waits replaces it.
+TEST(LowerThirdBarTextThreadTest, MakesOneJobAtATimeAndOnlyTheNewestOfThoseWaiting) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false, started = false;
+  std::vector<std::string> ran;
+  std::thread::id worker;
+  {
+    LowerThirdBarTextThread thread;
+    thread.post([&] {
+      std::unique_lock lock(mutex);
+      started = true;
+      worker = std::this_thread::get_id();
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+      ran.push_back("first");
+    });
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return started; });
+    }
+    thread.post([&] { ran.push_back("second"); });
+    thread.post([&] {
+      ran.push_back("third");
+      EXPECT_EQ(std::this_thread::get_id(), worker);
+    });
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    changed.notify_all();
+    thread.waitUntilIdle();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "third"}));
+    EXPECT_NE(worker, std::this_thread::get_id());
+  }
+
+  // A bar on such a thread shows its text once the thread has made it.
+  auto thread = std::make_shared<LowerThirdBarTextThread>();
+  LowerThirdBar bar(fixedClock(5), text::FontTable::standard(),
+                    [thread](std::function<void()> job) { thread->post(std::move(job)); });
+  const LowerThirdBarSettings settings = plainSettings("Made on another thread");
+  bar.render(settings, 0);
+  thread->waitUntilIdle();
+  EXPECT_EQ(bar.render(settings, 0), LowerThirdBar(fixedClock(5)).render(settings, 0));
+}
+
+TEST(LowerThirdBarTest, OnlyAnOpaqueFillMakesAnOpaqueBitmap) {
+  for (double opacity : {1.0, 0.5, 0.0}) {
+    SCOPED_TRACE(opacity);
+    LowerThirdBarSettings settings = plainSettings("Opaque?");
+    settings.opacity = opacity;
+    settings.textShadow = true;
+    LowerThirdBar bar(fixedClock(0));
+    const QImage image = bar.render(settings, 36);
+    bool everyPixel = true;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        everyPixel = everyPixel && qAlpha(image.pixel(x, y)) == 255;
+      }
+    }
+    EXPECT_EQ(bar.lastFrameOpaque(), everyPixel);
+    EXPECT_EQ(everyPixel, opacity == 1.0);
+  }
 }
 
 SharedSettings memorySettings() {

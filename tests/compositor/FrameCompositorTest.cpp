@@ -9,11 +9,14 @@
 #include <array>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "bar/LowerThirdBar.h"
 #include "compositor/CompositorGeometry.h"
 #include "compositor/FrameCompositor.h"
 #include "platform/gfx/Context.h"
@@ -61,7 +64,8 @@ class FrameCompositorTest : public ::testing::Test {
     };
     options.bar = [this](const SharedSettings&, double lift) {
       lifts.push_back(lift);
-      return FrameCompositor::BarLayer{gfx::Image::constantColor({0, 0, 1, 1}).cropped({0, 0, 1280, 83 + lift}), true};
+      return FrameCompositor::BarLayer{
+          gfx::Image::constantColor({0, 0, 1, 1}).cropped({0, 0, 1280, 83 + lift}), true, {}};
     };
     compositor = std::make_unique<FrameCompositor>(std::move(options));
     compositor->setFramePublishedHandler([this] { ++published; });
@@ -449,7 +453,7 @@ TEST(FrameCompositorBarTest, NothingUnderAnOpaqueBarIsWorkedOutAndTheFrameStaysT
     options.suite = suite;
     options.frameTime = [] { return 8.0e8 + 0.25; };
     options.container = [] { return std::optional<std::filesystem::path>(); };
-    options.bar = [&](const SharedSettings&, double) { return FrameCompositor::BarLayer{bar, opaque}; };
+    options.bar = [&](const SharedSettings&, double) { return FrameCompositor::BarLayer{bar, opaque, {}}; };
     options.keptAssetsAtOnce = true;
     FrameCompositor compositor(std::move(options));
     std::vector<std::uint8_t> frame(1280 * 720 * 4);
@@ -464,6 +468,50 @@ TEST(FrameCompositorBarTest, NothingUnderAnOpaqueBarIsWorkedOutAndTheFrameStaysT
     const std::vector<std::uint8_t> cut = frameWith(effect, true, &skipped);
     EXPECT_TRUE(full == cut);
     EXPECT_LT(skipped, under);
+  }
+}
+
+// An opaque bar's rows go into the frame as the bar's own bytes, never through the engine: the published frame is
+// byte for byte the one the engine gives when it works the bar out itself, and its bottom rows are the bar's bitmap.
+TEST(FrameCompositorBarTest, AnOpaqueBarsRowsArePublishedAsItsOwnBytes) {
+  const media::VideoFrame camera = media::bgraTestFrame(1280, 720, [](int x, int y) {
+    return std::array{x / 5, y / 3, (x + y) / 8, 255};
+  });
+  for (bool safeArea : {false, true}) {
+    SCOPED_TRACE(safeArea);
+    test::TempDir dir;
+    auto suite = std::make_shared<settings::SettingsStore>();
+    suite->set(SharedSettingsKey::lowerThirdEnabled, true);
+    suite->set(SharedSettingsKey::lowerThirdGoogleMeetSafeArea, safeArea);
+    suite->set(SharedSettingsKey::overlayImageEnabled, false);
+    suite->set(SharedSettingsKey::videoEffect, QStringLiteral("noir"));
+    suite->set(SharedSettingsKey::lowerThirdText, QStringLiteral("Jane Doe, Head of Research \U0001F3B5"));
+    FrameCompositor::Options options;
+    options.threads = 2;
+    options.suite = suite;
+    options.frameTime = [] { return 8.0e8 + 0.25; };
+    options.container = [] { return std::optional<std::filesystem::path>(); };
+    options.keptAssetsAtOnce = true;
+    FrameCompositor compositor(std::move(options));
+    compositor.setFrameBuffer(*FrameBridge::openSharedBuffer(dir.path(), true));
+    compositor.renderFrame(camera);
+    std::ifstream in(dir / FrameBridge::frameFileName, std::ios::binary);
+    const std::vector<char> published{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(published.size(), FrameBridge::bufferLength);
+
+    std::vector<std::uint8_t> worked(FrameBridge::bufferLength);
+    gfx::Context context(2);
+    context.render(compositor.compose(camera), {0, 0, 1280, 720}, worked.data(), 5120);
+    EXPECT_TRUE(std::equal(worked.begin(), worked.end(), published.begin(),
+                           [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
+
+    const int rows = safeArea ? 119 : 83;
+    const QImage bar = LowerThirdBar(LowerThirdBar::systemReferenceClock())
+                           .render(LowerThirdBarSettings::read(SharedSettings(suite)), safeArea ? 36 : 0);
+    ASSERT_EQ(bar.height(), rows);
+    for (int row = 0; row < rows; ++row) {
+      ASSERT_EQ(std::memcmp(published.data() + (720 - rows + row) * 5120, bar.constScanLine(row), 5120), 0) << row;
+    }
   }
 }
 

@@ -48,7 +48,7 @@ TEST_F(NowPlayingServiceTest, PollsAtOnceThenEveryFourSecondsAndStoresEveryLine)
   EXPECT_EQ(service_->displayText(), "earlier");
 
   service_->update(true);
-  const QString songA = QString::fromUtf8("\U0001F3B5 Song A \u2014 Band A");
+  const QString songA = QString::fromUtf8("\U0001F3B5 \u2068Song A\u2069 \u2014 \u2068Band A\u2069");
   ASSERT_TRUE(waitUntil([&] { return service_->displayText() == songA; }));
   EXPECT_EQ(stored(), songA);
   EXPECT_EQ(spotify.propertyReads(), 1);
@@ -65,7 +65,7 @@ TEST_F(NowPlayingServiceTest, PollsAtOnceThenEveryFourSecondsAndStoresEveryLine)
   // Off: the timer goes and the last line stays.
   spotify.setTrack({QStringLiteral("Playing"), "Song C", {}});
   clock_.advance(4s);
-  const QString songC = QString::fromUtf8("\U0001F3B5 Song C");
+  const QString songC = QString::fromUtf8("\U0001F3B5 \u2068Song C\u2069");
   ASSERT_TRUE(waitUntil([&] { return service_->displayText() == songC; }));
   service_->update(false);
   EXPECT_FALSE(service_->isRunning());
@@ -78,8 +78,9 @@ TEST_F(NowPlayingServiceTest, PollsAtOnceThenEveryFourSecondsAndStoresEveryLine)
 
   // On again: at once.
   service_->update(true);
-  EXPECT_TRUE(
-      waitUntil([&] { return service_->displayText() == QString::fromUtf8("\U0001F3B5 Song D \u2014 Band D"); }));
+  EXPECT_TRUE(waitUntil([&] {
+    return service_->displayText() == QString::fromUtf8("\U0001F3B5 \u2068Song D\u2069 \u2014 \u2068Band D\u2069");
+  }));
 }
 
 TEST_F(NowPlayingServiceTest, NothingRunningStoresTheEmptyLine) {
@@ -98,7 +99,7 @@ TEST_F(NowPlayingServiceTest, ATickWhileAPollStillWaitsStartsNoSecondPoll) {
   service_->update(true);
   ASSERT_TRUE(waitUntil([&] { return hung.propertyReads() == 1; }));
   clock_.advance(4s);
-  const QString songB = QString::fromUtf8("\U0001F3B5 Song B \u2014 Band B");
+  const QString songB = QString::fromUtf8("\U0001F3B5 \u2068Song B\u2069 \u2014 \u2068Band B\u2069");
   ASSERT_TRUE(waitUntil([&] { return service_->displayText() == songB; }));
   EXPECT_EQ(hung.propertyReads(), 1);
   EXPECT_EQ(rhythmbox.propertyReads(), 1);

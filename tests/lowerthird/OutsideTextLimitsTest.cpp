@@ -13,12 +13,16 @@ namespace {
 
 const QString kEllipsis = QString(QChar(0x2026));
 
+// Each headline stands isolated (U+2068 ... U+2069) in the ticker.
+QString isolated(const QString& piece) {
+  return QChar(0x2068) + piece + QChar(0x2069);
+}
+
 TEST(OutsideTextLimitsTest, FeedHeadlinesAndTheJoinedTickerAreCut) {
   const QString separator = QString::fromUtf8(texts::kMarqueeSeparator.data());
   // One long headline: cut to 300 with the ellipsis.
   const QString one = RSSFeedService::tickerText({QString(1000, QLatin1Char('a'))});
-  EXPECT_EQ(one.size(), TextLimits::title);
-  EXPECT_TRUE(one.endsWith(kEllipsis));
+  EXPECT_EQ(one, isolated(QString(TextLimits::title - 1, QLatin1Char('a')) + kEllipsis));
 
   // Twelve headlines of 300: each stays whole, the joined ticker is cut to 2,000.
   QStringList twelve;
@@ -27,11 +31,11 @@ TEST(OutsideTextLimitsTest, FeedHeadlinesAndTheJoinedTickerAreCut) {
   }
   const QString ticker = RSSFeedService::tickerText(twelve);
   EXPECT_EQ(ticker.size(), TextLimits::ticker);
-  EXPECT_TRUE(ticker.startsWith(twelve[0] + separator + twelve[1] + separator));
+  EXPECT_TRUE(ticker.startsWith(isolated(twelve[0]) + separator + isolated(twelve[1]) + separator));
   EXPECT_TRUE(ticker.endsWith(kEllipsis));
 
   // A short feed is joined as it is.
-  EXPECT_EQ(RSSFeedService::tickerText({"One", "Two"}), "One" + separator + "Two");
+  EXPECT_EQ(RSSFeedService::tickerText({"One", "Two"}), isolated("One") + separator + isolated("Two"));
 }
 
 TEST(OutsideTextLimitsTest, PlayerTrackLineIsCut) {
@@ -41,7 +45,7 @@ TEST(OutsideTextLimitsTest, PlayerTrackLineIsCut) {
   const std::optional<QString> line = MprisTrackReader::lineForPlayer(QStringLiteral("Playing"), metadata);
   ASSERT_TRUE(line);
   EXPECT_EQ(line->size(), TextLimits::title);
-  EXPECT_TRUE(line->startsWith(QString::fromUtf8(texts::kNowPlayingPrefix) + QStringLiteral("ttt")));
+  EXPECT_TRUE(line->startsWith(QString::fromUtf8(texts::kNowPlayingPrefix) + QChar(0x2068) + QStringLiteral("ttt")));
   EXPECT_TRUE(line->endsWith(kEllipsis));
 
   const QString whole = MprisTrackReader::trackLine(QStringLiteral("Song"), QStringLiteral("Band"));

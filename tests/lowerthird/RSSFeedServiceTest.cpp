@@ -27,7 +27,8 @@ QByteArray rssWithItems(int count, const char* prefix = "Headline") {
 QString headlines(int count, const char* prefix = "Headline") {
   QStringList titles;
   for (int i = 1; i <= count; ++i) {
-    titles.append(QStringLiteral("%1 %2").arg(QString::fromUtf8(prefix)).arg(i));
+    // Each headline is isolated: U+2068 ... U+2069.
+    titles.append(QStringLiteral("\u2068%1 %2\u2069").arg(QString::fromUtf8(prefix)).arg(i));
   }
   return titles.join(kSeparator);
 }
@@ -131,7 +132,8 @@ TEST_F(RSSFeedServiceTest, AtomEntriesMakeTheTicker) {
                 "application/atom+xml");
   makeService();
   service_->refresh(server_.url("/atom.xml").toString());
-  EXPECT_TRUE(waitForTicker(QStringLiteral("First entry") + kSeparator + QStringLiteral("Second entry")));
+  EXPECT_TRUE(waitForTicker(QStringLiteral("\u2068First entry\u2069") + kSeparator +
+                            QStringLiteral("\u2068Second entry\u2069")));
 }
 
 struct FeedFailureCase {

@@ -77,8 +77,8 @@ TEST_F(WeatherServiceTest, StartsFromTheStoredLine) {
 TEST_F(WeatherServiceTest, LifecycleAsSeenByTheServers) {
   makeService();
   service_->update(true, "10001");
-  ASSERT_TRUE(waitForLine(line("New York, NY: ☀️ 73°F Clear")));
-  EXPECT_EQ(storedLine(), line("New York, NY: ☀️ 73°F Clear"));
+  ASSERT_TRUE(waitForLine(line("\u2068New York, NY\u2069: ☀️ 73°F Clear")));
+  EXPECT_EQ(storedLine(), line("\u2068New York, NY\u2069: ☀️ 73°F Clear"));
   EXPECT_EQ(targets(), (QStringList{"/us/10001", kNewYorkForecast}));
   EXPECT_TRUE(service_->isRunning());
 
@@ -89,7 +89,7 @@ TEST_F(WeatherServiceTest, LifecycleAsSeenByTheServers) {
   clock_.advance(599s);
   EXPECT_EQ(server_.requests().size(), 2);
   clock_.advance(1s);
-  ASSERT_TRUE(waitForLine(line("New York, NY: ☁️ 60°F Overcast")));
+  ASSERT_TRUE(waitForLine(line("\u2068New York, NY\u2069: ☁️ 60°F Overcast")));
   EXPECT_EQ(targets(), (QStringList{"/us/10001", kNewYorkForecast, kNewYorkForecast}));
 
   // Off: the timer goes, the line and the place stay.
@@ -98,22 +98,22 @@ TEST_F(WeatherServiceTest, LifecycleAsSeenByTheServers) {
   EXPECT_EQ(timers_.liveTimers(), 0);
   clock_.advance(3600s);
   EXPECT_EQ(server_.requests().size(), 3);
-  EXPECT_EQ(service_->displayText(), line("New York, NY: ☁️ 60°F Overcast"));
+  EXPECT_EQ(service_->displayText(), line("\u2068New York, NY\u2069: ☁️ 60°F Overcast"));
 
   // On again with the same ZIP: at once, from the cached place.
   routeForecast("61", "3");
   service_->update(true, "10001");
-  ASSERT_TRUE(waitForLine(line("New York, NY: ☁️ 61°F Overcast")));
+  ASSERT_TRUE(waitForLine(line("\u2068New York, NY\u2069: ☁️ 61°F Overcast")));
   EXPECT_EQ(targets().mid(3), (QStringList{kNewYorkForecast}));
 
   // A different ZIP forgets the place and asks the postal-code service again.
   service_->update(true, "94103");
   EXPECT_EQ(service_->cachedZip(), "94103");
-  ASSERT_TRUE(waitForLine(line("San Francisco, CA: ☁️ 61°F Overcast")));
+  ASSERT_TRUE(waitForLine(line("\u2068San Francisco, CA\u2069: ☁️ 61°F Overcast")));
   EXPECT_EQ(targets().mid(4), (QStringList{"/us/94103",
                                            "/v1/forecast?latitude=37.7749&longitude=-122.4194"
                                            "&current=temperature_2m,weather_code&temperature_unit=fahrenheit"}));
-  EXPECT_EQ(storedLine(), line("San Francisco, CA: ☁️ 61°F Overcast"));
+  EXPECT_EQ(storedLine(), line("\u2068San Francisco, CA\u2069: ☁️ 61°F Overcast"));
   EXPECT_EQ(timers_.liveTimers(), 1);
 }
 
@@ -127,7 +127,7 @@ TEST_F(WeatherServiceTest, APlaceNameFromTheServerIsCutTo100Characters) {
   service_->update(true, "20001");
   ASSERT_TRUE(waitUntil([&] { return !service_->displayText().isEmpty(); }));
   const QString label = QString(TextLimits::place - 1, QLatin1Char('P')) + QChar(0x2026);
-  EXPECT_EQ(service_->displayText(), label + line(": ☀️ 73°F Clear"));
+  EXPECT_EQ(service_->displayText(), QChar(0x2068) + label + QChar(0x2069) + line(": ☀️ 73°F Clear"));
   EXPECT_EQ(storedLine(), service_->displayText());
 }
 
@@ -141,13 +141,13 @@ TEST_F(WeatherServiceTest, ALateAnswerForAnOldZipNeverLabelsTheNewOne) {
   service_->update(true, "94103");
   // Both refreshes run their course; wait until the late one has asked for its forecast and published.
   ASSERT_TRUE(waitUntil([&] { return server_.requests().size() == 4; }));
-  ASSERT_TRUE(waitForLine(line("New York, NY: ☀️ 73°F Clear")));
+  ASSERT_TRUE(waitForLine(line("\u2068New York, NY\u2069: ☀️ 73°F Clear")));
   ASSERT_TRUE(service_->cachedLocation());
   EXPECT_EQ(service_->cachedLocation()->label, "San Francisco, CA");
 
   routeForecast("55", "1");
   clock_.advance(600s);
-  ASSERT_TRUE(waitForLine(line("San Francisco, CA: 🌤️ 55°F Mostly Clear")));
+  ASSERT_TRUE(waitForLine(line("\u2068San Francisco, CA\u2069: 🌤️ 55°F Mostly Clear")));
   EXPECT_EQ(server_.requests().size(), 5) << "the tick uses the cached place of the current ZIP";
 }
 
@@ -172,26 +172,27 @@ TEST_P(WeatherLineTest, BuildsTheLineFromPlaceCodeAndRoundedTemperature) {
   EXPECT_EQ(storedLine(), line(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, WeatherLineTest,
-                         ::testing::Values(LineCase{"0", "72.5", "New York, NY: \u2600\uFE0F 73°F Clear"},
-                                           LineCase{"1", "72.4", "New York, NY: \U0001F324\uFE0F 72°F Mostly Clear"},
-                                           LineCase{"2", "-2.5", "New York, NY: \u26C5 -3°F Partly Cloudy"},
-                                           LineCase{"3", "-0.4", "New York, NY: \u2601\uFE0F 0°F Overcast"},
-                                           LineCase{"45", "50", "New York, NY: \U0001F32B\uFE0F 50°F Fog"},
-                                           LineCase{"48", "50", "New York, NY: \U0001F32B\uFE0F 50°F Fog"},
-                                           LineCase{"53", "50", "New York, NY: \U0001F326\uFE0F 50°F Drizzle"},
-                                           LineCase{"57", "31", "New York, NY: \U0001F327\uFE0F 31°F Freezing Drizzle"},
-                                           LineCase{"65", "50", "New York, NY: \U0001F327\uFE0F 50°F Rain"},
-                                           LineCase{"66", "30", "New York, NY: \U0001F327\uFE0F 30°F Freezing Rain"},
-                                           LineCase{"71", "20", "New York, NY: \u2744\uFE0F 20°F Snow"},
-                                           LineCase{"77", "20", "New York, NY: \u2744\uFE0F 20°F Snow Grains"},
-                                           LineCase{"80", "60", "New York, NY: \U0001F326\uFE0F 60°F Rain Showers"},
-                                           LineCase{"86", "25", "New York, NY: \U0001F328\uFE0F 25°F Snow Showers"},
-                                           LineCase{"96", "80", "New York, NY: \u26C8\uFE0F 80°F Thunderstorm"},
-                                           LineCase{"4", "1e2", "New York, NY: \U0001F321\uFE0F 100°F Weather"},
-                                           LineCase{"100", "0", "New York, NY: \U0001F321\uFE0F 0°F Weather"},
-                                           LineCase{"-1", "-40", "New York, NY: \U0001F321\uFE0F -40°F Weather"},
-                                           LineCase{"3.0", "72", "New York, NY: \u2601\uFE0F 72°F Overcast"}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, WeatherLineTest,
+    ::testing::Values(LineCase{"0", "72.5", "\u2068New York, NY\u2069: \u2600\uFE0F 73°F Clear"},
+                      LineCase{"1", "72.4", "\u2068New York, NY\u2069: \U0001F324\uFE0F 72°F Mostly Clear"},
+                      LineCase{"2", "-2.5", "\u2068New York, NY\u2069: \u26C5 -3°F Partly Cloudy"},
+                      LineCase{"3", "-0.4", "\u2068New York, NY\u2069: \u2601\uFE0F 0°F Overcast"},
+                      LineCase{"45", "50", "\u2068New York, NY\u2069: \U0001F32B\uFE0F 50°F Fog"},
+                      LineCase{"48", "50", "\u2068New York, NY\u2069: \U0001F32B\uFE0F 50°F Fog"},
+                      LineCase{"53", "50", "\u2068New York, NY\u2069: \U0001F326\uFE0F 50°F Drizzle"},
+                      LineCase{"57", "31", "\u2068New York, NY\u2069: \U0001F327\uFE0F 31°F Freezing Drizzle"},
+                      LineCase{"65", "50", "\u2068New York, NY\u2069: \U0001F327\uFE0F 50°F Rain"},
+                      LineCase{"66", "30", "\u2068New York, NY\u2069: \U0001F327\uFE0F 30°F Freezing Rain"},
+                      LineCase{"71", "20", "\u2068New York, NY\u2069: \u2744\uFE0F 20°F Snow"},
+                      LineCase{"77", "20", "\u2068New York, NY\u2069: \u2744\uFE0F 20°F Snow Grains"},
+                      LineCase{"80", "60", "\u2068New York, NY\u2069: \U0001F326\uFE0F 60°F Rain Showers"},
+                      LineCase{"86", "25", "\u2068New York, NY\u2069: \U0001F328\uFE0F 25°F Snow Showers"},
+                      LineCase{"96", "80", "\u2068New York, NY\u2069: \u26C8\uFE0F 80°F Thunderstorm"},
+                      LineCase{"4", "1e2", "\u2068New York, NY\u2069: \U0001F321\uFE0F 100°F Weather"},
+                      LineCase{"100", "0", "\u2068New York, NY\u2069: \U0001F321\uFE0F 0°F Weather"},
+                      LineCase{"-1", "-40", "\u2068New York, NY\u2069: \U0001F321\uFE0F -40°F Weather"},
+                      LineCase{"3.0", "72", "\u2068New York, NY\u2069: \u2601\uFE0F 72°F Overcast"}));
 
 struct ZipCase {
   const char* name;
@@ -215,7 +216,7 @@ TEST_P(WeatherZipTest, AcceptsFiveNumericCharactersAndAsksForNothingElse) {
     EXPECT_FALSE(service_->cachedZip());
     // A valid ZIP afterwards: once its refresh is done, it is the only one the servers saw.
     service_->update(true, "10001");
-    ASSERT_TRUE(waitForLine(line("New York, NY: ☀️ 73°F Clear")));
+    ASSERT_TRUE(waitForLine(line("\u2068New York, NY\u2069: ☀️ 73°F Clear")));
     EXPECT_EQ(targets(), (QStringList{"/us/10001", kNewYorkForecast}));
     return;
   }
@@ -245,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WeatherServiceTest, RefusedZipOrSwitchOffStopsWithoutAMessage) {
   makeService();
   service_->update(true, "10001");
-  ASSERT_TRUE(waitForLine(line("New York, NY: ☀️ 73°F Clear")));
+  ASSERT_TRUE(waitForLine(line("\u2068New York, NY\u2069: ☀️ 73°F Clear")));
   for (const auto& [enabled, typed] : {std::pair{true, "1000"}, std::pair{true, "10001-"}, std::pair{false, "10001"}}) {
     service_->update(true, "10001");
     ASSERT_TRUE(service_->isRunning());
@@ -253,7 +254,7 @@ TEST_F(WeatherServiceTest, RefusedZipOrSwitchOffStopsWithoutAMessage) {
     EXPECT_FALSE(service_->isRunning()) << typed;
     EXPECT_EQ(service_->cachedZip(), "10001");
     EXPECT_FALSE(service_->lastError());
-    EXPECT_EQ(service_->displayText(), line("New York, NY: ☀️ 73°F Clear"));
+    EXPECT_EQ(service_->displayText(), line("\u2068New York, NY\u2069: ☀️ 73°F Clear"));
   }
 }
 
@@ -274,7 +275,7 @@ class WeatherFailureTest : public WeatherServiceTest, public ::testing::WithPara
 
 TEST_P(WeatherFailureTest, KeepsThePreviousLineAndSaysWhy) {
   const FailureCase& failure = GetParam();
-  const QString good = line("New York, NY: ☀️ 73°F Clear");
+  const QString good = line("\u2068New York, NY\u2069: ☀️ 73°F Clear");
   if (failure.forecastUnreachable) {
     // The place is found, then the forecast service cannot be reached.
     store_->setString("weatherDisplayText", good);
@@ -356,7 +357,7 @@ TEST(WeatherServiceTextTest, TemperaturesWithoutAWholeNumberHaveNoLine) {
   EXPECT_FALSE(WeatherService::weatherLine("X", 0, std::numeric_limits<double>::infinity()));
   EXPECT_FALSE(WeatherService::weatherLine("X", 0, std::numeric_limits<double>::quiet_NaN()));
   EXPECT_FALSE(WeatherService::weatherLine("X", 0, 9.3e18));
-  EXPECT_EQ(WeatherService::weatherLine("X", 0, -9.2e18), line("X: ☀️ -9200000000000000000°F Clear"));
+  EXPECT_EQ(WeatherService::weatherLine("X", 0, -9.2e18), line("\u2068X\u2069: ☀️ -9200000000000000000°F Clear"));
 }
 
 TEST(WeatherServiceTextTest, CoordinatesAreShortestRoundTripDecimals) {

@@ -6,6 +6,7 @@
 
 #include "platform/settings/SettingsStore.h"
 #include "settings/SharedSettings.h"
+#include "settings/SharedSettingsKey.h"
 #include "settings/TextLimits.h"
 
 namespace vidlark {
@@ -56,6 +57,52 @@ TEST(TextLimitsTest, StoredTypedTextLongerThanTheFieldTakesIsCutOnceWhenRead) {
   store->setString(QStringLiteral("lowerThirdText"), QString(TextLimits::typedText, QLatin1Char('y')));
   EXPECT_EQ(settings.lowerThirdText(), QString(TextLimits::typedText, QLatin1Char('y')));
   EXPECT_FALSE(cutLongTypedText(QString(TextLimits::typedText, QLatin1Char('y'))).has_value());
+}
+
+// Every text the bar may show is cut when read, as the typed text is: a feed, a player or the library that stored
+// more (an older build, another program, a hand-edited file) never makes the bar lay out 100,000 characters.
+TEST(TextLimitsTest, EveryStoredBarTextIsCutOnceWhenReadAndTheBarShowsTheCutText) {
+  namespace key = SharedSettingsKey;
+  const struct {
+    const char* name;
+    QString key;
+    QString mode;  // the switch that makes the bar show it; empty for the typed text
+    int limit;
+    QString (SharedSettings::*read)() const;
+  } cases[] = {
+      {"video title", key::lowerThirdVideoTitleText, key::lowerThirdVideoTitleEnabled, TextLimits::title,
+       &SharedSettings::lowerThirdVideoTitleText},
+      {"feed ticker", key::rssFeedDisplayText, key::rssFeedEnabled, TextLimits::ticker,
+       &SharedSettings::rssFeedDisplayText},
+      {"now playing", key::nowPlayingDisplayText, key::nowPlayingEnabled, TextLimits::title,
+       &SharedSettings::nowPlayingDisplayText},
+      {"weather", key::weatherDisplayText, key::weatherEnabled, TextLimits::title, &SharedSettings::weatherDisplayText},
+      {"typed text", key::lowerThirdText, QString(), TextLimits::typedText, &SharedSettings::lowerThirdText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = std::make_shared<settings::SettingsStore>();
+    store->setString(c.key, QString(100000, QLatin1Char('x')));
+    if (!c.mode.isEmpty()) {
+      store->setBool(c.mode, true);
+    }
+    int changes = 0;
+    QObject::connect(store.get(), &settings::SettingsStore::changed, [&](const QString&) { ++changes; });
+    SharedSettings settings(store);
+
+    const QString shown = settings.effectiveLowerThirdText();
+    EXPECT_EQ(shown.size(), c.limit);
+    EXPECT_TRUE(shown.endsWith(kEllipsis));
+    EXPECT_EQ((settings.*c.read)(), shown);
+    EXPECT_EQ(store->string(c.key), shown);  // stored back
+    EXPECT_EQ(changes, 1);                   // the second read found it short
+
+    // A text at its limit is read as it is.
+    const QString full(c.limit, QLatin1Char('y'));
+    store->setString(c.key, full);
+    EXPECT_EQ((settings.*c.read)(), full);
+    EXPECT_EQ(settings.effectiveLowerThirdText(), full);
+  }
 }
 
 }  // namespace

@@ -113,7 +113,8 @@ TEST(ScriptLayoutTest, EveryScriptIsShapedAsQtLaysItOutAndLeavesInk) {
   const struct {
     const char* name;
     std::u32string text;
-    bool colour;  // drawn as a colour emoji
+    bool colour;        // drawn as a colour emoji
+    bool found = true;  // every character has a glyph in some face (no box drawn)
   } cases[] = {
       {"Hebrew", U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", false},
       {"Arabic", U"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", false},
@@ -121,13 +122,15 @@ TEST(ScriptLayoutTest, EveryScriptIsShapedAsQtLaysItOutAndLeavesInk) {
       {"Devanagari conjuncts", U"\u0915\u094D\u0937\u0924\u094D\u0930\u093F\u092F", false},
       {"Thai", U"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A", false},
       {"Chinese", U"\u4F60\u597D\u4E16\u754C", false},
+      // Hangul syllables, beyond the few a small fallback face has.
+      {"Korean", U"\uC548\uB155\uD558\uC138\uC694 \uC138\uACC4 \uB274\uC2A4 \uD55C\uAD6D\uC5B4", false},
       {"emoji", U"\U0001F600", true},
       {"text-default symbol", U"\u263A", false},
       {"text-default symbol with U+FE0F", U"\u263A\uFE0F", true},
       {"partly cloudy", U"\u26C5", true},
       {"check mark, star, lightning", U"\u2705\u2B50\u26A1", true},
       {"combining accent", U"Cafe\u0301", false},
-      {"no font has it", U"\u0378", false},
+      {"no font has it", U"\u0378", false, false},
   };
   const Font font = barFont();
   ASSERT_TRUE(font.isValid());
@@ -143,6 +146,11 @@ TEST(ScriptLayoutTest, EveryScriptIsShapedAsQtLaysItOutAndLeavesInk) {
       EXPECT_EQ(std::get<1>(ours[i]), std::get<1>(qts[i])) << i;
       EXPECT_NEAR(std::get<2>(ours[i]), std::get<2>(qts[i]), 1e-9) << i;
     }
+    bool everyGlyphFound = true;
+    for (const auto& run : line.runs()) {
+      everyGlyphFound = everyGlyphFound && std::find(run.glyphs.begin(), run.glyphs.end(), 0u) == run.glyphs.end();
+    }
+    EXPECT_EQ(everyGlyphFound, c.found);
     EXPECT_GT(line.opticalBounds().width, 0.2 * kBarFontSize * 0.5);
     EXPECT_GT(line.typographicWidth(), 0);
     const Drawn drawn = draw(line);
