@@ -132,6 +132,22 @@ TEST_F(LibraryDownloadTest, AnOversizeBodyIsRefused) {
   EXPECT_TRUE(controller().items().empty());
 }
 
+// A server that sends without end and without a length: the download stops as soon as it passes 50 MB, having
+// taken in little more, and says so.
+TEST_F(LibraryDownloadTest, AnEndlessBodyStopsAtTheCap) {
+  controller().load();
+  test::HttpTestServerThread endless;
+  test::HttpTestServer::Response response;
+  response.contentType = "image/png";
+  response.body = encoded(picture(4, 4), "png");
+  response.streamedBytes = 1LL << 30;
+  endless.route(QStringLiteral("/endless.png"), response);
+  EXPECT_EQ(download(endless.url(QStringLiteral("/endless.png")).toString()),
+            QStringLiteral("Download failed: The image is larger than 50 MB."));
+  EXPECT_TRUE(controller().items().empty());
+  EXPECT_LT(endless.bytesStreamed(), (50LL + 8) << 20);
+}
+
 class SlowLibraryDownloadTest : public LibraryDownloadTest {
  protected:
   OverlayLibraryController& controllerWithShortLimit() {

@@ -194,6 +194,23 @@ INSTANTIATE_TEST_SUITE_P(
                       FeedFailureCase{"NoScheme", "example.invalid/feed.xml", 0, {}, "invalid URL", false}),
     [](const ::testing::TestParamInfo<FeedFailureCase>& info) { return std::string(info.param.name); });
 
+// A server that sends without end and without a length: the fetch stops as soon as it passes the feed's 10 MiB,
+// having taken in little more, and says so.
+TEST_F(RSSFeedServiceTest, AnEndlessFeedStopsAtItsCap) {
+  vidlark::test::HttpTestServerThread endless;
+  vidlark::test::HttpTestServer::Response response;
+  response.contentType = "application/rss+xml";
+  response.body = rssWithItems(1);
+  response.streamedBytes = 1LL << 30;
+  endless.route("/endless.xml", response);
+  makeService();
+  service_->update(true, endless.url("/endless.xml").toString());
+  ASSERT_TRUE(
+      waitUntil([&] { return service_->lastError() == QStringLiteral("Feed unavailable: response too large"); }, 30s))
+      << service_->lastError().value_or("").toStdString();
+  EXPECT_LT(endless.bytesStreamed(), (10LL + 8) << 20);
+}
+
 TEST_F(RSSFeedServiceTest, TextThatMakesNoURLStopsWithoutAMessage) {
   makeService();
   const QString url = server_.url("/feed.xml").toString();

@@ -352,6 +352,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ForecastUnreachable", "10001", 0, {}, "Connection refused", true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+// A forecast server that sends without end and without a length: the request stops as soon as it passes the
+// weather's 1 MiB, having taken in little more, and says so.
+TEST_F(WeatherServiceTest, AnEndlessForecastStopsAtItsCap) {
+  vidlark::test::HttpTestServerThread endless;
+  HttpTestServer::Response response;
+  response.contentType = "application/json";
+  response.body = forecast("72", "0");
+  response.streamedBytes = 1LL << 30;
+  endless.route("/v1/forecast", response);
+  makeService(endless.url(""));
+  service_->refresh("10001");
+  ASSERT_TRUE(waitUntil(
+      [&] { return service_->lastError() == QStringLiteral("Weather unavailable: response too large"); }, 30s))
+      << service_->lastError().value_or("").toStdString();
+  EXPECT_LT(endless.bytesStreamed(), (1LL + 8) << 20);
+}
+
 TEST(WeatherServiceTextTest, TemperaturesWithoutAWholeNumberHaveNoLine) {
   EXPECT_FALSE(WeatherService::weatherLine("X", 0, std::numeric_limits<double>::infinity()));
   EXPECT_FALSE(WeatherService::weatherLine("X", 0, std::numeric_limits<double>::quiet_NaN()));
