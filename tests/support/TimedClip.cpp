@@ -13,7 +13,12 @@ TimedClip camcorderClip() {
 }
 
 TimedClip programStreamClip() {
-  return {"dvd.mpg", {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-c:a", "ac3"}};
+  // At a constant rate, as DVDs are, so that every picture starts a packet with its own time stamp. (Pictures
+  // packed many to a packet, as a flat picture at a low rate is, come out of GStreamer's decoder three pictures off
+  // after a seek, until the next key frame's time stamp.)
+  return {"dvd.mpg",
+          {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-b:v", "4M", "-minrate", "4M", "-maxrate", "4M", "-bufsize",
+           "1835k", "-c:a", "ac3"}};
 }
 
 std::vector<TimedClip> everyContainer() {
