@@ -11,6 +11,7 @@
 #include "tests/lowerthird/LiveDataFixture.h"
 #include "tests/lowerthird/QtPrinters.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/QtTestHelpers.h"
 
 namespace vidlark::lowerthird {
@@ -353,20 +354,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // A forecast server that sends without end and without a length: the request stops as soon as it passes the
-// weather's 1 MiB, having taken in little more, and says so.
+// weather's 1 MiB, having taken in little more and held little more than it, and says so.
 TEST_F(WeatherServiceTest, AnEndlessForecastStopsAtItsCap) {
+  constexpr qint64 kCap = 1LL << 20;
   vidlark::test::HttpTestServerThread endless;
   HttpTestServer::Response response;
   response.contentType = "application/json";
   response.body = forecast("72", "0");
   response.streamedBytes = 1LL << 30;
   endless.route("/v1/forecast", response);
+  // A first request loads what every later one shares (the network and certificate code).
+  makeService();
+  service_->refresh("10001");
+  ASSERT_TRUE(waitUntil([&] { return !service_->displayText().isEmpty() && !service_->lastError(); }));
   makeService(endless.url(""));
+  vidlark::test::PeakMemory::reset();
+  const qint64 residentBefore = vidlark::test::PeakMemory::residentBytes();
   service_->refresh("10001");
   ASSERT_TRUE(waitUntil(
       [&] { return service_->lastError() == QStringLiteral("Weather unavailable: response too large"); }, 30s))
       << service_->lastError().value_or("").toStdString();
-  EXPECT_LT(endless.bytesStreamed(), (1LL + 8) << 20);
+  EXPECT_LT(vidlark::test::PeakMemory::peakBytes() - residentBefore, kCap + (8LL << 20));
+  EXPECT_LT(endless.bytesStreamed(), kCap + (1LL << 20) + HttpTestServer::systemBufferBytes());
 }
 
 TEST(WeatherServiceTextTest, TemperaturesWithoutAWholeNumberHaveNoLine) {

@@ -1,5 +1,6 @@
 #include "tests/support/HttpTestServer.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QPointer>
 #include <QSslSocket>
@@ -190,6 +191,21 @@ void HttpTestServer::respond(QTcpSocket* socket, const Request& request) {
   } else {
     send();
   }
+}
+
+qint64 HttpTestServer::systemBufferBytes() {
+  qint64 receiveMost = 6 * 1024 * 1024;
+  QFile limits(QStringLiteral("/proc/sys/net/ipv4/tcp_rmem"));
+  if (limits.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> values = limits.readAll().simplified().split(' ');
+    bool ok = false;
+    const qint64 most = values.size() == 3 ? values[2].toLongLong(&ok) : 0;
+    if (ok && most > 0) {
+      receiveMost = most;
+    }
+  }
+  // The kernel doubles a send buffer it is given, for its own bookkeeping.
+  return receiveMost + 2 * kPiece;
 }
 
 void HttpTestServer::stream(QTcpSocket* socket, const QByteArray& head, qint64 fillerBytes) {

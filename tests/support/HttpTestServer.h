@@ -59,6 +59,10 @@ class HttpTestServer : public QObject {
   qint64 bytesStreamed() const { return bytesStreamed_.load(); }
   // Connections not yet closed by either side; readable from any thread.
   int openConnections() const { return openConnections_.load(); }
+  // The most the system may hold between a streaming server's socket and a client on this computer that is slow to
+  // read: the largest receive buffer TCP grows to (net.ipv4.tcp_rmem, 6 MiB by default, 32 MiB on some machines)
+  // and the server's send buffer. It is the kernel's memory, not the client's.
+  static qint64 systemBufferBytes();
 
  private:
   void onNewConnection();

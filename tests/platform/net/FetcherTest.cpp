@@ -162,12 +162,14 @@ TEST_F(FetcherTest, EachPolicyRuleHoldsOnce) {
 }
 
 // A server that sends without end and without a length, at its own pace: the transfer stops as soon as the count
-// passes the cap, the server gets to send little more than the cap, and the process never holds much more than
-// the body kept so far. The caps are those of the weather, the feeds and the library's downloads.
+// passes the cap, the server gets to send no more than the cap and what the system buffers between the two ends,
+// and the process never holds much more than the body kept so far. The caps are those of the weather, the feeds
+// and the library's downloads.
 TEST_F(FetcherTest, AnEndlessBodyStopsAtTheCapWithoutPilingUpInMemory) {
   constexpr qint64 kMiB = 1 << 20;
-  // What may lie between the two ends besides the cap: the reply's read buffer and the system's socket buffers.
-  constexpr qint64 kSlack = 8 * kMiB;
+  // What the process may hold besides the body: the reply's read buffer, Qt's own buffers and the allocator's slack.
+  constexpr qint64 kHeldBesides = 8 * kMiB;
+  const auto mostSent = [](qint64 cap) { return cap + kMiB + HttpTestServer::systemBufferBytes(); };
   test::HttpTestServerThread server;
   HttpTestServer::Response endless;
   endless.streamedBytes = 1024 * kMiB;
@@ -185,12 +187,11 @@ TEST_F(FetcherTest, AnEndlessBodyStopsAtTheCapWithoutPilingUpInMemory) {
     EXPECT_EQ(result.failure->kind, Kind::tooLarge) << cap;
     EXPECT_TRUE(result.body.isEmpty()) << cap;
     EXPECT_GT(sentByTheEnd, cap) << cap;
-    EXPECT_LT(sentByTheEnd, cap + kSlack) << cap;
-    EXPECT_LT(growth, cap + kSlack) << cap;
-    // The abort closes the connection, which stops the server: what it handed over after the end fits in the
-    // socket buffers.
+    EXPECT_LT(sentByTheEnd, mostSent(cap)) << cap;
+    EXPECT_LT(growth, cap + kHeldBesides) << cap;
+    // The abort closes the connection, which stops the server.
     EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 10s)) << cap;
-    EXPECT_LT(server.bytesStreamed() - sentBefore, cap + kSlack) << cap;
+    EXPECT_LT(server.bytesStreamed() - sentBefore, mostSent(cap)) << cap;
   }
 }
 
