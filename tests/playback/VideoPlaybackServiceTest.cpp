@@ -313,7 +313,7 @@ TEST_F(VideoPlaybackServiceTest, AVideoThatCannotBePlayedSaysSoAndStaysStopped) 
   // Play pressed before the failure is known: it is stopped again when it comes.
   service.togglePlayPause();
   EXPECT_TRUE(service.isPlaying());
-  ASSERT_TRUE(waitUntil([&] { return service.lastError().has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return service.lastError().has_value(); }, std::chrono::seconds(15)));
   EXPECT_TRUE(service.lastError()->startsWith(QStringLiteral("This video can't be played. ")))
       << service.lastError()->toStdString();
   EXPECT_TRUE(service.hasFailed());
@@ -377,7 +377,7 @@ TEST_F(VideoPlaybackServiceTest, AFailureIsToldInTheUsersWords) {
   VideoPlaybackService service(settings(), media::AudioOutput::silent);
   for (const auto& c : cases) {
     service.load(QUrl::fromLocalFile(QString::fromStdString(c.file.string())));
-    ASSERT_TRUE(waitUntil([&] { return service.lastError().has_value(); })) << c.file;
+    ASSERT_TRUE(waitUntil([&] { return service.lastError().has_value(); }, std::chrono::seconds(15))) << c.file;
     EXPECT_EQ(*service.lastError(), QString::fromUtf8(c.expected)) << c.file;
   }
 }
@@ -389,7 +389,7 @@ TEST_F(VideoPlaybackServiceTest, ADvdClipsTimelineStartsAtZeroAndSeeksShowTheirT
   ASSERT_FALSE(HasFatalFailure());
   VideoPlaybackService service(settings(), media::AudioOutput::silent);
   service.load(QUrl::fromLocalFile(QString::fromStdString(path.string())));
-  ASSERT_TRUE(waitUntil([&] { return settled(service) && service.duration() > 0; }));
+  ASSERT_TRUE(waitUntil([&] { return settled(service) && service.duration() > 0; }, std::chrono::seconds(15)));
   EXPECT_EQ(service.currentTime(), 0.0);
   EXPECT_NEAR(service.duration(), 3.0, 0.3);
   const auto shown = [&] {
@@ -399,7 +399,7 @@ TEST_F(VideoPlaybackServiceTest, ADvdClipsTimelineStartsAtZeroAndSeeksShowTheirT
   EXPECT_NEAR(shown(), 0.0, 0.04);
 
   service.seek(1.5);
-  ASSERT_TRUE(waitUntil([&] { return settled(service); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return settled(service); }, std::chrono::seconds(15)));
   EXPECT_NEAR(shown(), 1.5, 0.04);
   EXPECT_EQ(service.currentTime(), 1.5);
 

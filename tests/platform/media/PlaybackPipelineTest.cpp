@@ -139,6 +139,10 @@ TEST_F(PlaybackPipelineTest, SeeksExactlyAlsoWhenAskedBeforeThePrerollIsDone) {
   }
 }
 
+// Longer than the player gives a file for its first picture (PlaybackPipeline::kPrerollWatchLimitMs), so that a
+// slow opening fails in the player rather than in the wait.
+constexpr std::chrono::seconds kOpening{15};
+
 // The time a timed clip's picture shows, from the grey at its centre.
 double timeShownBy(const VideoFrame& frame) {
   return test::timeShown(frame.data[(frame.height / 2) * frame.stride + (frame.width / 2) * 4 + 1]);
@@ -154,7 +158,7 @@ TEST_F(PlaybackPipelineTest, EveryContainersTimelineStartsAtItsFirstPictureAndSe
     ASSERT_FALSE(HasFatalFailure());
     PlaybackPipeline pipeline(path, AudioOutput::silent);
     QSignalSpy settled(&pipeline, &PlaybackPipeline::settled);
-    ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; })) << spec.name;
+    ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, kOpening)) << spec.name;
     ASSERT_FALSE(pipeline.failure().has_value()) << spec.name;
     ASSERT_TRUE(pipeline.position().has_value()) << spec.name;
     EXPECT_NEAR(*pipeline.position(), 0.0, 0.001) << spec.name;
@@ -184,7 +188,7 @@ TEST_F(PlaybackPipelineTest, ASeekAskedBeforeTheFirstPictureCountsFromIt) {
     PlaybackPipeline pipeline(path, AudioOutput::silent);
     QSignalSpy settled(&pipeline, &PlaybackPipeline::settled);
     pipeline.seek(1.5);
-    ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, std::chrono::seconds(10))) << spec.name;
+    ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, kOpening)) << spec.name;
     EXPECT_NEAR(timeShownBy(*pipeline.frameSlot()->latest()), 1.48, 0.03) << spec.name;
     // Played on from there, the position goes on from the time asked for, not from the file's own clock.
     QElapsedTimer clock;
@@ -204,7 +208,7 @@ TEST_F(PlaybackPipelineTest, ASeekWhilePlayingShowsTheTimeAskedFor) {
   ASSERT_FALSE(HasFatalFailure());
   PlaybackPipeline pipeline(path, AudioOutput::silent);
   QSignalSpy settled(&pipeline, &PlaybackPipeline::settled);
-  ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, kOpening));
   pipeline.play();
   ASSERT_TRUE(waitUntil([&] { return pipeline.playingPosition().value_or(0) > 0.2; }));
   for (const double time : {1.5, 0.62}) {
@@ -234,7 +238,7 @@ TEST_F(PlaybackPipelineTest, AMissingDecoderIsNamedWithItsPackage) {
     test::UnavailableDecoder noAv1("av1dec");
     PlaybackPipeline pipeline(av1Path, AudioOutput::silent);
     QSignalSpy failures(&pipeline, &PlaybackPipeline::failed);
-    ASSERT_TRUE(waitUntil([&] { return failures.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return failures.count() == 1; }, kOpening));
     EXPECT_EQ(pipeline.failure(), PlaybackFailure::missingDecoder);
     EXPECT_EQ(pipeline.missingDecoders(), (std::vector<MissingDecoder>{{MissingDecoder::Stream::video, "AV1 video",
                                                                         "gstreamer1.0-plugins-bad", "AV1 decoder"}}));
@@ -245,7 +249,7 @@ TEST_F(PlaybackPipelineTest, AMissingDecoderIsNamedWithItsPackage) {
     test::UnavailableDecoder noA52("a52dec");
     PlaybackPipeline pipeline(camcorder, AudioOutput::silent);
     QSignalSpy settled(&pipeline, &PlaybackPipeline::settled);
-    ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, kOpening));
     EXPECT_FALSE(pipeline.failure().has_value());
     ASSERT_EQ(pipeline.missingDecoders().size(), 1u);
     EXPECT_EQ(pipeline.missingDecoders()[0].stream, MissingDecoder::Stream::audio);
@@ -276,7 +280,7 @@ TEST_F(PlaybackPipelineTest, TheDecoderCheckNamesWhatIsMissingAndNothingElse) {
   for (const auto& path : playable) {
     EXPECT_EQ(findMissingDecoders(path), std::vector<MissingDecoder>{}) << path;
     PlaybackPipeline pipeline(path, AudioOutput::silent);
-    ASSERT_TRUE(waitUntil([&] { return pipeline.hasPrerolled() || pipeline.failure(); })) << path;
+    ASSERT_TRUE(waitUntil([&] { return pipeline.hasPrerolled() || pipeline.failure(); }, kOpening)) << path;
     EXPECT_TRUE(pipeline.hasPrerolled()) << path;
   }
   EXPECT_EQ(findMissingDecoders(text), std::vector<MissingDecoder>{});
