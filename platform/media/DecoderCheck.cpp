@@ -6,31 +6,11 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/media/GstHandles.h"
 #include "platform/media/LocalMedia.h"
 
 namespace vidlark::media {
 namespace {
-
-struct ObjectUnref {
-  void operator()(gpointer object) const { gst_object_unref(object); }
-};
-using ElementPtr = std::unique_ptr<GstElement, ObjectUnref>;
-using BusPtr = std::unique_ptr<GstBus, ObjectUnref>;
-
-struct MessageUnref {
-  void operator()(GstMessage* message) const { gst_message_unref(message); }
-};
-using MessagePtr = std::unique_ptr<GstMessage, MessageUnref>;
-
-// Dropped to NULL before the last reference goes, as GStreamer requires.
-struct StoppedPipeline {
-  ElementPtr pipeline;
-  ~StoppedPipeline() {
-    if (pipeline) {
-      gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-    }
-  }
-};
 
 GstElement* discardingSink() {
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
@@ -56,7 +36,7 @@ std::vector<MissingDecoder> findMissingDecoders(const std::filesystem::path& fil
     }
     return missing;
   }
-  StoppedPipeline owner{ElementPtr(GST_ELEMENT(gst_object_ref_sink(playbin)))};
+  PipelineOwner owner{ElementPtr(GST_ELEMENT(gst_object_ref_sink(playbin)))};
   // The same choice of decoders as the player's (playbin all the way to raw pictures and sound), with sinks that
   // take anything.
   g_object_set(playbin, "uri", uri, "video-sink", discardingSink(), "audio-sink", discardingSink(), nullptr);

@@ -9,22 +9,12 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/media/GstHandles.h"
 #include "platform/media/LocalMedia.h"
 #include "platform/media/StreamingThreads.h"
 
 namespace vidlark::media {
 namespace {
-
-struct ObjectUnref {
-  void operator()(gpointer object) const { gst_object_unref(object); }
-};
-using ElementPtr = std::unique_ptr<GstElement, ObjectUnref>;
-using BusPtr = std::unique_ptr<GstBus, ObjectUnref>;
-
-struct MessageUnref {
-  void operator()(GstMessage* message) const { gst_message_unref(message); }
-};
-using MessagePtr = std::unique_ptr<GstMessage, MessageUnref>;
 
 struct SampleUnref {
   void operator()(GstSample* sample) const { gst_sample_unref(sample); }
@@ -40,16 +30,6 @@ void ensureInitialised() {
 // further back (twice as far each time), this many times at most.
 constexpr double kExactLandingTolerance = 0.005;
 constexpr int kMaxExactRetries = 3;
-
-// The pipeline is dropped to NULL before its last reference goes, as GStreamer requires.
-struct PipelineOwner {
-  ElementPtr pipeline;
-  ~PipelineOwner() {
-    if (pipeline) {
-      gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-    }
-  }
-};
 
 // Set from the decoder's streaming thread once it has added all its streams and none was video.
 struct DecoderWatch {
