@@ -55,9 +55,9 @@ class PlaybackPipeline final : public QObject {
  public:
   // The longest the first picture may take to arrive, so that a file that yields none fails within seconds even if
   // the watch below missed it. A file on this computer prerolls in a fraction of that (tens of milliseconds, a few
-  // hundred for the first one in a process); a camcorder's transport stream, whose length is read from the file's
-  // end, on a machine busy with other work took over 1.5 s.
-  static constexpr int kPrerollWatchLimitMs = 5000;
+  // hundred for the first one in a process); on a machine busy with other work a camcorder's transport stream,
+  // whose length is read from the file's end, took over 1.5 s, and a DVD clip over 5 s.
+  static constexpr int kPrerollWatchLimitMs = 10000;
   // How often the streaming threads are looked at until the first preroll.
   static constexpr int kPrerollWatchIntervalMs = 40;
 

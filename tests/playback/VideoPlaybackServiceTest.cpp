@@ -295,16 +295,19 @@ TEST_F(VideoPlaybackServiceTest, AMissingFileIsReportedUntilTheNextLoadOrUnload)
   EXPECT_NE(service.player(), nullptr);
 }
 
+// 64 KiB of noise, which no type finder takes for a video.
+void writeRandomBytes(const std::filesystem::path& path, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(64 * 1024, '\0');
+  for (char& byte : bytes) {
+    byte = static_cast<char>(generator() & 0xff);
+  }
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 TEST_F(VideoPlaybackServiceTest, AVideoThatCannotBePlayedSaysSoAndStaysStopped) {
   const auto random = tempPath() / "random.mp4";
-  {
-    std::mt19937 generator(44);
-    std::string bytes(64 * 1024, '\0');
-    for (char& byte : bytes) {
-      byte = static_cast<char>(generator() & 0xff);
-    }
-    std::ofstream(random, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  writeRandomBytes(random, 44);
   const QUrl url = QUrl::fromLocalFile(QString::fromStdString(random.string()));
   VideoPlaybackService service(settings(), media::AudioOutput::silent);
   QSignalSpy errors(&service, &VideoPlaybackService::lastErrorChanged);
@@ -313,7 +316,7 @@ TEST_F(VideoPlaybackServiceTest, AVideoThatCannotBePlayedSaysSoAndStaysStopped) 
   // Play pressed before the failure is known: it is stopped again when it comes.
   service.togglePlayPause();
   EXPECT_TRUE(service.isPlaying());
-  ASSERT_TRUE(waitUntil([&] { return service.lastError().has_value(); }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return service.lastError().has_value(); }, std::chrono::seconds(20)));
   EXPECT_TRUE(service.lastError()->startsWith(QStringLiteral("This video can't be played. ")))
       << service.lastError()->toStdString();
   EXPECT_TRUE(service.hasFailed());
@@ -346,14 +349,7 @@ TEST_F(VideoPlaybackServiceTest, AVideoThatCannotBePlayedSaysSoAndStaysStopped) 
 // decoder's format and the package that has it.
 TEST_F(VideoPlaybackServiceTest, AFailureIsToldInTheUsersWords) {
   const auto random = tempPath() / "random.mp4";
-  {
-    std::mt19937 generator(7);
-    std::string bytes(64 * 1024, '\0');
-    for (char& byte : bytes) {
-      byte = static_cast<char>(generator() & 0xff);
-    }
-    std::ofstream(random, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  writeRandomBytes(random, 7);
   test::TestClip av1;
   av1.container = test::TestClip::Container::webm;
   av1.codec = test::TestClip::Codec::av1;
@@ -377,7 +373,7 @@ TEST_F(VideoPlaybackServiceTest, AFailureIsToldInTheUsersWords) {
   VideoPlaybackService service(settings(), media::AudioOutput::silent);
   for (const auto& c : cases) {
     service.load(QUrl::fromLocalFile(QString::fromStdString(c.file.string())));
-    ASSERT_TRUE(waitUntil([&] { return service.lastError().has_value(); }, std::chrono::seconds(15))) << c.file;
+    ASSERT_TRUE(waitUntil([&] { return service.lastError().has_value(); }, std::chrono::seconds(20))) << c.file;
     EXPECT_EQ(*service.lastError(), QString::fromUtf8(c.expected)) << c.file;
   }
 }
@@ -389,7 +385,7 @@ TEST_F(VideoPlaybackServiceTest, ADvdClipsTimelineStartsAtZeroAndSeeksShowTheirT
   ASSERT_FALSE(HasFatalFailure());
   VideoPlaybackService service(settings(), media::AudioOutput::silent);
   service.load(QUrl::fromLocalFile(QString::fromStdString(path.string())));
-  ASSERT_TRUE(waitUntil([&] { return settled(service) && service.duration() > 0; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return settled(service) && service.duration() > 0; }, std::chrono::seconds(20)));
   EXPECT_EQ(service.currentTime(), 0.0);
   EXPECT_NEAR(service.duration(), 3.0, 0.3);
   const auto shown = [&] {
@@ -399,7 +395,7 @@ TEST_F(VideoPlaybackServiceTest, ADvdClipsTimelineStartsAtZeroAndSeeksShowTheirT
   EXPECT_NEAR(shown(), 0.0, 0.04);
 
   service.seek(1.5);
-  ASSERT_TRUE(waitUntil([&] { return settled(service); }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return settled(service); }, std::chrono::seconds(20)));
   EXPECT_NEAR(shown(), 1.5, 0.04);
   EXPECT_EQ(service.currentTime(), 1.5);
 

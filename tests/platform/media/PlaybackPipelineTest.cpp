@@ -141,7 +141,7 @@ TEST_F(PlaybackPipelineTest, SeeksExactlyAlsoWhenAskedBeforeThePrerollIsDone) {
 
 // Longer than the player gives a file for its first picture (PlaybackPipeline::kPrerollWatchLimitMs), so that a
 // slow opening fails in the player rather than in the wait.
-constexpr std::chrono::seconds kOpening{15};
+constexpr std::chrono::seconds kOpening{20};
 
 // The time a timed clip's picture shows, from the grey at its centre.
 double timeShownBy(const VideoFrame& frame) {
