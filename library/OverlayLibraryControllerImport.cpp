@@ -20,6 +20,7 @@
 #include "files/RegularFile.h"
 #include "library/LibraryMessages.h"
 #include "library/OverlayLibraryController.h"
+#include "library/VideoDecoderNote.h"
 #include "platform/media/LocalMedia.h"
 #include "platform/net/Fetcher.h"
 
@@ -137,6 +138,7 @@ struct OverlayLibraryController::ImportOutcome {
   QStringList skipped;
   QStringList tooLarge;
   QSize firstTooLargeSize;
+  QStringList decoderNotes;  // added videos this computer lacks a decoder for
 };
 
 OverlayLibraryController::NormalizedImage OverlayLibraryController::normalizedImageData(const QByteArray& data,
@@ -240,6 +242,9 @@ void OverlayLibraryController::importFiles(const QList<QUrl>& urls, const std::o
         failedVideos.append(name);
         continue;
       }
+      if (auto note = videoDecoderNote(path, cancelled.get())) {
+        outcome.decoderNotes.append(std::move(*note));
+      }
       outcome.videos.push_back(std::move(*item));
     }
     outcome.skipped = unrecognised + unreadableImages + failedVideos;
@@ -288,6 +293,7 @@ void OverlayLibraryController::finishImport(ImportOutcome outcome, const std::op
   } else if (outcome.tooLarge.size() > 1) {
     report.append(messages::picturesTooLarge(outcome.tooLarge));
   }
+  report.append(outcome.decoderNotes);
   setLastError(report.isEmpty() ? std::nullopt : std::optional<QString>(report.join(QLatin1Char('\n'))));
   emit importFinished();
 }

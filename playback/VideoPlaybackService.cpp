@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <variant>
 
@@ -164,30 +165,54 @@ void VideoPlaybackService::handlePlaybackFailed(const QString& detail) {
   if (!player_ || !player_->failure()) {
     return;
   }
-  QString reason;
-  switch (*player_->failure()) {
-    case media::PlaybackFailure::unavailable:
-      reason = QString::fromUtf8(texts::kVideoPlayerUnavailable);
-      break;
-    case media::PlaybackFailure::undecodable:
-      reason = detail;
-      break;
-    case media::PlaybackFailure::noPicture:
-      reason = QString::fromUtf8(texts::kVideoHasNoPicture);
-      break;
-    case media::PlaybackFailure::refersElsewhere:
-      reason = QString::fromUtf8(texts::kVideoRefersElsewhere);
-      break;
-  }
-  logger_.error("the video cannot be played: " + reason.toStdString());
+  // GStreamer's own words stay in the log; the user reads ours.
+  const QString reason = failureReason(*player_->failure(), player_->missingDecoders());
+  logger_.error("the video cannot be played: " + reason.toStdString() +
+                (detail.isEmpty() ? std::string() : " (GStreamer: " + detail.toStdString() + ")"));
   // Nothing of it is shown: the camera picture comes back as the base of the frame.
   output_->setSlot(nullptr);
   output_->clearLastFrame();
   if (isPlaying_) {
     setIsPlaying(false);
   }
-  const QString cannotPlay = QString::fromUtf8(texts::kVideoCannotPlay);
-  setLastError(reason.isEmpty() ? cannotPlay : cannotPlay + QLatin1Char(' ') + reason);
+  setLastError(QString::fromUtf8(texts::kVideoCannotPlay) + QLatin1Char(' ') + reason);
+}
+
+QString VideoPlaybackService::failureReason(media::PlaybackFailure failure,
+                                            const std::vector<media::MissingDecoder>& missing) {
+  switch (failure) {
+    case media::PlaybackFailure::unavailable:
+      return QString::fromUtf8(texts::kVideoPlayerUnavailable);
+    case media::PlaybackFailure::missingDecoder: {
+      std::vector<media::MissingDecoder> needed;
+      std::copy_if(missing.begin(), missing.end(), std::back_inserter(needed),
+                   [](const media::MissingDecoder& decoder) { return decoder.stopsPlayback(); });
+      if (needed.empty()) {
+        needed = missing;
+      }
+      if (needed.empty()) {
+        return QString::fromUtf8(texts::kVideoNeedsPlugin);
+      }
+      const QString formats = QString::fromStdString(media::joinedFormats(needed));
+      const std::string packages = media::joinedPackages(needed);
+      return packages.empty()
+                 ? QString::fromUtf8(texts::kVideoNeedsUnknownDecoder).arg(formats)
+                 : QString::fromUtf8(texts::kVideoNeedsDecoder).arg(formats, QString::fromStdString(packages));
+    }
+    case media::PlaybackFailure::unrecognised:
+      return QString::fromUtf8(texts::kVideoFormatUnknown);
+    case media::PlaybackFailure::damaged:
+      return QString::fromUtf8(texts::kVideoDamaged);
+    case media::PlaybackFailure::unreadable:
+      return QString::fromUtf8(texts::kVideoUnreadable);
+    case media::PlaybackFailure::undecodable:
+      return QString::fromUtf8(texts::kVideoDecodingFailed);
+    case media::PlaybackFailure::noPicture:
+      return QString::fromUtf8(texts::kVideoHasNoPicture);
+    case media::PlaybackFailure::refersElsewhere:
+      return QString::fromUtf8(texts::kVideoRefersElsewhere);
+  }
+  return QString::fromUtf8(texts::kVideoDecodingFailed);
 }
 
 bool VideoPlaybackService::hasFailed() const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "compositor/VideoFrameSource.h"
 #include "platform/log/Logger.h"
@@ -81,6 +82,8 @@ class VideoPlaybackService final : public QObject, public VideoFrameSource, publ
   void setCurrentTime(double seconds);
   void observePosition();
   void handlePlaybackFailed(const QString& detail);
+  // The sentence that follows "This video can't be played." for a failure of the player.
+  static QString failureReason(media::PlaybackFailure failure, const std::vector<media::MissingDecoder>& missing);
 
   std::optional<double> storedVolume() const;
   void storeVolume(double volume) const;

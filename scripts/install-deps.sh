@@ -10,9 +10,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # widgets, drawing, text, HTTP, XML, JSON, D-Bus
   qt6-base-dev qt6-svg-dev libgl-dev
-  # capture and playback
+  # capture and playback; "bad" has the AV1 decoder (libaom) and the MPEG transport and program stream demuxers of
+  # camcorder (.mts) and DVD (.mpg) files, "ugly" Windows Media (.wmv, .asf) and LPCM sound, libav H.264, H.265,
+  # MPEG-2 video and AC-3 sound
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
+  gstreamer1.0-libav gstreamer1.0-tools
   # pixel work
   libopencv-core-dev libopencv-imgproc-dev
   # BGRA to YUYV for the camera device
@@ -29,8 +32,8 @@ PACKAGES=(
   fonts-droid-fallback
   # Korean text in the bar: NanumGothic (fontconfig's first face for Hangul; 10 MB, against 56 MB for Noto CJK)
   fonts-nanum
-  # test peers
-  dbus
+  # test peers; ffmpeg writes test clips as cameras and downloads have them (stream offsets, B-frames)
+  dbus ffmpeg
   # `make fuzz`: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # the desktop smoke test and screenshots of the real windows

@@ -4,26 +4,17 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
 
+#include "platform/media/GstHandles.h"
 #include "platform/media/LocalMedia.h"
 #include "platform/media/StreamingThreads.h"
 
 namespace vidlark::media {
 namespace {
-
-struct ObjectUnref {
-  void operator()(gpointer object) const { gst_object_unref(object); }
-};
-using ElementPtr = std::unique_ptr<GstElement, ObjectUnref>;
-using BusPtr = std::unique_ptr<GstBus, ObjectUnref>;
-
-struct MessageUnref {
-  void operator()(GstMessage* message) const { gst_message_unref(message); }
-};
-using MessagePtr = std::unique_ptr<GstMessage, MessageUnref>;
 
 struct SampleUnref {
   void operator()(GstSample* sample) const { gst_sample_unref(sample); }
@@ -35,21 +26,51 @@ void ensureInitialised() {
   std::call_once(once, [] { gst_init(nullptr, nullptr); });
 }
 
-// The pipeline is dropped to NULL before its last reference goes, as GStreamer requires.
-struct PipelineOwner {
-  ElementPtr pipeline;
-  ~PipelineOwner() {
-    if (pipeline) {
-      gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-    }
-  }
-};
+// A picture that starts later than this past the moment asked for exactly lies too far; it is sought again from
+// further back (twice as far each time), this many times at most.
+constexpr double kExactLandingTolerance = 0.005;
+constexpr int kMaxExactRetries = 3;
 
 // Set from the decoder's streaming thread once it has added all its streams and none was video.
 struct DecoderWatch {
   GstElement* chainInput = nullptr;
   std::atomic<bool> noVideo{false};
+  // On the file's clock, in nanoseconds: the pictures that end before it are dropped on the way to the sink, and so
+  // are the gaps announced before the first picture kept, so that the sink prerolls on the picture showing it; -1:
+  // everything passes (also once a picture passed the cut).
+  std::atomic<gint64> cutBefore{-1};
 };
+
+GstPadProbeReturn dropBeforeCut(GstPad* pad, GstPadProbeInfo* info, gpointer watchPointer) {
+  auto& watch = *static_cast<DecoderWatch*>(watchPointer);
+  const gint64 cut = watch.cutBefore.load();
+  if (cut < 0) {
+    return GST_PAD_PROBE_OK;
+  }
+  if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) == 0) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    return event != nullptr && GST_EVENT_TYPE(event) == GST_EVENT_GAP ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+  }
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  GstEvent* segmentEvent = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+  bool before = false;
+  if (segmentEvent != nullptr && GST_BUFFER_PTS_IS_VALID(buffer)) {
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(segmentEvent, &segment);
+    const GstClockTime end =
+        GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 1);
+    const guint64 endOnFileClock = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, end);
+    before = endOnFileClock != GST_CLOCK_TIME_NONE && endOnFileClock <= static_cast<guint64>(cut);
+  }
+  if (segmentEvent != nullptr) {
+    gst_event_unref(segmentEvent);
+  }
+  if (before) {
+    return GST_PAD_PROBE_DROP;
+  }
+  watch.cutBefore.store(-1);
+  return GST_PAD_PROBE_OK;
+}
 
 void onNoMorePads(GstElement*, gpointer watchPointer) {
   auto* watch = static_cast<DecoderWatch*>(watchPointer);
@@ -246,6 +267,12 @@ PosterFrameGrabber::Result PosterFrameGrabber::attempt(const std::string& path, 
   watch->chainInput = convert;
   g_signal_connect(decoder, "pad-added", G_CALLBACK(onPadAdded), convert);
   g_signal_connect(decoder, "no-more-pads", G_CALLBACK(onNoMorePads), watch.get());
+  if (GstPad* chainPad = gst_element_get_static_pad(convert, "sink")) {
+    gst_pad_add_probe(chainPad,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      dropBeforeCut, watch.get(), nullptr);
+    gst_object_unref(chainPad);
+  }
   keepDecodingLocal(decoder);  // a refused playlist ends as a decoding failure
   PipelineOwner stopper;       // stops the threads before `watch` goes, should an early return come first
   stopper.pipeline.reset(GST_ELEMENT(gst_object_ref(pipeline)));
@@ -263,16 +290,22 @@ PosterFrameGrabber::Result PosterFrameGrabber::attempt(const std::string& path, 
   if (gst_element_query_duration(pipeline, GST_FORMAT_TIME, &nanoseconds) && nanoseconds > 0) {
     duration = static_cast<double>(nanoseconds) / GST_SECOND;
   }
-  const double target = chooseTime(duration);
+  // The moment counts from the first picture, as the player's timeline does, wherever the file's own clock starts
+  // (MPEG transport and program streams start at their multiplexer's offset).
+  double start = 0;
+  if (SamplePtr first{gst_app_sink_try_pull_preroll(GST_APP_SINK(sink), 0)}) {
+    start = std::max(0.0, sampleSeconds(first.get()).value_or(0.0));
+  }
+  const double target = start + chooseTime(duration);
   const auto targetTime = static_cast<gint64>(std::llround(target * GST_SECOND));
   const GstClockTime pullTimeout =
       static_cast<GstClockTime>(std::chrono::duration_cast<std::chrono::nanoseconds>(options.stepTimeout).count());
 
   // First the nearest key frame, which is cheap; the exact picture only when that key frame lies too far off.
   Failure seekFailure = Failure::decodingFailed;
-  const auto seekAndPull = [&](GstSeekFlags flags) -> SamplePtr {
+  const auto seekAndPull = [&](GstSeekFlags flags, gint64 at) -> SamplePtr {
     if (!gst_element_seek_simple(pipeline, GST_FORMAT_TIME, static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | flags),
-                                 targetTime)) {
+                                 at)) {
       seekFailure = Failure::decodingFailed;
       return nullptr;
     }
@@ -283,14 +316,33 @@ PosterFrameGrabber::Result PosterFrameGrabber::attempt(const std::string& path, 
     seekFailure = Failure::decodingFailed;  // prerolled, yet no picture: the stream ended first
     return SamplePtr(gst_app_sink_try_pull_preroll(GST_APP_SINK(sink), pullTimeout));
   };
-  SamplePtr sample = seekAndPull(static_cast<GstSeekFlags>(GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST));
-  if (sample) {
-    const auto at = sampleSeconds(sample.get());
-    if (!at || *at < target - options.toleranceBefore || *at > target + options.toleranceAfter) {
-      sample = seekAndPull(GST_SEEK_FLAG_ACCURATE);
+  SamplePtr sample =
+      seekAndPull(static_cast<GstSeekFlags>(GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST), targetTime);
+  const auto lies = [](const SamplePtr& picture) {
+    return picture ? sampleSeconds(picture.get()) : std::optional<double>();
+  };
+  if (const auto at = lies(sample);
+      !at || *at < target - options.toleranceBefore || *at > target + options.toleranceAfter) {
+    sample = seekAndPull(GST_SEEK_FLAG_ACCURATE, targetTime);
+    // A demultiplexer that cannot seek exactly (an MPEG program stream lands on the first key frame after the
+    // time's byte offset, and near the end on none) is sought from further back, and the pictures before the
+    // moment are dropped on the way to the sink.
+    double back = 1.0;
+    for (int retry = 0; retry < kMaxExactRetries && target > 0; ++retry, back *= 2) {
+      const auto landed = lies(sample);
+      if (landed && *landed <= target + kExactLandingTolerance) {
+        break;
+      }
+      const double from = std::max(0.0, target - back);
+      watch->cutBefore.store(targetTime);
+      if (SamplePtr nearer = seekAndPull(GST_SEEK_FLAG_ACCURATE, std::llround(from * GST_SECOND))) {
+        sample = std::move(nearer);
+      }
+      watch->cutBefore.store(-1);
+      if (from == 0 || (cancel != nullptr && cancel->load())) {
+        break;
+      }
     }
-  } else {
-    sample = seekAndPull(GST_SEEK_FLAG_ACCURATE);
   }
   if (cancel != nullptr && cancel->load()) {
     return failed(Failure::cancelled);

@@ -24,7 +24,8 @@ class PosterFrameGrabber {
     std::chrono::milliseconds stepTimeout{10000};
   };
 
-  // The moment in seconds to grab, given the duration in seconds (none when it could not be learned).
+  // The moment in seconds to grab, counted from the first picture, given the duration in seconds (none when it
+  // could not be learned).
   using TimeRule = std::function<double(std::optional<double> duration)>;
 
   // Why no picture came out.

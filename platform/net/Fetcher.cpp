@@ -34,6 +34,10 @@ void deliver(QObject* context, Fetcher::Completion done, FetchResult result) {
   }
 }
 
+// What a reply may hold that has not been read yet. Without a limit Qt reads from the network as fast as the server
+// sends, into memory, however far past the body cap; with it the transfer goes at the pace the chunks are taken.
+constexpr qint64 kReplyReadBufferBytes = 256 * 1024;
+
 // Statuses that send a GET on to the Location as a GET.
 bool isFollowedRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -50,6 +54,9 @@ QNetworkRequest makeRequest(const QUrl& url, const FetchPolicy& policy) {
   // Redirects are followed here, one request per hop, each checked before it is sent.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setTransferTimeout(static_cast<int>(policy.idleTimeout.count()));
+  // HTTP/1.1 only: Qt's HTTP/2 takes data in as fast as the server sends it, whatever the reply's read buffer, so a
+  // body cap would bound what is kept but not what is held.
+  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
   if (!policy.keepsCookiesAndCredentials) {
@@ -83,6 +90,7 @@ class Fetcher::Transfer : public QObject {
 
   void send(const QUrl& url) {
     reply_ = manager_.get(makeRequest(url, policy_));
+    reply_->setReadBufferSize(kReplyReadBufferBytes);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] { onMetaData(); });
     connect(reply_, &QIODevice::readyRead, this, [this] { readAvailable(); });
     connect(reply_, &QNetworkReply::finished, this, [this] { onFinished(); });
@@ -101,6 +109,8 @@ class Fetcher::Transfer : public QObject {
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > policy_.maxBodyBytes) {
       fail(FetchFailure::Kind::tooLarge);
+    } else if (length.isValid() && length.toLongLong() > 0 && !sink_) {
+      body_.reserve(static_cast<qsizetype>(length.toLongLong()));  // one block, not a doubling series of them
     }
   }
 
@@ -123,7 +133,8 @@ class Fetcher::Transfer : public QObject {
     if (!reply_->isReadable()) {
       return;
     }
-    const QByteArray chunk = reply_->readAll();
+    // Never more than one byte past the cap: the byte that proves the body too large ends the transfer.
+    const QByteArray chunk = reply_->read(policy_.maxBodyBytes - received_ + 1);
     received_ += chunk.size();
     if (received_ > policy_.maxBodyBytes) {
       fail(FetchFailure::Kind::tooLarge);

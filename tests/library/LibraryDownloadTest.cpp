@@ -5,6 +5,7 @@
 #include "library/LibraryMessages.h"
 #include "tests/library/LibraryTestSupport.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/PeakMemory.h"
 
 namespace vidlark::library {
 namespace {
@@ -130,6 +131,35 @@ TEST_F(LibraryDownloadTest, AnOversizeBodyIsRefused) {
   EXPECT_EQ(download(server_.url(QStringLiteral("/huge.png")).toString()),
             QStringLiteral("Download failed: The image is larger than 50 MB."));
   EXPECT_TRUE(controller().items().empty());
+}
+
+// A server that sends without end and without a length: the download stops as soon as it passes 50 MB, having
+// taken in little more and held little more than it, and says so.
+TEST_F(LibraryDownloadTest, AnEndlessBodyStopsAtTheCap) {
+  constexpr qint64 kCap = 50LL << 20;
+  controller().load();
+  test::HttpTestServerThread endless;
+  test::HttpTestServer::Response response;
+  response.contentType = "image/png";
+  response.body = encoded(picture(4, 4), "png");
+  response.streamedBytes = 1LL << 30;
+  endless.route(QStringLiteral("/endless.png"), response);
+  // A first download loads what every later one shares (the network and certificate code).
+  test::HttpTestServer::Response small = response;
+  small.streamedBytes = 0;
+  endless.route(QStringLiteral("/small.png"), small);
+  ASSERT_EQ(download(endless.url(QStringLiteral("/small.png")).toString()), std::nullopt);
+  test::PeakMemory::reset();
+  const qint64 residentBefore = test::PeakMemory::residentBytes();
+  EXPECT_EQ(download(endless.url(QStringLiteral("/endless.png")).toString()),
+            QStringLiteral("Download failed: The image is larger than 50 MB."));
+  // Half the cap more at most: a body of unknown length grows by moving into ever larger blocks, and where the
+  // allocator copies, both blocks are held for a moment; then the reply's buffers and the library's work on the
+  // small picture, which may still be going on off the GUI thread. (Reading the reply without a bound held 117 to
+  // 525 MB more at this cap.)
+  EXPECT_LT(test::PeakMemory::peakBytes() - residentBefore, kCap * 3 / 2 + (8LL << 20));
+  EXPECT_EQ(controller().items().size(), 1u);  // the small one
+  EXPECT_LT(endless.bytesStreamed(), kCap + (1LL << 20) + test::HttpTestServer::systemBufferBytes());
 }
 
 class SlowLibraryDownloadTest : public LibraryDownloadTest {

@@ -6,6 +6,8 @@
 #include "lowerthird/RSSFeedService.h"
 #include "tests/lowerthird/LiveDataFixture.h"
 #include "tests/lowerthird/QtPrinters.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/QtTestHelpers.h"
 
 namespace vidlark::lowerthird {
@@ -195,6 +197,30 @@ INSTANTIATE_TEST_SUITE_P(
                       FeedFailureCase{"FtpURL", "ftp://127.0.0.1/feed.xml", 0, {}, "invalid URL", false},
                       FeedFailureCase{"NoScheme", "example.invalid/feed.xml", 0, {}, "invalid URL", false}),
     [](const ::testing::TestParamInfo<FeedFailureCase>& info) { return std::string(info.param.name); });
+
+// A server that sends without end and without a length: the fetch stops as soon as it passes the feed's 10 MiB,
+// having taken in little more and held little more than it, and says so.
+TEST_F(RSSFeedServiceTest, AnEndlessFeedStopsAtItsCap) {
+  constexpr qint64 kCap = 10LL << 20;
+  vidlark::test::HttpTestServerThread endless;
+  vidlark::test::HttpTestServer::Response response;
+  response.contentType = "application/rss+xml";
+  response.body = rssWithItems(1);
+  response.streamedBytes = 1LL << 30;
+  endless.route("/endless.xml", response);
+  makeService();
+  // A first fetch loads what every later one shares (the network and certificate code).
+  service_->update(true, server_.url("/fence.xml").toString());
+  ASSERT_TRUE(waitUntil([&] { return !service_->displayText().isEmpty() && !service_->lastError(); }));
+  vidlark::test::PeakMemory::reset();
+  const qint64 residentBefore = vidlark::test::PeakMemory::residentBytes();
+  service_->update(true, endless.url("/endless.xml").toString());
+  ASSERT_TRUE(
+      waitUntil([&] { return service_->lastError() == QStringLiteral("Feed unavailable: response too large"); }, 30s))
+      << service_->lastError().value_or("").toStdString();
+  EXPECT_LT(vidlark::test::PeakMemory::peakBytes() - residentBefore, kCap + (8LL << 20));
+  EXPECT_LT(endless.bytesStreamed(), kCap + (1LL << 20) + vidlark::test::HttpTestServer::systemBufferBytes());
+}
 
 TEST_F(RSSFeedServiceTest, TextThatMakesNoURLStopsWithoutAMessage) {
   makeService();

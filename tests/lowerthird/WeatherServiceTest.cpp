@@ -11,6 +11,7 @@
 #include "tests/lowerthird/LiveDataFixture.h"
 #include "tests/lowerthird/QtPrinters.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/QtTestHelpers.h"
 
 namespace vidlark::lowerthird {
@@ -352,6 +353,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "response too large"},
         FailureCase{"ForecastUnreachable", "10001", 0, {}, "Connection refused", true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A forecast server that sends without end and without a length: the request stops as soon as it passes the
+// weather's 1 MiB, having taken in little more and held little more than it, and says so.
+TEST_F(WeatherServiceTest, AnEndlessForecastStopsAtItsCap) {
+  constexpr qint64 kCap = 1LL << 20;
+  vidlark::test::HttpTestServerThread endless;
+  HttpTestServer::Response response;
+  response.contentType = "application/json";
+  response.body = forecast("72", "0");
+  response.streamedBytes = 1LL << 30;
+  endless.route("/v1/forecast", response);
+  // A first request loads what every later one shares (the network and certificate code).
+  makeService();
+  service_->refresh("10001");
+  ASSERT_TRUE(waitUntil([&] { return !service_->displayText().isEmpty() && !service_->lastError(); }));
+  makeService(endless.url(""));
+  vidlark::test::PeakMemory::reset();
+  const qint64 residentBefore = vidlark::test::PeakMemory::residentBytes();
+  service_->refresh("10001");
+  ASSERT_TRUE(waitUntil(
+      [&] { return service_->lastError() == QStringLiteral("Weather unavailable: response too large"); }, 30s))
+      << service_->lastError().value_or("").toStdString();
+  EXPECT_LT(vidlark::test::PeakMemory::peakBytes() - residentBefore, kCap + (8LL << 20));
+  EXPECT_LT(endless.bytesStreamed(), kCap + (1LL << 20) + HttpTestServer::systemBufferBytes());
+}
 
 TEST(WeatherServiceTextTest, TemperaturesWithoutAWholeNumberHaveNoLine) {
   EXPECT_FALSE(WeatherService::weatherLine("X", 0, std::numeric_limits<double>::infinity()));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -18,6 +19,8 @@
 #include "tests/support/QtTestHelpers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClip.h"
+#include "tests/support/TimedClip.h"
+#include "tests/support/UnavailableDecoder.h"
 
 namespace vidlark {
 namespace {
@@ -292,16 +295,19 @@ TEST_F(VideoPlaybackServiceTest, AMissingFileIsReportedUntilTheNextLoadOrUnload)
   EXPECT_NE(service.player(), nullptr);
 }
 
+// 64 KiB of noise, which no type finder takes for a video.
+void writeRandomBytes(const std::filesystem::path& path, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(64 * 1024, '\0');
+  for (char& byte : bytes) {
+    byte = static_cast<char>(generator() & 0xff);
+  }
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 TEST_F(VideoPlaybackServiceTest, AVideoThatCannotBePlayedSaysSoAndStaysStopped) {
   const auto random = tempPath() / "random.mp4";
-  {
-    std::mt19937 generator(44);
-    std::string bytes(64 * 1024, '\0');
-    for (char& byte : bytes) {
-      byte = static_cast<char>(generator() & 0xff);
-    }
-    std::ofstream(random, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  writeRandomBytes(random, 44);
   const QUrl url = QUrl::fromLocalFile(QString::fromStdString(random.string()));
   VideoPlaybackService service(settings(), media::AudioOutput::silent);
   QSignalSpy errors(&service, &VideoPlaybackService::lastErrorChanged);
@@ -310,7 +316,7 @@ TEST_F(VideoPlaybackServiceTest, AVideoThatCannotBePlayedSaysSoAndStaysStopped) 
   // Play pressed before the failure is known: it is stopped again when it comes.
   service.togglePlayPause();
   EXPECT_TRUE(service.isPlaying());
-  ASSERT_TRUE(waitUntil([&] { return service.lastError().has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return service.lastError().has_value(); }, std::chrono::seconds(20)));
   EXPECT_TRUE(service.lastError()->startsWith(QStringLiteral("This video can't be played. ")))
       << service.lastError()->toStdString();
   EXPECT_TRUE(service.hasFailed());
@@ -336,6 +342,70 @@ TEST_F(VideoPlaybackServiceTest, AVideoThatCannotBePlayedSaysSoAndStaysStopped) 
   service.togglePlayPause();
   EXPECT_TRUE(service.isPlaying());
   EXPECT_FALSE(service.lastError().has_value());
+}
+
+// GStreamer's own texts ("Could not determine type of stream.", "Your GStreamer installation is missing a
+// plug-in.") go to the log; the status line says what happened in words a user understands, naming a missing
+// decoder's format and the package that has it.
+TEST_F(VideoPlaybackServiceTest, AFailureIsToldInTheUsersWords) {
+  const auto random = tempPath() / "random.mp4";
+  writeRandomBytes(random, 7);
+  test::TestClip av1;
+  av1.container = test::TestClip::Container::webm;
+  av1.codec = test::TestClip::Codec::av1;
+  av1.withAudio = false;
+  const auto av1Path = tempPath() / "talk.webm";
+  writeTestClip(av1Path, av1);
+  ASSERT_FALSE(HasFatalFailure());
+  test::UnavailableDecoder noAv1("av1dec");
+
+  const struct {
+    std::filesystem::path file;
+    const char* expected;
+  } cases[] = {
+      {random,
+       "This video can't be played. Its file isn't in a video format this computer can read, or it is "
+       "damaged."},
+      {av1Path,
+       "This video can't be played. This computer has no decoder for AV1 video. Install "
+       "gstreamer1.0-plugins-bad to play it."},
+  };
+  VideoPlaybackService service(settings(), media::AudioOutput::silent);
+  for (const auto& c : cases) {
+    service.load(QUrl::fromLocalFile(QString::fromStdString(c.file.string())));
+    ASSERT_TRUE(waitUntil([&] { return service.lastError().has_value(); }, std::chrono::seconds(20))) << c.file;
+    EXPECT_EQ(*service.lastError(), QString::fromUtf8(c.expected)) << c.file;
+  }
+}
+
+// A DVD-style program stream's own clock starts at 0.53 s and its demultiplexer lands past the time of a seek: the
+// position reads 0 after loading, a seek to 1.5 s shows the picture at 1.5 s, and playing goes on from there.
+TEST_F(VideoPlaybackServiceTest, ADvdClipsTimelineStartsAtZeroAndSeeksShowTheirTime) {
+  const auto path = test::writeTimedClip(tempPath(), test::programStreamClip());
+  ASSERT_FALSE(HasFatalFailure());
+  VideoPlaybackService service(settings(), media::AudioOutput::silent);
+  service.load(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  ASSERT_TRUE(waitUntil([&] { return settled(service) && service.duration() > 0; }, std::chrono::seconds(20)));
+  EXPECT_EQ(service.currentTime(), 0.0);
+  EXPECT_NEAR(service.duration(), 3.0, 0.3);
+  const auto shown = [&] {
+    const auto frame = service.currentFrame();
+    return frame ? test::timeShown(centreColour(*frame)[1]) : -1.0;
+  };
+  EXPECT_NEAR(shown(), 0.0, 0.04);
+
+  service.seek(1.5);
+  ASSERT_TRUE(waitUntil([&] { return settled(service); }, std::chrono::seconds(20)));
+  EXPECT_NEAR(shown(), 1.5, 0.04);
+  EXPECT_EQ(service.currentTime(), 1.5);
+
+  QSignalSpy positions(&service, &VideoPlaybackService::currentTimeChanged);
+  QElapsedTimer clock;
+  clock.start();
+  service.togglePlayPause();
+  ASSERT_TRUE(waitUntil([&] { return positions.count() > 0 && service.currentTime() != 1.5; }));
+  EXPECT_GE(service.currentTime(), 1.5);
+  EXPECT_LE(service.currentTime(), 1.5 + static_cast<double>(clock.elapsed()) / 1000.0 + 0.04);
 }
 
 TEST_F(VideoPlaybackServiceTest, OnlyLocalFilesAreOpened) {

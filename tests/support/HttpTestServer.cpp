@@ -1,17 +1,24 @@
 #include "tests/support/HttpTestServer.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QPointer>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 namespace vidlark::test {
 
 namespace {
+
+// Streamed filler goes to the socket in pieces of this size.
+constexpr qint64 kPiece = 64 * 1024;
 
 QByteArray reasonPhrase(int status) {
   switch (status) {
@@ -104,8 +111,10 @@ QUrl HttpTestServer::url(const QString& pathAndQuery) const {
 
 void HttpTestServer::onNewConnection() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
+    ++openConnections_;
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { handleReadyRead(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+      --openConnections_;
       pending_.remove(socket);
       socket->deleteLater();
     });
@@ -152,22 +161,29 @@ void HttpTestServer::respond(QTcpSocket* socket, const Request& request) {
     response.status = 404;
     response.body = "not found";
   }
+  const bool streams = response.streamedBytes > 0;
+  const bool declaresLength = response.declaresLength && !streams;
   QByteArray message = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) +
                        "\r\nContent-Type: " + response.contentType + "\r\n";
-  if (response.declaresLength) {
+  if (declaresLength) {
     message += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
   }
   for (const auto& [name, value] : response.headers) {
     message += name + ": " + value + "\r\n";
   }
-  message += (response.declaresLength ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n") + response.body;
+  message += (declaresLength ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n") + response.body;
   QPointer<QTcpSocket> guarded(socket);
-  auto send = [guarded, message, close = !response.declaresLength] {
-    if (guarded) {
-      guarded->write(message);
-      if (close) {
-        guarded->disconnectFromHost();
-      }
+  auto send = [this, guarded, message, close = !declaresLength, filler = response.streamedBytes] {
+    if (!guarded) {
+      return;
+    }
+    if (filler > 0) {
+      stream(guarded, message, filler);
+      return;
+    }
+    guarded->write(message);
+    if (close) {
+      guarded->disconnectFromHost();
     }
   };
   if (response.delay.count() > 0) {
@@ -175,6 +191,101 @@ void HttpTestServer::respond(QTcpSocket* socket, const Request& request) {
   } else {
     send();
   }
+}
+
+qint64 HttpTestServer::systemBufferBytes() {
+  qint64 receiveMost = 6 * 1024 * 1024;
+  QFile limits(QStringLiteral("/proc/sys/net/ipv4/tcp_rmem"));
+  if (limits.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> values = limits.readAll().simplified().split(' ');
+    bool ok = false;
+    const qint64 most = values.size() == 3 ? values[2].toLongLong(&ok) : 0;
+    if (ok && most > 0) {
+      receiveMost = most;
+    }
+  }
+  // The kernel doubles a send buffer it is given, for its own bookkeeping.
+  return receiveMost + 2 * kPiece;
+}
+
+void HttpTestServer::stream(QTcpSocket* socket, const QByteArray& head, qint64 fillerBytes) {
+  // A small send buffer keeps what the system holds for the client near one piece.
+  socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, static_cast<int>(kPiece));
+  struct Progress {
+    qint64 headLeft;
+    qint64 fillerLeft;
+  };
+  auto progress = std::make_shared<Progress>(Progress{head.size(), fillerBytes});
+  const QByteArray piece(kPiece, 'z');
+  auto feed = [socket, progress, piece] {
+    while (progress->fillerLeft > 0 && socket->state() == QAbstractSocket::ConnectedState &&
+           socket->bytesToWrite() < kPiece) {
+      const qint64 size = std::min(kPiece, progress->fillerLeft);
+      socket->write(piece.constData(), size);
+      progress->fillerLeft -= size;
+    }
+    if (progress->fillerLeft == 0) {
+      socket->disconnectFromHost();  // after what is still queued
+    }
+  };
+  connect(socket, &QTcpSocket::bytesWritten, socket, [this, progress, feed](qint64 written) {
+    const qint64 ofHead = std::min(written, progress->headLeft);
+    progress->headLeft -= ofHead;
+    bytesStreamed_ += written - ofHead;
+    feed();
+  });
+  socket->write(head);
+  feed();
+}
+
+class HttpTestServerThread::Runner : public QThread {
+ public:
+  Runner() {
+    start();
+    // The server and its sockets belong to the thread's event loop.
+    context_.moveToThread(this);
+    QMetaObject::invokeMethod(
+        &context_, [this] { server_ = std::make_unique<HttpTestServer>(); }, Qt::BlockingQueuedConnection);
+  }
+  ~Runner() override {
+    QMetaObject::invokeMethod(
+        &context_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
+    quit();
+    wait();
+  }
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  template <typename Function>
+  void onServer(Function function) {
+    QMetaObject::invokeMethod(
+        &context_, [this, &function] { function(*server_); }, Qt::BlockingQueuedConnection);
+  }
+  const HttpTestServer& server() const { return *server_; }
+
+ private:
+  QObject context_;
+  std::unique_ptr<HttpTestServer> server_;
+};
+
+HttpTestServerThread::HttpTestServerThread() : runner_(std::make_unique<Runner>()) {}
+
+HttpTestServerThread::~HttpTestServerThread() = default;
+
+void HttpTestServerThread::route(const QString& path, HttpTestServer::Response response) {
+  runner_->onServer([&](HttpTestServer& server) { server.route(path, std::move(response)); });
+}
+
+QUrl HttpTestServerThread::url(const QString& pathAndQuery) const {
+  return runner_->server().url(pathAndQuery);  // the port is fixed once the server listens
+}
+
+qint64 HttpTestServerThread::bytesStreamed() const {
+  return runner_->server().bytesStreamed();
+}
+
+int HttpTestServerThread::openConnections() const {
+  return runner_->server().openConnections();
 }
 
 }  // namespace vidlark::test

@@ -63,11 +63,20 @@ void writeTestClip(const std::filesystem::path& path, const TestClip& clip) {
   const bool avi = clip.container == TestClip::Container::avi;
   ASSERT_TRUE(avi || clip.rotationDegrees == 0 || clip.rotationDegrees == 90 || clip.rotationDegrees == 180 ||
               clip.rotationDegrees == 270);
-  ASSERT_TRUE(!avi || clip.rotationDegrees == 0) << "only movie tracks carry a display matrix";
-  const char* encodeAndMux = avi ? "jpegenc ! avimux name=mux"
-                             : clip.container == TestClip::Container::mp4
-                                 ? (clip.indexFirst ? "avenc_mpeg4 ! mp4mux faststart=true" : "avenc_mpeg4 ! mp4mux")
-                                 : "jpegenc ! qtmux";
+  ASSERT_TRUE(clip.rotationDegrees == 0 || clip.container == TestClip::Container::quickTime ||
+              clip.container == TestClip::Container::mp4)
+      << "only movie tracks carry a display matrix";
+  const bool av1 = clip.codec == TestClip::Codec::av1;
+  ASSERT_TRUE(!av1 || clip.container == TestClip::Container::mp4 || clip.container == TestClip::Container::webm)
+      << "AV1 goes in MP4 or WebM";
+  const std::string encodeMp4 = av1 ? "av1enc cpu-used=8 ! av1parse" : "avenc_mpeg4";
+  const std::string encodeAndMux =
+      avi ? "jpegenc ! avimux name=mux"
+      : clip.container == TestClip::Container::mp4
+          ? encodeMp4 + (clip.indexFirst ? " ! mp4mux faststart=true" : " ! mp4mux")
+      : clip.container == TestClip::Container::webm
+          ? (av1 ? "av1enc cpu-used=8 ! av1parse ! webmmux" : "vp8enc deadline=1 ! webmmux")
+          : "jpegenc ! qtmux";
   std::string description =
       "videotestsrc pattern=" + clip.pattern + " foreground-color=" + std::to_string(clip.argb) +
       " num-buffers=" + std::to_string(frames) + " ! video/x-raw,width=" + std::to_string(clip.width) +

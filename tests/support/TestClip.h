@@ -13,7 +13,10 @@ struct TestClip {
     avi,        // Motion-JPEG, with a silent mono track when withAudio is set
     quickTime,  // Motion-JPEG in a .mov, no sound
     mp4,        // MPEG-4 video, no sound
+    webm,       // VP8, no sound
   };
+  // The container's usual video codec (above), or AV1 instead (mp4 and webm only).
+  enum class Codec { usual, av1 };
 
   double seconds = 1.0;
   int width = 64;
@@ -23,6 +26,7 @@ struct TestClip {
   std::string pattern = "solid-color";  // videotestsrc's pattern; "smpte" shows where up and left are
   bool withAudio = true;                // a silent mono track, so that the sound path is exercised too
   Container container = Container::avi;
+  Codec codec = Codec::usual;
   // mp4 only: the index in front ("fast start", the default) or at the end, as cameras and phones write it.
   bool indexFirst = true;
   // A quarter, half or three-quarter turn clockwise in the track's display matrix, as phones record upright

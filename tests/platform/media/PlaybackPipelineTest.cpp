@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@
 
 #include <glib.h>
 
+#include "platform/media/DecoderCheck.h"
 #include "platform/media/LocalMedia.h"
 #include "platform/media/PlaybackPipeline.h"
 #include "platform/media/PosterFrameGrabber.h"
@@ -25,6 +27,8 @@
 #include "tests/support/QtTestHelpers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClip.h"
+#include "tests/support/TimedClip.h"
+#include "tests/support/UnavailableDecoder.h"
 
 namespace vidlark::media {
 namespace {
@@ -132,6 +136,167 @@ TEST_F(PlaybackPipelineTest, SeeksExactlyAlsoWhenAskedBeforeThePrerollIsDone) {
     ASSERT_TRUE(waitUntil([&] { return settled.count() > before; })) << c.requested;
     ASSERT_TRUE(pipeline.position().has_value());
     EXPECT_NEAR(*pipeline.position(), c.expected, 0.001) << c.requested;
+  }
+}
+
+// Longer than the player gives a file for its first picture (PlaybackPipeline::kPrerollWatchLimitMs), so that a
+// slow opening fails in the player rather than in the wait.
+constexpr std::chrono::seconds kOpening{20};
+
+// The time a timed clip's picture shows, from the grey at its centre.
+double timeShownBy(const VideoFrame& frame) {
+  return test::timeShown(frame.data[(frame.height / 2) * frame.stride + (frame.width / 2) * 4 + 1]);
+}
+
+// Camcorder and DVD files are timed from their multiplexer's offset (1.47 s, 0.53 s into their own clock), and a
+// program stream's demultiplexer lands on the key frame after a time's byte offset; whatever the container, the
+// timeline starts at the first picture and a seek shows the picture of the time asked for.
+TEST_F(PlaybackPipelineTest, EveryContainersTimelineStartsAtItsFirstPictureAndSeeksShowThatTime) {
+  constexpr double kOnePicture = 0.04;
+  for (const test::TimedClip& spec : test::everyContainer()) {
+    const auto path = test::writeTimedClip(tempPath(), spec);
+    ASSERT_FALSE(HasFatalFailure());
+    PlaybackPipeline pipeline(path, AudioOutput::silent);
+    QSignalSpy settled(&pipeline, &PlaybackPipeline::settled);
+    ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, kOpening)) << spec.name;
+    ASSERT_FALSE(pipeline.failure().has_value()) << spec.name;
+    ASSERT_TRUE(pipeline.position().has_value()) << spec.name;
+    EXPECT_NEAR(*pipeline.position(), 0.0, 0.001) << spec.name;
+    EXPECT_NEAR(timeShownBy(*pipeline.frameSlot()->latest()), 0.0, kOnePicture) << spec.name;
+    ASSERT_TRUE(pipeline.duration().has_value()) << spec.name;
+    EXPECT_NEAR(*pipeline.duration(), 3.0, 0.3) << spec.name;
+
+    // Times inside a picture's span (each lasts 0.04 s), so that the picture that shows them is one.
+    for (const double time : {1.5, 0.62, 2.9, 0.0}) {
+      const auto before = settled.count();
+      pipeline.seek(time);
+      ASSERT_TRUE(waitUntil([&] { return settled.count() > before; }, std::chrono::seconds(10)))
+          << spec.name << " at " << time;
+      const double pictureStart = std::floor(time / kOnePicture + 1e-9) * kOnePicture;
+      EXPECT_NEAR(timeShownBy(*pipeline.frameSlot()->latest()), pictureStart, 0.75 * kOnePicture)
+          << spec.name << " at " << time;
+      ASSERT_TRUE(pipeline.position().has_value());
+      EXPECT_NEAR(*pipeline.position(), time, kOnePicture) << spec.name << " at " << time;
+    }
+  }
+}
+
+TEST_F(PlaybackPipelineTest, ASeekAskedBeforeTheFirstPictureCountsFromIt) {
+  for (const test::TimedClip& spec : {test::camcorderClip(), test::programStreamClip()}) {
+    const auto path = test::writeTimedClip(tempPath(), spec);
+    ASSERT_FALSE(HasFatalFailure());
+    PlaybackPipeline pipeline(path, AudioOutput::silent);
+    QSignalSpy settled(&pipeline, &PlaybackPipeline::settled);
+    pipeline.seek(1.5);
+    ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, kOpening)) << spec.name;
+    EXPECT_NEAR(timeShownBy(*pipeline.frameSlot()->latest()), 1.48, 0.03) << spec.name;
+    // Played on from there, the position goes on from the time asked for, not from the file's own clock.
+    QElapsedTimer clock;
+    clock.start();
+    pipeline.play();
+    ASSERT_TRUE(waitUntil([&] { return pipeline.playingPosition().has_value(); })) << spec.name;
+    const double position = *pipeline.playingPosition();
+    EXPECT_GE(position, 1.5 - 0.04) << spec.name;
+    EXPECT_LE(position, 1.5 + static_cast<double>(clock.elapsed()) / 1000.0 + 0.04) << spec.name;
+  }
+}
+
+// While a program stream plays, a seek lands on the key frame after the time's byte offset until it is asked again
+// from further back; what shows once it settled is the time asked for, played on from there.
+TEST_F(PlaybackPipelineTest, ASeekWhilePlayingShowsTheTimeAskedFor) {
+  const auto path = test::writeTimedClip(tempPath(), test::programStreamClip());
+  ASSERT_FALSE(HasFatalFailure());
+  PlaybackPipeline pipeline(path, AudioOutput::silent);
+  QSignalSpy settled(&pipeline, &PlaybackPipeline::settled);
+  ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, kOpening));
+  pipeline.play();
+  ASSERT_TRUE(waitUntil([&] { return pipeline.playingPosition().value_or(0) > 0.2; }));
+  for (const double time : {1.5, 0.62}) {
+    const auto before = settled.count();
+    QElapsedTimer clock;
+    clock.start();
+    pipeline.seek(time);
+    ASSERT_TRUE(waitUntil([&] { return settled.count() > before; }, std::chrono::seconds(10))) << time;
+    const double shown = timeShownBy(*pipeline.frameSlot()->latest());
+    EXPECT_GE(shown, time - 0.04) << time;
+    EXPECT_LE(shown, time + static_cast<double>(clock.elapsed()) / 1000.0 + 0.04) << time;
+    EXPECT_TRUE(pipeline.isPlaying()) << time;
+  }
+}
+
+// A decoder that is not installed is named, with the package that has it; without the sound's decoder the video
+// still plays.
+TEST_F(PlaybackPipelineTest, AMissingDecoderIsNamedWithItsPackage) {
+  test::TestClip av1;
+  av1.container = test::TestClip::Container::webm;
+  av1.codec = test::TestClip::Codec::av1;
+  av1.withAudio = false;
+  const auto av1Path = clip("av1.webm", av1);
+  const auto camcorder = test::writeTimedClip(tempPath(), test::camcorderClip());
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    test::UnavailableDecoder noAv1("av1dec");
+    PlaybackPipeline pipeline(av1Path, AudioOutput::silent);
+    QSignalSpy failures(&pipeline, &PlaybackPipeline::failed);
+    ASSERT_TRUE(waitUntil([&] { return failures.count() == 1; }, kOpening));
+    EXPECT_EQ(pipeline.failure(), PlaybackFailure::missingDecoder);
+    EXPECT_EQ(pipeline.missingDecoders(), (std::vector<MissingDecoder>{{MissingDecoder::Stream::video, "AV1 video",
+                                                                        "gstreamer1.0-plugins-bad", "AV1 decoder"}}));
+  }
+  {
+    test::UnavailableDecoder noAc3("avdec_ac3");
+    test::UnavailableDecoder noFixedAc3("avdec_ac3_fixed");
+    test::UnavailableDecoder noA52("a52dec");
+    PlaybackPipeline pipeline(camcorder, AudioOutput::silent);
+    QSignalSpy settled(&pipeline, &PlaybackPipeline::settled);
+    ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, kOpening));
+    EXPECT_FALSE(pipeline.failure().has_value());
+    ASSERT_EQ(pipeline.missingDecoders().size(), 1u);
+    EXPECT_EQ(pipeline.missingDecoders()[0].stream, MissingDecoder::Stream::audio);
+    EXPECT_EQ(pipeline.missingDecoders()[0].format, "AC-3 (ATSC A/52) audio");
+    EXPECT_EQ(pipeline.missingDecoders()[0].package, "gstreamer1.0-libav");
+    pipeline.play();
+    EXPECT_TRUE(pipeline.isPlaying());
+  }
+}
+
+// What the library asks of a video it adds: every format people record and download decodes here, and a decoder
+// made unavailable is named.
+TEST_F(PlaybackPipelineTest, TheDecoderCheckNamesWhatIsMissingAndNothingElse) {
+  std::vector<std::filesystem::path> playable;
+  for (const test::TimedClip& spec : test::everyContainer()) {
+    playable.push_back(test::writeTimedClip(tempPath(), spec));
+  }
+  for (const auto container : {test::TestClip::Container::mp4, test::TestClip::Container::webm}) {
+    test::TestClip av1;
+    av1.container = container;
+    av1.codec = test::TestClip::Codec::av1;
+    av1.withAudio = false;
+    playable.push_back(clip(container == test::TestClip::Container::mp4 ? "av1.mp4" : "av1.webm", av1));
+  }
+  const auto text = tempPath() / "notes.mp4";
+  std::ofstream(text) << "this is not a video";
+  ASSERT_FALSE(HasFatalFailure());
+  for (const auto& path : playable) {
+    EXPECT_EQ(findMissingDecoders(path), std::vector<MissingDecoder>{}) << path;
+    PlaybackPipeline pipeline(path, AudioOutput::silent);
+    ASSERT_TRUE(waitUntil([&] { return pipeline.hasPrerolled() || pipeline.failure(); }, kOpening)) << path;
+    EXPECT_TRUE(pipeline.hasPrerolled()) << path;
+  }
+  EXPECT_EQ(findMissingDecoders(text), std::vector<MissingDecoder>{});
+
+  test::UnavailableDecoder noAv1("av1dec");
+  test::UnavailableDecoder noH264("avdec_h264");
+  test::UnavailableDecoder noOpenH264("openh264dec");
+  const auto missing = findMissingDecoders(playable[0]);  // the camcorder's H.264
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].stream, MissingDecoder::Stream::video);
+  EXPECT_EQ(missing[0].format.rfind("H.264", 0), 0u) << missing[0].format;
+  EXPECT_EQ(missing[0].package, "gstreamer1.0-libav");
+  for (const auto& av1 : {playable[playable.size() - 2], playable.back()}) {
+    const auto named = findMissingDecoders(av1);
+    ASSERT_EQ(named.size(), 1u) << av1;
+    EXPECT_EQ(named[0].format, "AV1 video") << av1;
   }
 }
 

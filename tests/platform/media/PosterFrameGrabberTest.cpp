@@ -10,6 +10,7 @@
 #include "platform/media/PosterFrameGrabber.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClip.h"
+#include "tests/support/TimedClip.h"
 
 namespace vidlark::media {
 namespace {
@@ -64,6 +65,27 @@ TEST_F(PosterFrameGrabberTest, AFileThatYieldsNoPictureFailsWithoutWaitingOutThe
       EXPECT_FALSE(result.frame.has_value()) << c.file;
       ASSERT_NE(std::find(c.expected.begin(), c.expected.end(), result.failure), c.expected.end())
           << c.file << " attempt " << attempt << ": failure " << static_cast<int>(result.failure);
+    }
+  }
+}
+
+// The poster's moment counts from the first picture, as the player's timeline does, also in files whose own clock
+// starts later (camcorder and DVD files); asked for exactly, the picture is the one showing that moment, also where
+// the demultiplexer seeks past it (DVD files).
+TEST_F(PosterFrameGrabberTest, ThePostersMomentCountsFromTheFirstPicture) {
+  for (const test::TimedClip& spec : test::everyContainer()) {
+    const auto file = test::writeTimedClip(tempPath(), spec);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const double moment : {1.02, 2.5}) {
+      PosterFrameGrabber::Options options;
+      options.stepTimeout = std::chrono::seconds(30);
+      options.toleranceBefore = 0;  // the exact picture, not a key frame near it
+      options.toleranceAfter = 0;
+      const auto frame = PosterFrameGrabber::grab(
+          file.string(), [&](std::optional<double>) { return moment; }, options);
+      ASSERT_TRUE(frame.has_value()) << spec.name << " at " << moment;
+      const int grey = frame->data[(frame->height / 2) * frame->stride + (frame->width / 2) * 4 + 1];
+      EXPECT_NEAR(test::timeShown(grey), moment, 0.04) << spec.name << " at " << moment;
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include "platform/net/Fetcher.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/QtTestHelpers.h"
 #include "tests/support/TestCertificate.h"
 
@@ -157,6 +158,40 @@ TEST_F(FetcherTest, EachPolicyRuleHoldsOnce) {
       EXPECT_EQ(request.method, "GET");
       EXPECT_TRUE(request.body.isEmpty());
     }
+  }
+}
+
+// A server that sends without end and without a length, at its own pace: the transfer stops as soon as the count
+// passes the cap, the server gets to send no more than the cap and what the system buffers between the two ends,
+// and the process never holds much more than the body kept so far. The caps are those of the weather, the feeds
+// and the library's downloads.
+TEST_F(FetcherTest, AnEndlessBodyStopsAtTheCapWithoutPilingUpInMemory) {
+  constexpr qint64 kMiB = 1 << 20;
+  // What the process may hold besides the body: the reply's read buffer, Qt's own buffers and the allocator's slack.
+  constexpr qint64 kHeldBesides = 8 * kMiB;
+  const auto mostSent = [](qint64 cap) { return cap + kMiB + HttpTestServer::systemBufferBytes(); };
+  test::HttpTestServerThread server;
+  HttpTestServer::Response endless;
+  endless.streamedBytes = 1024 * kMiB;
+  server.route("/endless", endless);
+  for (const qint64 cap : {1 * kMiB, 10 * kMiB, 50 * kMiB}) {
+    FetchPolicy policy = web();
+    policy.maxBodyBytes = cap;
+    const qint64 sentBefore = server.bytesStreamed();
+    test::PeakMemory::reset();
+    const qint64 residentBefore = test::PeakMemory::residentBytes();
+    const FetchResult result = fetch(server.url("/endless"), policy);
+    const qint64 growth = test::PeakMemory::peakBytes() - residentBefore;
+    const qint64 sentByTheEnd = server.bytesStreamed() - sentBefore;
+    ASSERT_TRUE(result.failure.has_value()) << cap;
+    EXPECT_EQ(result.failure->kind, Kind::tooLarge) << cap;
+    EXPECT_TRUE(result.body.isEmpty()) << cap;
+    EXPECT_GT(sentByTheEnd, cap) << cap;
+    EXPECT_LT(sentByTheEnd, mostSent(cap)) << cap;
+    EXPECT_LT(growth, cap + kHeldBesides) << cap;
+    // The abort closes the connection, which stops the server.
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 10s)) << cap;
+    EXPECT_LT(server.bytesStreamed() - sentBefore, mostSent(cap)) << cap;
   }
 }
 
